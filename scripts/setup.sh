@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the tests and the content tools need.
+# Safe to run again: apt-get skips what is already there.
+set -euo pipefail
+
+packages=(
+    build-essential cmake ninja-build pkg-config git ca-certificates
+    libsdl2-dev libsdl2-mixer-dev libepoxy-dev
+    libbullet-dev
+    libsqlite3-dev libssl-dev libcurl4-openssl-dev
+    nlohmann-json3-dev libfmt-dev libcli11-dev
+    libfreetype-dev libharfbuzz-dev fonts-noto-core fonts-noto-cjk
+    libstb-dev libtinygltf-dev librsvg2-dev libcairo2-dev
+    libimgui-dev libcpp-httplib-dev libtweeny-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+)
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -q
+"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${packages[@]}"
