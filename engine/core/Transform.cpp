@@ -98,6 +98,13 @@ void Transform::LookAt(Vector3 worldTarget, Vector3 up) {
     SetRotation(q);
 }
 
+void Transform::ResetLocalPlacement() {
+    localPosition_ = Vector3::Zero();
+    localRotation_ = Quaternion::Identity();
+    localScale_ = Vector3::One();
+    MarkDirty();
+}
+
 Transform* Transform::Parent() const {
     Node* p = GetNode().Parent();
     return p ? &p->GetTransform() : nullptr;

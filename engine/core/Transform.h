@@ -48,6 +48,10 @@ public:
     void Rotate(Vector3 localEulerDelta) { SetLocalRotation(localRotation_ * Quaternion::Euler(localEulerDelta)); }
     void LookAt(Vector3 worldTarget, Vector3 up = Vector3::Up());
 
+    // Local position zero, rotation zero, scale one; a rectangle transform zeroes its anchored
+    // position instead (re-parenting "without keeping the world placement" uses this).
+    virtual void ResetLocalPlacement();
+
     // Hierarchy, as seen from the transform (forwards to the node).
     Transform* Parent() const;
     bool SetParent(Transform* parent, bool worldPositionStays = true);

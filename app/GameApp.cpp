@@ -1,0 +1,72 @@
+#include "app/GameApp.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/Node.h"
+#include "engine/core/Random.h"
+#include "engine/core/Runtime.h"
+#include "engine/io/Resources.h"
+#include "game/flow/GameController.h"
+#include "game/flow/GameEntry.h"
+
+#include <CLI/CLI.hpp>
+
+#include <ostream>
+
+namespace fs = std::filesystem;
+
+void AddAppOptions(CLI::App& cli, AppOptions& o) {
+    cli.add_flag("--headless", o.headless, "run without a window (the default when there is no display)");
+    cli.add_option("--frames", o.frames, "stop after N frames");
+    cli.add_option("--seconds", o.seconds, "stop after S seconds of frame time");
+    cli.add_option("--data-dir", o.dataDir, "folder of the saved game (default: the per-user data folder)");
+    cli.add_option("--seed", o.seed, "seed of the shared random generator (repeatable runs)");
+    cli.add_option("--log", o.logFile, "also write the engine log to this file");
+    cli.add_option("--assets", o.assetsDir, "assets folder (default: share/trayfall beside the program)");
+}
+
+std::optional<fs::path> FindAssetsDir(const std::string& option, const fs::path& exe) {
+    std::error_code ec;
+    if (!option.empty()) {
+        if (fs::is_directory(option, ec)) return fs::path(option);
+        return std::nullopt;
+    }
+    fs::path beside = exe.parent_path().parent_path() / "share" / "trayfall";
+    if (fs::is_directory(beside, ec)) return beside;
+    return std::nullopt;
+}
+
+int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
+    if (!options.logFile.empty() && !engine::Log::SetFile(options.logFile)) {
+        out << "trayfall: cannot open the log file " << options.logFile << "\n";
+        return 1;
+    }
+    auto assets = FindAssetsDir(options.assetsDir, exe);
+    if (!assets) {
+        out << "trayfall: no assets folder " << (options.assetsDir.empty() ? "beside the program" : options.assetsDir)
+            << " (build the project, or pass --assets DIR)\n";
+        return 1;
+    }
+    engine::Resources::SetRoot(*assets / "Resources");
+    if (options.seed) engine::Random::InitState(*options.seed);
+
+    engine::Runtime runtime;
+    out << "trayfall: assets " << assets->string() << "\n";
+    GameEntry::onBootStep = [&out](int step, const std::string& what) {
+        out << "boot " << step << ": " << what << "\n";
+    };
+    // The scene's boot object; everything else is created from it.
+    GameEntry::Instance();
+
+    int frames = options.frames;
+    double seconds = options.seconds;
+    // A headless run with no limit shows the boot and a few seconds of play, then ends.
+    if (frames < 0 && seconds < 0) seconds = 5.0;
+    if (frames >= 0) runtime.RunFrames(frames);
+    else runtime.RunFor(seconds);
+
+    GameEntry::onBootStep = nullptr;
+    out << "trayfall: ran " << engine::Time::FrameCount() << " frames ("
+        << runtime.Time().unscaledTime << " s); controller state "
+        << (GameController::HasInstance() ? ToString(GameController::Instance()->State) : "none") << "\n";
+    return 0;
+}

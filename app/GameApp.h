@@ -1,0 +1,30 @@
+// The game program's wiring: options, the assets folder, the scene's boot object, and the loop.
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+namespace CLI {
+class App;
+}
+
+struct AppOptions {
+    bool headless = false;
+    int frames = -1;      // stop after this many frames (-1: no limit)
+    double seconds = -1;  // stop after this much frame time (-1: no limit)
+    std::string dataDir;  // per-user data folder override
+    std::optional<uint32_t> seed;
+    std::string logFile;
+    std::string assetsDir; // found next to the program when empty
+};
+
+// Adds the options above to a command line.
+void AddAppOptions(CLI::App& cli, AppOptions& options);
+
+// The assets folder: the option, else share/trayfall beside the program's bin/ folder.
+std::optional<std::filesystem::path> FindAssetsDir(const std::string& option, const std::filesystem::path& exe);
+
+// Boots the game and runs it until its limits or a quit request; reports on `out`.
+int RunGame(const AppOptions& options, const std::filesystem::path& exe, std::ostream& out);

@@ -1,0 +1,41 @@
+// The life of one level: start, win, time-out, full tray, continue, pause, return to the main
+// screen. It holds the level's star count and the revives used; the in-game screen runs the timer
+// and the board judges the tray, and both call back into it.
+#pragma once
+
+#include "game/flow/GameState.h"
+#include "game/foundation/Singletons.h"
+
+#include <string>
+
+class GameController : public SingletonComponent<GameController> {
+public:
+    // Public: the in-game screen and the shop write it too.
+    GameState State = GameState::Idle;
+    int revivedCount = 0;
+    int starCount = 0;
+    // A popup lies over the in-game screen; the board ignores taps meanwhile.
+    bool isGameWindowCover = false;
+
+    // A level may be continued this many times, time-outs and full trays counted together.
+    static constexpr int MaxRevives = 2;
+
+    void InitGame();
+    void GameStart();
+    void GamePause();
+    void GameResume();
+    void PassLevel();
+    void PassMission();
+    void TimeOut();
+    void BoxOut();
+    void GameClear();
+    void ContinueGameByAddTime();
+    void ContinueGameByClearBox();
+    void GameFailed();
+    void GameIdle(int starCount);
+    void GameRestart();
+    void Clear();
+
+    // The screen a lost level opens: its revive screen while continues are left, else the failure.
+    std::string LostLevelWindow(const std::string& reviveWindow) const;
+};

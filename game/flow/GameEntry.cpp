@@ -1,0 +1,65 @@
+#include "game/flow/GameEntry.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+#include "engine/io/Resources.h"
+#include "game/flow/GameController.h"
+#include "game/foundation/Dbg.h"
+#include "game/foundation/ResourceManager.h"
+
+#include <fmt/format.h>
+
+void GameEntry::Start() {
+    StartRoutine(BootRoutine());
+    engine::Ref<GameEntry> self(this);
+    pauseListener_ = GetNode().GetRuntime().AddPauseListener([self](bool paused) {
+        // Going to the background does nothing; coming back runs the resume routine.
+        if (!paused && self) self->StartRoutine(self->ResumeRoutine());
+    });
+}
+
+void GameEntry::OnDestroy() {
+    if (pauseListener_) GetNode().GetRuntime().RemovePauseListener(pauseListener_);
+}
+
+engine::Routine GameEntry::BootRoutine() {
+    co_await engine::EndOfFrame();
+    RunBootSteps();
+}
+
+engine::Routine GameEntry::ResumeRoutine() {
+    co_await engine::EndOfFrame();
+    ++resumeCount_;
+}
+
+void GameEntry::Report(int step, const std::string& what) {
+    if (onBootStep) onBootStep(step, what);
+}
+
+void GameEntry::RunBootSteps() {
+    Dbg::SetDebugLevel(Dbg::DEBUGLEVEL::NOLOG);
+    Report(1, "log level set to NOLOG");
+
+    engine::Application::SetTargetFrameRate(60);
+    Report(4, "target frame rate 60");
+
+    Dbg::SetEnableProfile(false);
+    Report(5, "profiling off");
+
+    GameController::Instance()->InitGame();
+    Report(7, fmt::format("game controller initialised (state {})", ToString(GameController::Instance()->State)));
+
+    auto record = ResourceManager::LoadResource<engine::TextAsset>("BuildInfo", false);
+    std::string error;
+    if (!record) {
+        Report(8, "build record missing (resource \"BuildInfo\")");
+    } else if (auto info = BuildInfo::FromJson(record->Text(), &error)) {
+        buildInfo = *info;
+        Report(8, fmt::format("build record: version {} (build {})", buildInfo.GameVersion, buildInfo.InternalGameVersion));
+    } else {
+        engine::Log::Error(error);
+        Report(8, "build record unreadable: " + error);
+    }
+
+    booted_ = true;
+}

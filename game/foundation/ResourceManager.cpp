@@ -1,0 +1,38 @@
+#include "game/foundation/ResourceManager.h"
+
+#include "engine/core/Log.h"
+
+#include <cxxabi.h>
+#include <cstdlib>
+
+std::shared_ptr<engine::Asset> ResourceManager::LoadUntyped(const std::string& path, std::type_index type) {
+    ++loadCount;
+    return engine::Resources::LoadAs(path, type);
+}
+
+engine::Node* ResourceManager::InstantiateTemplate(const std::string& assetName, bool isCache, engine::Node* father) {
+    std::string path = assetName;
+    if (auto it = paths.find(assetName); it != paths.end()) path = it->second;
+    auto prefab = LoadResource<engine::PrefabAsset>(path, isCache, false);
+    if (!prefab) {
+        Dbg::LogError("clone Object failed " + assetName);
+        return nullptr;
+    }
+    engine::Node* parent = father ? father : DefaultFather.Get();
+    try {
+        return prefab->Instantiate(parent);
+    } catch (const engine::PrefabError& e) {
+        // A broken template is content's fault: say which one, make nothing.
+        engine::Log::Error(std::string("ResourceManager::LoadAsset(): ") + assetName + ": " + e.what());
+        return nullptr;
+    }
+}
+
+std::string ResourceManager::TypeNameOf(const std::type_info& type) {
+    int status = 0;
+    char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    std::string full = status == 0 && name ? name : type.name();
+    std::free(name);
+    size_t colon = full.rfind("::");
+    return colon == std::string::npos ? full : full.substr(colon + 2);
+}
