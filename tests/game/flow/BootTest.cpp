@@ -1,0 +1,68 @@
+#include "engine/core/Runtime.h"
+#include "engine/io/Resources.h"
+#include "game/flow/GameController.h"
+#include "game/flow/GameEntry.h"
+#include "game/foundation/Dbg.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+struct BootTest : ::testing::Test {
+    engine::Runtime rt;
+    std::vector<int> steps;
+    void SetUp() override {
+        engine::Resources::SetRoot(std::string(TRAYFALL_ASSETS_DIR) + "/Resources");
+        GameEntry::buildInfo = {};
+        GameEntry::onBootStep = [this](int step, const std::string&) { steps.push_back(step); };
+    }
+    void TearDown() override {
+        GameEntry::onBootStep = nullptr;
+        Dbg::SetDebugLevel(Dbg::DEBUGLEVEL::DEBUG);
+    }
+};
+} // namespace
+
+TEST_F(BootTest, StepsRunOnceInTheirOrderAtTheEndOfTheFirstFrame) {
+    GameEntry* entry = GameEntry::Instance();
+    EXPECT_TRUE(steps.empty());
+    rt.RunFrames(1);
+    ASSERT_TRUE(entry->Booted());
+    std::vector<int> sorted = steps;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(steps, sorted) << "steps must run in increasing order";
+    EXPECT_EQ(steps.front(), 1);
+    EXPECT_EQ(Dbg::DebugLevel(), Dbg::DEBUGLEVEL::NOLOG);
+    EXPECT_EQ(rt.TargetFrameRate(), 60);
+    EXPECT_EQ(GameController::Instance()->State, GameState::Idle);
+    EXPECT_FALSE(GameEntry::buildInfo.GameVersion.empty());
+    EXPECT_GT(GameEntry::buildInfo.InternalGameVersion, 0);
+    size_t count = steps.size();
+    rt.RunFrames(5);
+    EXPECT_EQ(steps.size(), count) << "the boot runs once";
+}
+
+TEST_F(BootTest, TheResumeRoutineRunsOnlyWhenTheAppComesBack) {
+    GameEntry* entry = GameEntry::Instance();
+    rt.RunFrames(1);
+    rt.SetApplicationPaused(true);
+    rt.RunFrames(2);
+    EXPECT_EQ(entry->ResumeCount(), 0);
+    rt.SetApplicationPaused(false);
+    EXPECT_EQ(entry->ResumeCount(), 0) << "it waits for the end of the frame";
+    rt.RunFrames(1);
+    EXPECT_EQ(entry->ResumeCount(), 1);
+}
+
+TEST(BuildInfoTest, ParsesTheRecordAndRejectsBadText) {
+    auto info = BuildInfo::FromJson(R"({"GameVersion":"1.2.3","InternalGameVersion":10203,"AndroidAppUrl":"u"})");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->GameVersion, "1.2.3");
+    EXPECT_EQ(info->InternalGameVersion, 10203);
+    EXPECT_EQ(info->AndroidAppUrl, "u");
+    std::string error;
+    EXPECT_FALSE(BuildInfo::FromJson("not json", &error));
+    EXPECT_EQ(error, "BuildInfo::FromJson(): the build record is not a JSON object");
+    EXPECT_FALSE(BuildInfo::FromJson(R"({"InternalGameVersion":"ten"})", &error));
+}

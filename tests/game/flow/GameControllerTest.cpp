@@ -1,0 +1,62 @@
+#include "engine/core/Runtime.h"
+#include "game/flow/GameController.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+struct GameControllerTest : ::testing::Test {
+    engine::Runtime rt;
+    GameController* gc = GameController::Instance();
+    void SetUp() override { gc->InitGame(); }
+};
+} // namespace
+
+TEST_F(GameControllerTest, StateTable) {
+    EXPECT_EQ(gc->State, GameState::Idle);
+    gc->GameStart();
+    EXPECT_EQ(gc->State, GameState::Gaming);
+    gc->GamePause();
+    EXPECT_EQ(gc->State, GameState::Pausing);
+    EXPECT_EQ(engine::Time::TimeScale(), 0);
+    gc->GameResume();
+    EXPECT_EQ(gc->State, GameState::Gaming);
+    EXPECT_EQ(engine::Time::TimeScale(), 1);
+    gc->TimeOut();
+    EXPECT_EQ(gc->State, GameState::Clearing);
+    gc->ContinueGameByAddTime();
+    EXPECT_EQ(gc->State, GameState::Gaming);
+    gc->BoxOut();
+    EXPECT_EQ(gc->State, GameState::Clearing);
+    engine::Time::SetTimeScale(0);
+    gc->GameIdle(0);
+    EXPECT_EQ(gc->State, GameState::Idle);
+    EXPECT_EQ(engine::Time::TimeScale(), 1);
+}
+
+TEST_F(GameControllerTest, ALevelCanBeContinuedTwiceTimeOutsAndFullTraysTogether) {
+    gc->GameStart();
+    EXPECT_EQ(gc->LostLevelWindow("TimeOutWindow"), "TimeOutWindow");
+    gc->TimeOut();
+    gc->ContinueGameByAddTime();
+    EXPECT_EQ(gc->LostLevelWindow("BoxOutWindow"), "BoxOutWindow");
+    gc->BoxOut();
+    gc->ContinueGameByClearBox();
+    EXPECT_EQ(gc->revivedCount, 2);
+    EXPECT_EQ(gc->LostLevelWindow("TimeOutWindow"), "FailedWindow");
+}
+
+TEST_F(GameControllerTest, NextKeepsTheRevivesUsedWhileHomeAndRestartResetThem) {
+    gc->GameStart();
+    gc->TimeOut();
+    gc->ContinueGameByAddTime();
+    gc->GameStart(); // "next" on the success screen
+    EXPECT_EQ(gc->revivedCount, 1);
+    gc->GameRestart();
+    EXPECT_EQ(gc->revivedCount, 0);
+    gc->TimeOut();
+    gc->ContinueGameByAddTime();
+    gc->isGameWindowCover = true;
+    gc->GameIdle(3);
+    EXPECT_EQ(gc->revivedCount, 0);
+    EXPECT_FALSE(gc->isGameWindowCover);
+}
