@@ -71,12 +71,12 @@ TEST_F(FoundationTest, ObjectPoolReusesReleasedElementsAndReportsMisuse) {
     EXPECT_EQ(pool.Get(), a);
     EXPECT_EQ(pool.CountAll(), 1);
     pool.Get();
-    pool.Get();
-    pool.ReleaseAll();
+    Pooled* last = pool.Get();
+    pool.ReleaseAll(); // oldest first: `last` ends on top of the stack
     EXPECT_EQ(pool.CountActive(), 0);
     EXPECT_EQ(pool.CountInactive(), 3);
 
-    pool.Release(a);
+    pool.Release(last);
     EXPECT_TRUE(capture.HasError("Internal error. Trying to destroy object that is not in m_ActiveList."));
     EXPECT_TRUE(capture.HasError("Internal error. Trying to destroy object that is already released to pool."));
 }
