@@ -1,12 +1,15 @@
 #include "app/GameApp.h"
 
+#include "app/HostOptions.h"
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
 #include "engine/core/Random.h"
 #include "engine/core/Runtime.h"
 #include "engine/io/Resources.h"
+#include "engine/platform/Window.h"
 #include "game/flow/GameController.h"
 #include "game/flow/GameEntry.h"
+#include "host/DesktopHost.h"
 
 #include <CLI/CLI.hpp>
 
@@ -22,6 +25,9 @@ void AddAppOptions(CLI::App& cli, AppOptions& o) {
     cli.add_option("--seed", o.seed, "seed of the shared random generator (repeatable runs)");
     cli.add_option("--log", o.logFile, "also write the engine log to this file");
     cli.add_option("--assets", o.assetsDir, "assets folder (default: share/trayfall beside the program)");
+    cli.add_option("--window", o.window, "window size WxH in points (default 540x960)");
+    cli.add_option("--screenshot", o.screenshot, "write the last rendered frame to FILE as PNG (with a window)");
+    AddHostOptions(cli, o.host);
 }
 
 std::optional<fs::path> FindAssetsDir(const std::string& option, const fs::path& exe) {
@@ -50,6 +56,8 @@ int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
     if (options.seed) engine::Random::InitState(*options.seed);
 
     engine::Runtime runtime;
+    // The host activity stand-in, published before the boot's handshake looks for it.
+    auto desktopHost = StartDesktopHost(options.host, options.dataDir, runtime);
     out << "trayfall: assets " << assets->string() << "\n";
     GameEntry::onBootStep = [&out](int step, const std::string& what) {
         out << "boot " << step << ": " << what << "\n";
@@ -59,10 +67,28 @@ int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
 
     int frames = options.frames;
     double seconds = options.seconds;
-    // A headless run with no limit shows the boot and a few seconds of play, then ends.
-    if (frames < 0 && seconds < 0) seconds = 5.0;
-    if (frames >= 0) runtime.RunFrames(frames);
-    else runtime.RunFor(seconds);
+    bool windowed = !options.headless && engine::platform::HasDisplay();
+    if (windowed) {
+        engine::platform::WindowOptions window;
+        if (!engine::platform::ParseWindowSize(options.window, window.width, window.height)) {
+            out << "trayfall: --window takes WxH, such as 540x960\n";
+            return 1;
+        }
+        window.frames = frames;
+        window.seconds = seconds;
+        window.screenshotPath = options.screenshot;
+        int rc = engine::platform::RunWindowed(runtime, window);
+        if (rc == 2) return 1;
+        // No window could be made: the run goes on headless.
+        if (rc != 0) windowed = false;
+    }
+    if (!windowed) {
+        if (!options.screenshot.empty()) out << "trayfall: --screenshot needs a window; none is written\n";
+        // A headless run with no limit shows the boot and a few seconds of play, then ends.
+        if (frames < 0 && seconds < 0) seconds = 5.0;
+        if (frames >= 0) runtime.RunFrames(frames);
+        else runtime.RunFor(seconds);
+    }
 
     GameEntry::onBootStep = nullptr;
     out << "trayfall: ran " << engine::Time::FrameCount() << " frames ("

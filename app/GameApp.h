@@ -1,6 +1,8 @@
 // The game program's wiring: options, the assets folder, the scene's boot object, and the loop.
 #pragma once
 
+#include "host/DesktopHostOptions.h"
+
 #include <filesystem>
 #include <iosfwd>
 #include <optional>
@@ -18,6 +20,9 @@ struct AppOptions {
     std::optional<uint32_t> seed;
     std::string logFile;
     std::string assetsDir; // found next to the program when empty
+    std::string window = "540x960"; // window size WxH in points
+    std::string screenshot;         // PNG of the last rendered frame (windowed runs)
+    host::DesktopHostOptions host;  // the desktop host: --lang, --ads, --ad-seconds, --attribution-delay
 };
 
 // Adds the options above to a command line.

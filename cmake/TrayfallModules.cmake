@@ -33,6 +33,9 @@ function(tf_link_whole target)
         target_link_libraries(${target} PRIVATE ${lib})
     endforeach()
     if(archives)
-        target_link_options(${target} PRIVATE "LINKER:--whole-archive" ${archives} "LINKER:--no-whole-archive")
+        # One SHELL: option per call: separate options would be de-duplicated across calls, leaving
+        # the archives of a second call outside any --whole-archive.
+        list(JOIN archives " " joined)
+        target_link_options(${target} PRIVATE "SHELL:LINKER:--whole-archive ${joined} LINKER:--no-whole-archive")
     endif()
 endfunction()

@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config git ca-certificates
     libsdl2-dev libsdl2-mixer-dev libepoxy-dev
+    libgl1-mesa-dri libegl-mesa0
     libbullet-dev
     libsqlite3-dev libssl-dev libcurl4-openssl-dev
     nlohmann-json3-dev libfmt-dev libcli11-dev

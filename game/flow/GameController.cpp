@@ -1,6 +1,10 @@
 #include "game/flow/GameController.h"
 
 #include "engine/core/Runtime.h"
+#include "game/persistence/PlayerData.h"
+#include "game/platform/AnalysisController.h"
+
+#include <fmt/format.h>
 
 const char* ToString(GameState state) {
     switch (state) {
@@ -29,7 +33,19 @@ void GameController::GameResume() {
     State = GameState::Gaming;
 }
 
-void GameController::PassLevel() { starCount = 0; }
+void GameController::PassLevel() {
+    // The pot fills by 100 a level and never passes 1500 this way.
+    int pot = PlayerData::PotCoinCount.Value();
+    PlayerData::PotCoinCount.SetValue(pot > 1400 ? 1500 : pot + 100);
+
+    int level = PlayerData::CurLevel().Value();
+    if (level <= 20) AnalysisController::TraceEvent(fmt::format("Level_{:02}", level), "");
+    PlayerData::CurLevel().SetValue(level + 1);
+    if (level + 1 == 2) PlayerData::IsUnlockRemind().SetValue(true);
+    else if (level + 1 == 3) PlayerData::IsUnlockFreeze().SetValue(true);
+
+    starCount = 0;
+}
 
 void GameController::PassMission() {}
 

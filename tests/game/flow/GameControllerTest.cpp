@@ -60,3 +60,38 @@ TEST_F(GameControllerTest, NextKeepsTheRevivesUsedWhileHomeAndRestartResetThem) 
     EXPECT_EQ(gc->revivedCount, 0);
     EXPECT_FALSE(gc->isGameWindowCover);
 }
+
+#include "engine/io/Prefs.h"
+#include "game/persistence/PlayerData.h"
+
+namespace {
+struct PassLevelTest : GameControllerTest {
+    void SetUp() override {
+        GameControllerTest::SetUp();
+        engine::PlayerPrefs::UseInMemory();
+    }
+};
+} // namespace
+
+TEST_F(PassLevelTest, PotCoinsGrowBy100UpTo1500) {
+    struct Case {
+        int before, after;
+    };
+    for (Case c : {Case{0, 100}, Case{1300, 1400}, Case{1400, 1500}, Case{1450, 1500}, Case{1500, 1500}}) {
+        PlayerData::PotCoinCount.SetValue(c.before);
+        gc->PassLevel();
+        EXPECT_EQ(PlayerData::PotCoinCount.Value(), c.after) << c.before;
+    }
+}
+
+TEST_F(PassLevelTest, PassingLevelsOneAndTwoUnlocksTheProps) {
+    PlayerData::CurLevel().SetValue(1);
+    gc->starCount = 7;
+    gc->PassLevel();
+    EXPECT_EQ(PlayerData::CurLevel().Value(), 2);
+    EXPECT_TRUE(PlayerData::IsUnlockRemind().Value());
+    EXPECT_FALSE(PlayerData::IsUnlockFreeze().Value());
+    EXPECT_EQ(gc->starCount, 0);
+    gc->PassLevel();
+    EXPECT_TRUE(PlayerData::IsUnlockFreeze().Value());
+}

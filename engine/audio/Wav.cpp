@@ -1,0 +1,128 @@
+#include "engine/audio/Wav.h"
+
+#include <SDL.h>
+
+#include <cstring>
+
+namespace engine::Wav {
+namespace {
+
+void Put16(std::vector<uint8_t>& out, uint32_t v) {
+    out.push_back(static_cast<uint8_t>(v & 0xFF));
+    out.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
+}
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
+    Put16(out, v & 0xFFFF);
+    Put16(out, v >> 16);
+}
+void PutTag(std::vector<uint8_t>& out, const char* tag) {
+    out.insert(out.end(), tag, tag + 4);
+}
+
+uint32_t Read32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+uint64_t Read64(const uint8_t* p) {
+    return static_cast<uint64_t>(Read32(p)) | static_cast<uint64_t>(Read32(p + 4)) << 32;
+}
+
+bool InspectWav(const std::vector<uint8_t>& bytes, AudioFormatInfo& info, std::string& error) {
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    if (!rw) {
+        error = SDL_GetError();
+        return false;
+    }
+    SDL_AudioSpec spec;
+    Uint8* buffer = nullptr;
+    Uint32 length = 0;
+    if (!SDL_LoadWAV_RW(rw, 1, &spec, &buffer, &length)) {
+        error = std::string("unreadable WAV (") + SDL_GetError() + ")";
+        return false;
+    }
+    SDL_FreeWAV(buffer);
+    int bytesPerFrame = static_cast<int>(SDL_AUDIO_BITSIZE(spec.format) / 8) * spec.channels;
+    if (spec.freq <= 0 || bytesPerFrame <= 0) {
+        error = "WAV without a usable format";
+        return false;
+    }
+    info.frequency = spec.freq;
+    info.channels = spec.channels;
+    info.frames = static_cast<int64_t>(length) / bytesPerFrame;
+    return true;
+}
+
+// Ogg pages: "OggS", version, flags, granule position (8), serial, sequence, checksum, segment count,
+// segment table. The first packet is the Vorbis identification header; the last page's granule
+// position is the number of samples per channel.
+bool InspectOgg(const std::vector<uint8_t>& bytes, AudioFormatInfo& info, std::string& error) {
+    const uint8_t* data = bytes.data();
+    size_t size = bytes.size();
+    if (size < 27 + 30) {
+        error = "Ogg stream too short";
+        return false;
+    }
+    size_t header = 27 + data[26];
+    if (header + 16 > size || data[header] != 1 || std::memcmp(data + header + 1, "vorbis", 6) != 0) {
+        error = "Ogg stream without a Vorbis identification header";
+        return false;
+    }
+    info.channels = data[header + 11];
+    info.frequency = static_cast<int>(Read32(data + header + 12));
+    // The last page that ends a packet (a granule position of all ones ends none).
+    int64_t granule = -1;
+    for (size_t pos = size - 27;; --pos) {
+        if (std::memcmp(data + pos, "OggS", 4) == 0) {
+            uint64_t g = Read64(data + pos + 6);
+            if (g != ~0ull) {
+                granule = static_cast<int64_t>(g);
+                break;
+            }
+        }
+        if (pos == 0)
+            break;
+    }
+    if (info.channels <= 0 || info.frequency <= 0 || granule < 0) {
+        error = "Ogg Vorbis stream with a damaged header";
+        return false;
+    }
+    info.frames = granule;
+    return true;
+}
+
+} // namespace
+
+std::vector<uint8_t> Encode(const std::vector<int16_t>& interleaved, int channels, int frequency) {
+    std::vector<uint8_t> out;
+    auto dataBytes = static_cast<uint32_t>(interleaved.size() * 2);
+    out.reserve(44 + dataBytes);
+    PutTag(out, "RIFF");
+    Put32(out, 36 + dataBytes);
+    PutTag(out, "WAVE");
+    PutTag(out, "fmt ");
+    Put32(out, 16);
+    Put16(out, 1); // PCM
+    Put16(out, static_cast<uint32_t>(channels));
+    Put32(out, static_cast<uint32_t>(frequency));
+    Put32(out, static_cast<uint32_t>(frequency * channels * 2));
+    Put16(out, static_cast<uint32_t>(channels * 2));
+    Put16(out, 16);
+    PutTag(out, "data");
+    Put32(out, dataBytes);
+    for (int16_t s : interleaved)
+        Put16(out, static_cast<uint16_t>(s));
+    return out;
+}
+
+bool Inspect(const std::vector<uint8_t>& bytes, AudioFormatInfo& info, std::string& error) {
+    info = {};
+    if (bytes.size() >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0 &&
+        std::memcmp(bytes.data() + 8, "WAVE", 4) == 0)
+        return InspectWav(bytes, info, error);
+    if (bytes.size() >= 4 && std::memcmp(bytes.data(), "OggS", 4) == 0)
+        return InspectOgg(bytes, info, error);
+    error = "neither WAV nor Ogg Vorbis";
+    return false;
+}
+
+} // namespace engine::Wav

@@ -1,0 +1,561 @@
+#include "engine/io/Prefs.h"
+
+#include "engine/core/Clock.h"
+#include "engine/core/Log.h"
+#include "engine/io/DataDir.h"
+
+#include <fmt/format.h>
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace engine {
+namespace {
+
+// "TFPS" in the file header, so a store file is recognisable (and another SQLite file is not one).
+constexpr int ApplicationId = 0x54465053;
+
+enum class Failure { None, Unreadable, Other };
+
+// Codes that mean the bytes are not a store, as opposed to a file we merely cannot reach now.
+Failure Classify(int rc) {
+    switch (rc & 0xff) {
+    case SQLITE_OK:
+    case SQLITE_ROW:
+    case SQLITE_DONE:
+        return Failure::None;
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+    case SQLITE_FORMAT:
+        return Failure::Unreadable;
+    default:
+        return Failure::Other;
+    }
+}
+
+std::string Quoted(std::string_view key) {
+    return "\"" + std::string(key) + "\"";
+}
+
+} // namespace
+
+struct Prefs::Impl {
+    sqlite3* db = nullptr;
+    fs::path file;
+    fs::path movedAside;
+    bool readOnly = false;
+    bool hasSchema = false;
+    sqlite3_stmt* get = nullptr;
+    sqlite3_stmt* upsert = nullptr;
+    sqlite3_stmt* remove = nullptr;
+    sqlite3_stmt* removeAll = nullptr;
+
+    ~Impl() {
+        for (sqlite3_stmt* s : {get, upsert, remove, removeAll})
+            sqlite3_finalize(s);
+        if (db)
+            sqlite3_close_v2(db);
+    }
+
+    std::string Message() const { return db ? sqlite3_errmsg(db) : "out of memory"; }
+
+    // Runs a statement that returns at most one row; `row` sees it.
+    template <class OnRow> int Exec(const char* sql, OnRow&& row) {
+        sqlite3_stmt* s = nullptr;
+        int rc = sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
+        if (rc != SQLITE_OK)
+            return rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+            row(s);
+        sqlite3_finalize(s);
+        return rc == SQLITE_DONE ? SQLITE_OK : rc;
+    }
+    int Exec(const char* sql) {
+        return Exec(sql, [](sqlite3_stmt*) {});
+    }
+
+    bool Prepare() {
+        hasSchema = true;
+        if (sqlite3_prepare_v3(db, "SELECT value FROM prefs WHERE key = ?1", -1, SQLITE_PREPARE_PERSISTENT, &get,
+                               nullptr) != SQLITE_OK)
+            return false;
+        if (readOnly)
+            return true;
+        return sqlite3_prepare_v3(db,
+                                  "INSERT INTO prefs(key, value) VALUES(?1, ?2) "
+                                  "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+                                  -1, SQLITE_PREPARE_PERSISTENT, &upsert, nullptr) == SQLITE_OK &&
+               sqlite3_prepare_v3(db, "DELETE FROM prefs WHERE key = ?1", -1, SQLITE_PREPARE_PERSISTENT, &remove,
+                                  nullptr) == SQLITE_OK &&
+               sqlite3_prepare_v3(db, "DELETE FROM prefs", -1, SQLITE_PREPARE_PERSISTENT, &removeAll, nullptr) ==
+                   SQLITE_OK;
+    }
+
+    // Steps the key lookup; the caller reads column 0 and must call Done().
+    bool Find(std::string_view key, const char* operation) {
+        if (!get)
+            return false;
+        sqlite3_bind_text(get, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        int rc = sqlite3_step(get);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE)
+            Log::Error(fmt::format("Prefs::{}(): key {}: {}", operation, Quoted(key), Message()));
+        Done();
+        return false;
+    }
+    void Done() {
+        sqlite3_reset(get);
+        sqlite3_clear_bindings(get);
+    }
+
+    // Runs one write statement in its own (autocommit) transaction.
+    bool Write(sqlite3_stmt* s, std::string_view key, const char* operation) {
+        if (!s) {
+            Log::Error(fmt::format("Prefs::{}(): key {} not written: the store is open for reading only", operation,
+                                   Quoted(key)));
+            return false;
+        }
+        int rc = sqlite3_step(s);
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+        if (rc == SQLITE_DONE)
+            return true;
+        Log::Error(fmt::format("Prefs::{}(): key {} not written: {}", operation, Quoted(key), Message()));
+        return false;
+    }
+};
+
+namespace {
+
+struct Attempt {
+    std::unique_ptr<Prefs::Impl> impl;
+    Failure failure = Failure::None;
+    std::string reason;
+};
+
+Attempt Fail(std::unique_ptr<Prefs::Impl>& impl, Failure failure, std::string reason) {
+    impl.reset();
+    return {nullptr, failure, std::move(reason)};
+}
+
+Attempt FailRc(std::unique_ptr<Prefs::Impl>& impl, int rc) {
+    std::string reason = impl->Message();
+    return Fail(impl, Classify(rc) == Failure::None ? Failure::Other : Classify(rc), reason);
+}
+
+// Creates the schema of a new store in one transaction.
+int CreateSchema(Prefs::Impl& impl) {
+    std::string sql = fmt::format("BEGIN IMMEDIATE;"
+                                  "CREATE TABLE IF NOT EXISTS meta(name TEXT PRIMARY KEY NOT NULL,"
+                                  " value INTEGER NOT NULL) WITHOUT ROWID;"
+                                  "INSERT OR IGNORE INTO meta(name, value) VALUES('schema_version', {});"
+                                  "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL,"
+                                  " value NOT NULL CHECK(typeof(value) IN ('integer', 'real', 'text'))) WITHOUT ROWID;"
+                                  "PRAGMA application_id = {};"
+                                  "COMMIT;",
+                                  Prefs::SchemaVersion, ApplicationId);
+    int rc = sqlite3_exec(impl.db, sql.c_str(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        sqlite3_exec(impl.db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return rc;
+}
+
+// Brings an older store up to the current schema. Version 1 is the first; later versions add
+// their steps here, each in its own transaction.
+bool Migrate(Prefs::Impl&, int from) {
+    return from == Prefs::SchemaVersion;
+}
+
+Attempt TryOpen(const fs::path& file, bool readOnly, int busyTimeoutMs) {
+    auto impl = std::make_unique<Prefs::Impl>();
+    impl->file = file;
+    impl->readOnly = readOnly;
+    int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+    int rc = sqlite3_open_v2(file.c_str(), &impl->db, flags, nullptr);
+    if (rc != SQLITE_OK)
+        return FailRc(impl, rc);
+    sqlite3_extended_result_codes(impl->db, 1);
+    sqlite3_busy_timeout(impl->db, busyTimeoutMs);
+
+    int appId = 0, tables = 0;
+    if ((rc = impl->Exec("PRAGMA application_id", [&](sqlite3_stmt* s) { appId = sqlite3_column_int(s, 0); })) !=
+        SQLITE_OK)
+        return FailRc(impl, rc);
+    if ((rc = impl->Exec("SELECT count(*) FROM sqlite_master WHERE type = 'table'",
+                         [&](sqlite3_stmt* s) { tables = sqlite3_column_int(s, 0); })) != SQLITE_OK)
+        return FailRc(impl, rc);
+
+    // Everything up to here only read the file: one that is not ours leaves exactly as it came.
+    const bool fresh = appId == 0 && tables == 0;
+    int version = Prefs::SchemaVersion;
+    if (fresh) {
+        if (readOnly)
+            return {std::move(impl), Failure::None, {}};
+    } else {
+        if (appId != ApplicationId)
+            return Fail(impl, Failure::Unreadable,
+                        appId == 0 ? "an SQLite file of another program"
+                                   : fmt::format("an SQLite file of another program (application id {:#x})",
+                                                 static_cast<uint32_t>(appId)));
+        version = 0;
+        rc = impl->Exec("SELECT value FROM meta WHERE name = 'schema_version'",
+                        [&](sqlite3_stmt* s) { version = sqlite3_column_int(s, 0); });
+        if (rc != SQLITE_OK)
+            return Fail(impl, Failure::Unreadable, "no schema version: " + impl->Message());
+        if (version > Prefs::SchemaVersion)
+            return Fail(impl, Failure::Unreadable,
+                        fmt::format("written by a newer version (schema {}, this build reads up to {})", version,
+                                    Prefs::SchemaVersion));
+        if (version < 1)
+            return Fail(impl, Failure::Unreadable, fmt::format("invalid schema version {}", version));
+
+        std::string check;
+        rc = impl->Exec("PRAGMA quick_check", [&](sqlite3_stmt* s) {
+            if (check.empty())
+                check = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        });
+        if (rc != SQLITE_OK)
+            return FailRc(impl, rc);
+        if (check != "ok")
+            return Fail(impl, Failure::Unreadable, "damaged: " + check);
+    }
+
+    if (!readOnly) {
+        std::string mode;
+        rc = impl->Exec("PRAGMA journal_mode = WAL",
+                        [&](sqlite3_stmt* s) { mode = reinterpret_cast<const char*>(sqlite3_column_text(s, 0)); });
+        if (rc != SQLITE_OK)
+            return FailRc(impl, rc);
+        if (mode != "wal")
+            return Fail(impl, Failure::Other, "the file cannot use a WAL journal (mode " + mode + ")");
+        // With WAL, NORMAL keeps every committed write through a killed process; only a power
+        // loss may drop the last commits (never corrupting the file).
+        if ((rc = impl->Exec("PRAGMA synchronous = NORMAL")) != SQLITE_OK)
+            return FailRc(impl, rc);
+        if (fresh && (rc = CreateSchema(*impl)) != SQLITE_OK)
+            return FailRc(impl, rc);
+    }
+
+    if (version < Prefs::SchemaVersion && (readOnly || !Migrate(*impl, version)))
+        return Fail(impl, Failure::Unreadable, fmt::format("schema {} cannot be brought up to date", version));
+    if (!impl->Prepare())
+        return Fail(impl, Failure::Unreadable, "unexpected tables: " + impl->Message());
+    return {std::move(impl), Failure::None, {}};
+}
+
+std::string StampNow() {
+    LocalDateTime t = Clock::LocalNow();
+    return fmt::format("{:04}{:02}{:02}-{:02}{:02}{:02}", t.year, t.month, t.day, t.hour, t.minute, t.second);
+}
+
+// Renames the file and its journal files to a stamped name that does not exist yet.
+bool MoveAside(const fs::path& file, fs::path& aside, std::string& error) {
+    std::string base = file.string() + ".unreadable-" + StampNow();
+    std::error_code ec;
+    for (int n = 1;; ++n) {
+        aside = n == 1 ? base : base + "-" + std::to_string(n);
+        if (!fs::exists(aside, ec) && !fs::exists(aside.string() + "-wal", ec))
+            break;
+    }
+    // The journal files go first: a stale WAL left beside a fresh file would be replayed into it.
+    for (const char* suffix : {"-wal", "-shm", ""}) {
+        fs::path from = file.string() + suffix;
+        if (!fs::exists(fs::symlink_status(from, ec)))
+            continue;
+        if (::rename(from.c_str(), (aside.string() + suffix).c_str()) != 0) {
+            error = "cannot move " + from.string() + " aside: " + std::strerror(errno);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CreateOwnerOnly(const fs::path& file, std::string& error) {
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) {
+        error = "cannot create " + file.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    if (fd >= 0)
+        ::close(fd);
+    return true;
+}
+
+} // namespace
+
+Prefs::Prefs(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Prefs::~Prefs() = default;
+
+std::unique_ptr<Prefs> Prefs::Open(const fs::path& file, std::string* error, PrefsOptions options) {
+    auto fail = [&](const std::string& why) -> std::unique_ptr<Prefs> {
+        if (error)
+            *error = "Prefs::Open(): " + file.string() + ": " + why;
+        return nullptr;
+    };
+    std::error_code ec;
+    fs::file_status status = fs::status(file, ec);
+    Attempt attempt;
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+        attempt.failure = Failure::Unreadable;
+        attempt.reason = "not a regular file";
+    } else {
+        std::string why;
+        if (!fs::exists(status) && !CreateOwnerOnly(file, why))
+            return fail(why);
+        // The store holds the login token: keep it readable by its owner alone.
+        struct stat st {};
+        if (::stat(file.c_str(), &st) == 0 && (st.st_mode & 077) != 0)
+            ::chmod(file.c_str(), 0600);
+        attempt = TryOpen(file, false, options.busyTimeoutMs);
+    }
+    fs::path aside;
+    if (attempt.failure == Failure::Unreadable) {
+        std::string why;
+        if (!MoveAside(file, aside, why))
+            return fail("not a readable preference store (" + attempt.reason + "), and " + why);
+        Log::Error(fmt::format("Prefs::Open(): {} is not a readable preference store ({}); moved it to {} and "
+                               "started a fresh store",
+                               file.string(), attempt.reason, aside.string()));
+        if (!CreateOwnerOnly(file, why))
+            return fail(why);
+        attempt = TryOpen(file, false, options.busyTimeoutMs);
+    }
+    if (!attempt.impl)
+        return fail(attempt.reason);
+    attempt.impl->movedAside = aside;
+    return std::unique_ptr<Prefs>(new Prefs(std::move(attempt.impl)));
+}
+
+std::unique_ptr<Prefs> Prefs::OpenForReading(const fs::path& file, std::string* error) {
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) {
+        if (error)
+            *error = "Prefs::OpenForReading(): " + file.string() + ": no such store file";
+        return nullptr;
+    }
+    Attempt attempt = TryOpen(file, true, PrefsOptions{}.busyTimeoutMs);
+    if (!attempt.impl) {
+        if (error)
+            *error = "Prefs::OpenForReading(): " + file.string() +
+                     (attempt.failure == Failure::Unreadable ? " is not a readable preference store: " : ": ") +
+                     attempt.reason;
+        return nullptr;
+    }
+    return std::unique_ptr<Prefs>(new Prefs(std::move(attempt.impl)));
+}
+
+std::unique_ptr<Prefs> Prefs::OpenInMemory() {
+    auto impl = std::make_unique<Impl>();
+    int rc = sqlite3_open_v2(":memory:", &impl->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    if (rc != SQLITE_OK || CreateSchema(*impl) != SQLITE_OK || !impl->Prepare()) {
+        // Only an allocation failure gets here; there is no store to fall back to.
+        Log::Error("Prefs::OpenInMemory(): " + impl->Message());
+        std::abort();
+    }
+    return std::unique_ptr<Prefs>(new Prefs(std::move(impl)));
+}
+
+int Prefs::GetInt(std::string_view key, int defaultValue) const {
+    if (!impl_->Find(key, "GetInt"))
+        return defaultValue;
+    int result = defaultValue;
+    if (sqlite3_column_type(impl_->get, 0) == SQLITE_INTEGER) {
+        sqlite3_int64 v = sqlite3_column_int64(impl_->get, 0);
+        if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
+            result = static_cast<int>(v);
+    }
+    impl_->Done();
+    return result;
+}
+
+float Prefs::GetFloat(std::string_view key, float defaultValue) const {
+    if (!impl_->Find(key, "GetFloat"))
+        return defaultValue;
+    float result = defaultValue;
+    if (sqlite3_column_type(impl_->get, 0) == SQLITE_FLOAT)
+        result = static_cast<float>(sqlite3_column_double(impl_->get, 0));
+    impl_->Done();
+    return result;
+}
+
+std::string Prefs::GetString(std::string_view key, std::string_view defaultValue) const {
+    if (!impl_->Find(key, "GetString"))
+        return std::string(defaultValue);
+    std::string result(defaultValue);
+    if (sqlite3_column_type(impl_->get, 0) == SQLITE_TEXT) {
+        const unsigned char* text = sqlite3_column_text(impl_->get, 0);
+        result.assign(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(impl_->get, 0)));
+    }
+    impl_->Done();
+    return result;
+}
+
+bool Prefs::SetInt(std::string_view key, int value) {
+    if (sqlite3_stmt* s = impl_->upsert) {
+        sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        sqlite3_bind_int(s, 2, value);
+    }
+    return impl_->Write(impl_->upsert, key, "SetInt");
+}
+
+bool Prefs::SetFloat(std::string_view key, float value) {
+    if (std::isnan(value)) {
+        // SQLite would store NaN as NULL, which is no float.
+        Log::Error(fmt::format("Prefs::SetFloat(): key {} not written: NaN is not a storable value", Quoted(key)));
+        return false;
+    }
+    if (sqlite3_stmt* s = impl_->upsert) {
+        sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        sqlite3_bind_double(s, 2, static_cast<double>(value));
+    }
+    return impl_->Write(impl_->upsert, key, "SetFloat");
+}
+
+bool Prefs::SetString(std::string_view key, std::string_view value) {
+    if (sqlite3_stmt* s = impl_->upsert) {
+        sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        sqlite3_bind_text(s, 2, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
+    }
+    return impl_->Write(impl_->upsert, key, "SetString");
+}
+
+bool Prefs::HasKey(std::string_view key) const {
+    if (!impl_->Find(key, "HasKey"))
+        return false;
+    impl_->Done();
+    return true;
+}
+
+bool Prefs::DeleteKey(std::string_view key) {
+    if (sqlite3_stmt* s = impl_->remove)
+        sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    return impl_->Write(impl_->remove, key, "DeleteKey");
+}
+
+bool Prefs::DeleteAll() {
+    return impl_->Write(impl_->removeAll, "*", "DeleteAll");
+}
+
+std::vector<PrefsEntry> Prefs::Entries() const {
+    std::vector<PrefsEntry> entries;
+    if (!impl_->hasSchema)
+        return entries;
+    int rc = impl_->Exec("SELECT key, value FROM prefs ORDER BY key", [&](sqlite3_stmt* s) {
+        PrefsEntry e;
+        e.key.assign(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)),
+                     static_cast<size_t>(sqlite3_column_bytes(s, 0)));
+        switch (sqlite3_column_type(s, 1)) {
+        case SQLITE_INTEGER:
+            e.type = PrefsType::Int;
+            e.intValue = sqlite3_column_int64(s, 1);
+            break;
+        case SQLITE_FLOAT:
+            e.type = PrefsType::Float;
+            e.floatValue = sqlite3_column_double(s, 1);
+            break;
+        default:
+            e.type = PrefsType::String;
+            e.text.assign(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)),
+                          static_cast<size_t>(sqlite3_column_bytes(s, 1)));
+            break;
+        }
+        entries.push_back(std::move(e));
+    });
+    if (rc != SQLITE_OK)
+        Log::Error("Prefs::Entries(): " + impl_->Message());
+    return entries;
+}
+
+int Prefs::StoredSchemaVersion() const {
+    int version = 0;
+    if (impl_->hasSchema)
+        impl_->Exec("SELECT value FROM meta WHERE name = 'schema_version'",
+                    [&](sqlite3_stmt* s) { version = sqlite3_column_int(s, 0); });
+    return version;
+}
+
+bool Prefs::CheckIntegrity(std::string* detail) const {
+    std::string findings;
+    int rc = impl_->Exec("PRAGMA integrity_check", [&](sqlite3_stmt* s) {
+        if (!findings.empty())
+            findings += "; ";
+        findings += reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    });
+    if (rc != SQLITE_OK)
+        findings = impl_->Message();
+    if (detail)
+        *detail = findings;
+    return rc == SQLITE_OK && findings == "ok";
+}
+
+const fs::path& Prefs::File() const {
+    return impl_->file;
+}
+const fs::path& Prefs::MovedAsideTo() const {
+    return impl_->movedAside;
+}
+bool Prefs::IsReadOnly() const {
+    return impl_->readOnly;
+}
+
+// ---- PlayerPrefs ----
+
+namespace {
+std::unique_ptr<Prefs>& Current() {
+    static std::unique_ptr<Prefs> current;
+    return current;
+}
+} // namespace
+
+bool PlayerPrefs::OpenFile(const fs::path& file) {
+    std::string error;
+    std::unique_ptr<Prefs> store = Prefs::Open(file, &error);
+    if (!store) {
+        Log::Error("PlayerPrefs::Open(): " + error + "; this run keeps its values in memory only");
+        Current() = Prefs::OpenInMemory();
+        return false;
+    }
+    Current() = std::move(store);
+    return true;
+}
+
+bool PlayerPrefs::Open(const fs::path& dataDir) {
+    std::string error;
+    if (!DataDir::Create(dataDir, &error)) {
+        Log::Error("PlayerPrefs::Open(): " + error + "; this run keeps its values in memory only");
+        Current() = Prefs::OpenInMemory();
+        return false;
+    }
+    return OpenFile(dataDir / FileName);
+}
+
+void PlayerPrefs::UseInMemory() {
+    Current() = Prefs::OpenInMemory();
+}
+void PlayerPrefs::Close() {
+    Current().reset();
+}
+bool PlayerPrefs::IsOpen() {
+    return Current() != nullptr;
+}
+
+Prefs& PlayerPrefs::Store() {
+    std::unique_ptr<Prefs>& current = Current();
+    if (!current) {
+        Log::Info("PlayerPrefs: no store was opened; this run keeps its values in memory only");
+        current = Prefs::OpenInMemory();
+    }
+    return *current;
+}
+
+} // namespace engine

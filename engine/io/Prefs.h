@@ -1,0 +1,122 @@
+// The key-value preference store: per key an integer, a float or a text, read with a default.
+//
+// `Prefs` is one store: a SQLite file (WAL journal; every write is its own committed transaction,
+// so a write that returned survives a killed process) or a private in-memory database for tests.
+// `PlayerPrefs` is the process-wide current store that the game reads and writes through; open it
+// once at boot. Both belong to the main thread.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+enum class PrefsType { Int, Float, String };
+
+// One stored key, as listed by `Prefs::Entries`.
+struct PrefsEntry {
+    std::string key;
+    PrefsType type = PrefsType::Int;
+    int64_t intValue = 0;
+    double floatValue = 0;
+    std::string text;
+};
+
+struct PrefsOptions {
+    // How long an open or a write waits for another process that holds the file's lock.
+    int busyTimeoutMs = 2000;
+};
+
+class Prefs {
+public:
+    static constexpr int SchemaVersion = 1;
+
+    // Opens the store file, creating it (mode 0600) when absent. A file that is not a readable
+    // store (corrupt, another format, a newer schema) is never deleted: it is renamed to
+    // "<file>.unreadable-<yyyyMMdd-HHmmss>" (with its journal files), the error is logged and a
+    // fresh store is started. None, with `error` set, when the file cannot be opened at all
+    // (missing folder, no permission, locked by another process): such a file is left untouched.
+    static std::unique_ptr<Prefs> Open(const std::filesystem::path& file, std::string* error = nullptr,
+                                       PrefsOptions options = {});
+    // Opens an existing store for inspection only: never creates, moves or writes the file.
+    static std::unique_ptr<Prefs> OpenForReading(const std::filesystem::path& file, std::string* error = nullptr);
+    // A private, empty store that lives as long as the object (unit tests).
+    static std::unique_ptr<Prefs> OpenInMemory();
+
+    ~Prefs();
+    Prefs(const Prefs&) = delete;
+    Prefs& operator=(const Prefs&) = delete;
+
+    // Reads give the default when the key is absent or holds a value of another type.
+    int GetInt(std::string_view key, int defaultValue = 0) const;
+    float GetFloat(std::string_view key, float defaultValue = 0.0f) const;
+    std::string GetString(std::string_view key, std::string_view defaultValue = {}) const;
+    // A write replaces the key's value and type; it is committed when the call returns. False (and
+    // a log line) when the store refused it.
+    bool SetInt(std::string_view key, int value);
+    bool SetFloat(std::string_view key, float value);
+    bool SetString(std::string_view key, std::string_view value);
+    bool HasKey(std::string_view key) const;
+    bool DeleteKey(std::string_view key);
+    bool DeleteAll();
+
+    // Every key with its type and value, in key order.
+    std::vector<PrefsEntry> Entries() const;
+    // The schema version recorded in the file (0 for a file that holds no store yet).
+    int StoredSchemaVersion() const;
+    // SQLite's full integrity check; `detail` gets its findings when it fails.
+    bool CheckIntegrity(std::string* detail = nullptr) const;
+
+    // The file; empty for an in-memory store.
+    const std::filesystem::path& File() const;
+    // Where an unreadable file was moved when this store was opened; empty when none was.
+    const std::filesystem::path& MovedAsideTo() const;
+    bool IsReadOnly() const;
+
+    struct Impl;
+
+private:
+    explicit Prefs(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+// The game's preference store. Every persisted value of the game and of the platform services
+// (typed persisted values, sound and vibration switches, the account) goes through here.
+class PlayerPrefs {
+public:
+    static constexpr const char* FileName = "prefs.db";
+
+    // Opens "prefs.db" in `dataDir` (see DataDir::Resolve), creating the folder (0700) and the
+    // file (0600) as needed. On failure the reason is logged, the values of this run are kept in
+    // memory, and false is returned.
+    static bool Open(const std::filesystem::path& dataDir);
+    // The same for an explicit file.
+    static bool OpenFile(const std::filesystem::path& file);
+    // A fresh, empty in-memory store (unit tests); replaces the current one.
+    static void UseInMemory();
+    // Closes the current store. A later access without an Open uses memory (and says so once).
+    static void Close();
+    static bool IsOpen();
+    // The current store.
+    static Prefs& Store();
+
+    static int GetInt(std::string_view key, int defaultValue = 0) { return Store().GetInt(key, defaultValue); }
+    static void SetInt(std::string_view key, int value) { Store().SetInt(key, value); }
+    static float GetFloat(std::string_view key, float defaultValue = 0.0f) {
+        return Store().GetFloat(key, defaultValue);
+    }
+    static void SetFloat(std::string_view key, float value) { Store().SetFloat(key, value); }
+    static std::string GetString(std::string_view key, std::string_view defaultValue = {}) {
+        return Store().GetString(key, defaultValue);
+    }
+    static void SetString(std::string_view key, std::string_view value) { Store().SetString(key, value); }
+    static bool HasKey(std::string_view key) { return Store().HasKey(key); }
+    static void DeleteKey(std::string_view key) { Store().DeleteKey(key); }
+    static void DeleteAll() { Store().DeleteAll(); }
+};
+
+} // namespace engine

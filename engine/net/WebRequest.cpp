@@ -1,0 +1,215 @@
+#include "engine/net/WebRequest.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/Node.h"
+#include "engine/core/Prefab.h"
+#include "engine/core/Runtime.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace engine {
+
+// The transfers of one runtime, driven by a hidden component so that they end with the runtime.
+class WebRequestPump : public Component {
+public:
+    std::string TypeName() const override { return "WebRequestPump"; }
+    void Awake() override;
+    void OnDestroy() override;
+    int hook = 0;
+};
+
+struct WebRequestPoller {
+    CURLM* multi = nullptr;
+    std::vector<std::shared_ptr<WebRequest>> active; // kept alive until done
+    Ref<WebRequestPump> pump;
+
+    static WebRequestPoller& Get() {
+        static WebRequestPoller p;
+        return p;
+    }
+    ~WebRequestPoller() {
+        if (multi) curl_multi_cleanup(multi);
+    }
+    CURLM* Multi() {
+        if (!multi) {
+            curl_global_init(CURL_GLOBAL_DEFAULT);
+            multi = curl_multi_init();
+        }
+        return multi;
+    }
+    void EnsurePump() {
+        if (!Runtime::HasCurrent()) return;
+        if (WebRequestPump* p = pump.Get(); p && &p->GetNode().GetRuntime() == &Runtime::Current()) return;
+        Node* n = Node::Create("WebRequests");
+        pump = n->AddComponent<WebRequestPump>();
+    }
+    void Poll() {
+        if (!multi || active.empty()) return;
+        int running = 0;
+        curl_multi_perform(multi, &running);
+        int left = 0;
+        std::vector<std::pair<CURL*, CURLcode>> done;
+        while (CURLMsg* msg = curl_multi_info_read(multi, &left))
+            if (msg->msg == CURLMSG_DONE) done.emplace_back(msg->easy_handle, msg->data.result);
+        for (auto& [easy, code] : done) {
+            auto it = std::find_if(active.begin(), active.end(), [e = easy](auto& r) { return r->easy_ == e; });
+            if (it == active.end()) continue;
+            std::shared_ptr<WebRequest> req = *it;
+            active.erase(it);
+            curl_multi_remove_handle(multi, easy);
+            req->Finish(static_cast<int>(code), req->errorBuffer_);
+        }
+    }
+    void AbortAll(const char* why) {
+        auto list = active;
+        active.clear();
+        for (auto& r : list) {
+            if (multi && r->easy_) curl_multi_remove_handle(multi, r->easy_);
+            r->result_ = WebRequest::Result::Aborted;
+            r->error_ = why;
+        }
+    }
+};
+
+void WebRequestPump::Awake() {
+    hook = GetNode().GetRuntime().AddHook(FrameHook::Events, [](float) { WebRequestPoller::Get().Poll(); });
+}
+
+void WebRequestPump::OnDestroy() {
+    if (hook) GetNode().GetRuntime().RemoveHook(hook);
+    WebRequestPoller::Get().AbortAll("WebRequest: the runtime ended before the request was done");
+}
+
+namespace {
+size_t WriteBody(char* data, size_t size, size_t count, void* user) {
+    static_cast<std::string*>(user)->append(data, size * count);
+    return size * count;
+}
+size_t WriteHeader(char* data, size_t size, size_t count, void* user) {
+    std::string line(data, size * count);
+    if (line.rfind("HTTP/", 0) == 0) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+        *static_cast<std::string*>(user) = line;
+    }
+    return size * count;
+}
+} // namespace
+
+std::shared_ptr<WebRequest> WebRequest::Get(std::string url) {
+    std::shared_ptr<WebRequest> r(new WebRequest());
+    r->url_ = std::move(url);
+    return r;
+}
+
+std::shared_ptr<WebRequest> WebRequest::Post(std::string url, std::string body, std::string contentType) {
+    std::shared_ptr<WebRequest> r(new WebRequest());
+    r->url_ = std::move(url);
+    r->method_ = "POST";
+    r->requestBody_ = std::move(body);
+    if (!contentType.empty()) r->headers_["Content-Type"] = contentType;
+    return r;
+}
+
+WebRequest::~WebRequest() {
+    if (easy_) {
+        if (WebRequestPoller::Get().multi) curl_multi_remove_handle(WebRequestPoller::Get().multi, easy_);
+        curl_easy_cleanup(easy_);
+    }
+    if (headerList_) curl_slist_free_all(static_cast<curl_slist*>(headerList_));
+}
+
+int WebRequest::InFlight() { return static_cast<int>(WebRequestPoller::Get().active.size()); }
+
+WaitAwaiter WebRequest::Wait() {
+    std::shared_ptr<WebRequest> self = shared_from_this();
+    return WaitUntil([self] { return self->IsDone(); });
+}
+
+void WebRequest::Send(std::function<void(WebRequest&)> onComplete) {
+    if (sent_) return;
+    sent_ = true;
+    onComplete_ = std::move(onComplete);
+    auto& poller = WebRequestPoller::Get();
+    CURL* easy = curl_easy_init();
+    if (!poller.Multi() || !easy) {
+        if (easy) curl_easy_cleanup(easy);
+        result_ = Result::ConnectionError;
+        error_ = "WebRequest::Send(): the transfer could not be set up";
+        if (onComplete_) onComplete_(*this);
+        return;
+    }
+    easy_ = easy;
+    curl_easy_setopt(easy, CURLOPT_URL, url_.c_str());
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer_);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WriteBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body_);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &WriteHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &statusLine_);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
+    if (timeout_ > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout_ * 1000));
+    if (method_ == "POST") {
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, requestBody_.data());
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(requestBody_.size()));
+    }
+    curl_slist* list = nullptr;
+    for (auto& [k, v] : headers_) list = curl_slist_append(list, (k + ": " + v).c_str());
+    if (method_ == "POST") list = curl_slist_append(list, "Expect:"); // no 100-continue round trip
+    headerList_ = list;
+    if (list) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
+
+    poller.EnsurePump();
+    poller.active.push_back(shared_from_this());
+    curl_multi_add_handle(poller.multi, easy);
+}
+
+void WebRequest::Abort() {
+    if (IsDone()) return;
+    auto& poller = WebRequestPoller::Get();
+    auto it = std::find_if(poller.active.begin(), poller.active.end(), [this](auto& r) { return r.get() == this; });
+    std::shared_ptr<WebRequest> keep;
+    if (it != poller.active.end()) {
+        keep = *it;
+        poller.active.erase(it);
+    }
+    if (easy_ && poller.multi) curl_multi_remove_handle(poller.multi, easy_);
+    result_ = Result::Aborted;
+    error_ = "WebRequest: aborted";
+    if (onComplete_) onComplete_(*this);
+}
+
+void WebRequest::Finish(int curlCode, const char* curlError) {
+    auto code = static_cast<CURLcode>(curlCode);
+    long status = 0;
+    curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+    bool isHttp = url_.rfind("http", 0) == 0;
+    responseCode_ = isHttp ? status : 0;
+    if (code != CURLE_OK) {
+        result_ = Result::ConnectionError;
+        error_ = curlError && *curlError ? curlError : curl_easy_strerror(code);
+    } else if (isHttp && status >= 400) {
+        result_ = Result::ProtocolError;
+        error_ = statusLine_.empty() ? "HTTP " + std::to_string(status) : statusLine_;
+    } else {
+        result_ = Result::Success;
+    }
+    if (onComplete_) {
+        try {
+            onComplete_(*this);
+        } catch (const std::exception& e) {
+            Log::Error(std::string("WebRequest: the completion of ") + url_ + " failed: " + e.what());
+        }
+    }
+}
+
+} // namespace engine

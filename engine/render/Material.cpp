@@ -1,0 +1,51 @@
+#include "engine/render/Material.h"
+
+namespace engine {
+
+Material::Material(std::string shader) : shader_(std::move(shader)) {}
+
+std::shared_ptr<Material> Material::Clone() const {
+    auto m = std::make_shared<Material>(*this);
+    m->SetName(Name());
+    return m;
+}
+
+template <class M, class V> static V Find(const M& map, std::string_view name, V fallback) {
+    auto it = map.find(name);
+    return it == map.end() ? fallback : it->second;
+}
+
+template <class M, class V> static void Put(M& map, std::string_view name, V value) {
+    auto it = map.find(name);
+    if (it == map.end()) map.emplace(std::string(name), std::move(value));
+    else it->second = std::move(value);
+}
+
+float Material::GetFloat(std::string_view name, float fallback) const { return Find(floats_, name, fallback); }
+void Material::SetFloat(std::string_view name, float value) {
+    Put(floats_, name, value);
+    ++version_;
+}
+Color Material::GetColor(std::string_view name, Color fallback) const { return Find(colors_, name, fallback); }
+void Material::SetColor(std::string_view name, Color value) {
+    Put(colors_, name, value);
+    ++version_;
+}
+Vector4 Material::GetVector(std::string_view name, Vector4 fallback) const { return Find(vectors_, name, fallback); }
+void Material::SetVector(std::string_view name, Vector4 value) {
+    Put(vectors_, name, value);
+    ++version_;
+}
+std::shared_ptr<Texture> Material::GetTexture(std::string_view name) const {
+    return Find(textures_, name, std::shared_ptr<Texture>());
+}
+void Material::SetTexture(std::string_view name, std::shared_ptr<Texture> texture) {
+    Put(textures_, name, std::move(texture));
+    ++version_;
+}
+
+bool Material::HasProperty(std::string_view name) const {
+    return floats_.count(name) || colors_.count(name) || vectors_.count(name) || textures_.count(name);
+}
+
+} // namespace engine

@@ -1,0 +1,78 @@
+// Layout: content-size fitters and row/column layout groups, applied children first so that a
+// parent sizes itself around children that have already sized themselves. The frame runs the pass
+// before input and drawing; ForceRebuildLayoutImmediate runs it at once for one subtree (a window
+// that has just changed its texts and reads its sizes in the same frame).
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/ui/RectTransform.h"
+
+namespace engine {
+
+// Preferred and minimum sizes that override the node's own (from its graphic or layout group).
+class LayoutElement : public Component {
+public:
+    bool ignoreLayout = false;
+    float minWidth = -1, minHeight = -1;
+    float preferredWidth = -1, preferredHeight = -1;
+    float flexibleWidth = -1, flexibleHeight = -1;
+    std::string TypeName() const override { return "LayoutElement"; }
+};
+
+class ContentSizeFitter : public Component {
+public:
+    enum class FitMode { Unconstrained, MinSize, PreferredSize };
+    FitMode horizontalFit = FitMode::Unconstrained;
+    FitMode verticalFit = FitMode::Unconstrained;
+    std::string TypeName() const override { return "ContentSizeFitter"; }
+    void Apply();
+};
+
+struct RectOffset {
+    float left = 0, right = 0, top = 0, bottom = 0;
+};
+
+// Lays the active children out in a row (horizontal) or a column.
+class HorizontalOrVerticalLayoutGroup : public Component {
+public:
+    enum class Alignment { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+    RectOffset padding;
+    float spacing = 0;
+    Alignment childAlignment = Alignment::UpperLeft;
+    bool childControlWidth = false;
+    bool childControlHeight = false;
+    bool childForceExpandWidth = false;
+    bool childForceExpandHeight = false;
+    bool reverseArrangement = false;
+
+    virtual bool Vertical() const = 0;
+    void Apply();
+    // Sum of the children's sizes along the axis (preferred or minimum) plus padding and spacing.
+    float PreferredSize(int axis, bool minimum) const;
+};
+
+class HorizontalLayoutGroup : public HorizontalOrVerticalLayoutGroup {
+public:
+    bool Vertical() const override { return false; }
+    std::string TypeName() const override { return "HorizontalLayoutGroup"; }
+};
+
+class VerticalLayoutGroup : public HorizontalOrVerticalLayoutGroup {
+public:
+    bool Vertical() const override { return true; }
+    std::string TypeName() const override { return "VerticalLayoutGroup"; }
+};
+
+namespace LayoutUtility {
+// Sizes of a node for layout: from its LayoutElement, else its layout group, else its graphics;
+// axis 0 is the width. A node with no opinion gives its current size for preferred and 0 for min.
+float GetPreferredSize(const RectTransform& rect, int axis);
+float GetMinSize(const RectTransform& rect, int axis);
+} // namespace LayoutUtility
+
+namespace LayoutRebuilder {
+// Runs the layout pass over `root`'s subtree now.
+void ForceRebuildLayoutImmediate(RectTransform& root);
+} // namespace LayoutRebuilder
+
+} // namespace engine

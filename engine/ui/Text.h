@@ -1,0 +1,40 @@
+// A text: laid out by the text engine inside its rectangle (rich-text size mark-up, wrapping,
+// alignment, best fit). Texts do not catch the pointer unless asked to.
+#pragma once
+
+#include "engine/render/Text.h"
+#include "engine/ui/Graphic.h"
+
+#include <memory>
+#include <string>
+
+namespace engine {
+
+class Text : public Graphic {
+public:
+    Text();
+
+    std::string text;
+    std::shared_ptr<Font> font; // none: the current language's face
+    float fontSize = 40;
+    FontStyle fontStyle = FontStyle::Normal;
+    TextAnchor alignment = TextAnchor::MiddleCenter;
+    HorizontalWrapMode horizontalOverflow = HorizontalWrapMode::Wrap;
+    VerticalWrapMode verticalOverflow = VerticalWrapMode::Truncate;
+    float lineSpacing = 1;
+    bool richText = true;
+    bool bestFit = false;
+    float minSize = 10;
+    float maxSize = 40;
+
+    std::string TypeName() const override { return "Text"; }
+    TextStyle Style() const;
+    // The layout of the current text in the current rectangle.
+    TextLayout Layout() const;
+
+    void Draw(UIDrawList& list, const Matrix4x4& toScreen, float groupAlpha) override;
+    float PreferredWidth() const override;
+    float PreferredHeight() const override;
+};
+
+} // namespace engine

@@ -1,0 +1,65 @@
+#include "game/foundation/AssetBundleManager.h"
+
+#include "engine/io/Resources.h"
+#include "game/foundation/Dbg.h"
+#include "game/foundation/PathUtility.h"
+
+void BundleFile::InvertPrefix(std::string& bytes) {
+    size_t n = std::min(bytes.size(), InvertedPrefixLength);
+    for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>(~static_cast<unsigned char>(bytes[i]));
+}
+
+std::filesystem::path AssetBundleManager::StreamingAssetsPath() {
+    if (!streamingAssetsPath.empty()) return streamingAssetsPath;
+    return engine::Resources::Root().parent_path() / "StreamingAssets";
+}
+
+void AssetBundleManager::Load() { StartRoutine(LoadRoutine()); }
+
+bool AssetBundleManager::Open(const std::string& name, std::string bytes, std::shared_ptr<engine::AssetBundle>& out) {
+    BundleFile::InvertPrefix(bytes);
+    std::string error;
+    out = engine::AssetBundle::LoadFromMemory(std::move(bytes), &error);
+    if (!out) Dbg::LogError("AssetBundleManager::Load(): the \"" + name + "\" bundle cannot be opened: " + error);
+    return static_cast<bool>(out);
+}
+
+engine::Routine AssetBundleManager::LoadRoutine() {
+    std::filesystem::path dir = StreamingAssetsPath();
+    std::string uiPath = (dir / "ui").string(), windowsPath = (dir / "windows").string(),
+                materialsPath = (dir / "materials").string();
+
+    // One file after another.
+    uiRequest_ = engine::WebRequest::Get(PathUtility::GetRemotePath(uiPath));
+    uiRequest_->Send();
+    co_await uiRequest_->Wait();
+    windowsRequest_ = engine::WebRequest::Get(PathUtility::GetRemotePath(windowsPath));
+    windowsRequest_->Send();
+    co_await windowsRequest_->Wait();
+    materialsRequest_ = engine::WebRequest::Get(PathUtility::GetRemotePath(materialsPath));
+    materialsRequest_->Send();
+    co_await materialsRequest_->Wait();
+
+    using Result = engine::WebRequest::Result;
+    if (uiRequest_->GetResult() != Result::Success) {
+        Dbg::LogError("uiKivoWebRequest load error,error is :" + uiRequest_->Error());
+    } else if (Open("ui", uiRequest_->Bytes(), uiBundle_)) {
+        isUIInited = true;
+    }
+    uiRequest_.reset();
+
+    if (windowsRequest_->GetResult() != Result::Success) {
+        Dbg::LogError("uiKivoWebRequest load error,error is :" + windowsRequest_->Error());
+    } else if (Open("windows", windowsRequest_->Bytes(), windowBundle)) {
+        isWindowsInited = true;
+    }
+    windowsRequest_.reset();
+
+    if (materialsRequest_->GetResult() != Result::Success) {
+        Dbg::LogError("materialsKivoWebRequest load error,error is :" + materialsRequest_->Error());
+        materialsRequest_.reset();
+        co_return;
+    }
+    if (Open("materials", materialsRequest_->Bytes(), materialsBundle_)) isMaterialsInited = true;
+    materialsRequest_.reset();
+}

@@ -1,0 +1,98 @@
+#include "game/platform/PlatformController.h"
+
+#include "engine/core/Log.h"
+#include "engine/io/Prefs.h"
+#include "game/platform/CrossAndroid.h"
+
+using CrossPlatform::CrossAndroid;
+
+namespace {
+std::string Upper(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+void EnsureLanguageAndCountry() {
+    if (PlatformController::LanguageAndCountry.empty())
+        PlatformController::LanguageAndCountry = PlatformController::GetLanguageAndCountry();
+}
+
+// A sign-in callback may start the next sign-in, which replaces the stored one: run a copy.
+void Run(const std::function<void()>& action) {
+    if (!action)
+        return;
+    std::function<void()> copy = action;
+    copy();
+}
+} // namespace
+
+void PlatformController::Init() {
+    CrossAndroid::Instance()->SendMobileKivoIsReady();
+}
+
+bool PlatformController::IsVibrator() {
+    return engine::PlayerPrefs::GetInt(IsVibratorKey, 1) == 1;
+}
+
+void PlatformController::SetIsVibrator(bool on) {
+    engine::PlayerPrefs::SetInt(IsVibratorKey, on ? 1 : 0);
+}
+
+void PlatformController::Vibrator(int64_t delayMillisecond, int64_t vibratorMillisecond, int32_t repeat) {
+    if (!IsVibrator())
+        return;
+    pattern.assign({delayMillisecond, vibratorMillisecond});
+    CrossAndroid::Instance()->StartVibrator(pattern, repeat);
+}
+
+std::string PlatformController::GetLanguageAndCountry() {
+    return CrossAndroid::Instance()->GetLanguageAndCountry();
+}
+
+std::string PlatformController::Language() {
+    EnsureLanguageAndCountry();
+    return Upper(LanguageAndCountry.substr(0, LanguageAndCountry.find('_')));
+}
+
+std::string PlatformController::Country() {
+    EnsureLanguageAndCountry();
+    size_t first = LanguageAndCountry.find('_');
+    if (first == std::string::npos)
+        return {};
+    size_t next = LanguageAndCountry.find('_', first + 1);
+    return Upper(
+        LanguageAndCountry.substr(first + 1, next == std::string::npos ? std::string::npos : next - first - 1));
+}
+
+std::string PlatformController::GetVersionName() {
+    return CrossAndroid::Instance()->GetVersionName();
+}
+
+bool PlatformController::IsLogin() {
+    return CrossAndroid::Instance()->IsLogin();
+}
+
+void PlatformController::GameLogin(std::function<void()> successAction, std::function<void()> failAction) {
+    SuccessAction = std::move(successAction);
+    FailAction = std::move(failAction);
+    CrossAndroid::Instance()->GameLogin();
+}
+
+void PlatformController::LoginSuccess(const std::string&) {
+    // Straight to the engine's info channel (kept when the game's log is silenced), without the token.
+    engine::Log::Info("GoogleLoginManager: LoginSuccess");
+    Run(SuccessAction);
+}
+
+void PlatformController::LoginFail() {
+    Run(FailAction);
+}
+
+void PlatformController::Reset() {
+    LanguageAndCountry.clear();
+    pattern.assign({0, 0});
+    SuccessAction = nullptr;
+    FailAction = nullptr;
+}

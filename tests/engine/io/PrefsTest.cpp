@@ -1,0 +1,415 @@
+#include "engine/io/Prefs.h"
+#include "engine/core/Clock.h"
+#include "engine/io/DataDir.h"
+#include "tests/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using engine::Prefs;
+
+namespace {
+
+// A fresh folder under the system's temporary folder, removed afterwards.
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "trayfall-prefs-XXXXXX").string();
+        path_ = mkdtemp(pattern.data());
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& Path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+std::string ReadAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteAll(const fs::path& file, const std::string& bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+unsigned Mode(const fs::path& p) {
+    struct stat st {};
+    ::stat(p.c_str(), &st);
+    return st.st_mode & 0777;
+}
+
+// Runs SQL on a file through a connection of its own.
+void RawSql(const fs::path& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+int64_t UtcMs(int y, int mo, int d, int h, int mi, int s) {
+    std::tm t{};
+    t.tm_year = y - 1900, t.tm_mon = mo - 1, t.tm_mday = d, t.tm_hour = h, t.tm_min = mi, t.tm_sec = s;
+    return static_cast<int64_t>(timegm(&t)) * 1000;
+}
+
+// The device clock stands still at a known moment while the fixture lives.
+class ManualClock {
+public:
+    ManualClock(int64_t ms) {
+        engine::Clock::SetManual(ms);
+        engine::Clock::SetManualUtcOffsetMinutes(0);
+    }
+    ~ManualClock() { engine::Clock::UseSystem(); }
+};
+
+} // namespace
+
+// ---- the store's operations ----
+
+TEST(PrefsStore, ReadsTheDefaultUntilAValueOfTheSameTypeIsStored) {
+    auto store = Prefs::OpenInMemory();
+    EXPECT_EQ(store->GetInt("i", 7), 7);
+    EXPECT_EQ(store->GetFloat("f", 0.5f), 0.5f);
+    EXPECT_EQ(store->GetString("s", "none"), "none");
+
+    ASSERT_TRUE(store->SetInt("i", -2147483647 - 1));
+    ASSERT_TRUE(store->SetFloat("f", 0.1f));
+    ASSERT_TRUE(store->SetString("s", ""));
+    EXPECT_EQ(store->GetInt("i", 7), -2147483647 - 1);
+    EXPECT_EQ(store->GetFloat("f", 0.5f), 0.1f);  // exactly the float that was written
+    EXPECT_EQ(store->GetString("s", "none"), ""); // an empty text is a value, not an absence
+
+    // A key holds one type: reading it as another gives the default; writing replaces the type.
+    EXPECT_EQ(store->GetFloat("i", 3.0f), 3.0f);
+    EXPECT_EQ(store->GetString("f", "d"), "d");
+    EXPECT_EQ(store->GetInt("s", 9), 9);
+    ASSERT_TRUE(store->SetString("i", "now text"));
+    EXPECT_EQ(store->GetInt("i", 1), 1);
+    EXPECT_EQ(store->GetString("i"), "now text");
+}
+
+TEST(PrefsStore, HasKeyDeleteKeyAndDeleteAll) {
+    auto store = Prefs::OpenInMemory();
+    store->SetInt("a", 1);
+    store->SetString("b", "x");
+    EXPECT_TRUE(store->HasKey("a"));
+    EXPECT_FALSE(store->HasKey("c"));
+    EXPECT_TRUE(store->DeleteKey("a"));
+    EXPECT_TRUE(store->DeleteKey("never there"));
+    EXPECT_FALSE(store->HasKey("a"));
+    EXPECT_TRUE(store->HasKey("b"));
+    EXPECT_TRUE(store->DeleteAll());
+    EXPECT_FALSE(store->HasKey("b"));
+    EXPECT_TRUE(store->Entries().empty());
+}
+
+TEST(PrefsStore, KeysAndTextsAreStoredAsDataWhateverTheyHold) {
+    auto store = Prefs::OpenInMemory();
+    const std::string key = "x'); DROP TABLE prefs; --";
+    const std::string text = std::string("zero\0byte", 9) + " 玩家数据 \"quoted\"";
+    store->SetString(key, text);
+    store->SetInt("", 5); // even the empty key
+    EXPECT_EQ(store->GetString(key), text);
+    EXPECT_EQ(store->GetInt(""), 5);
+    EXPECT_EQ(store->Entries().size(), 2u);
+}
+
+TEST(PrefsStore, NaNIsRefusedAndNothingIsWritten) {
+    LogCapture log;
+    auto store = Prefs::OpenInMemory();
+    store->SetFloat("f", 2.0f);
+    EXPECT_FALSE(store->SetFloat("f", std::nanf("")));
+    EXPECT_EQ(store->GetFloat("f"), 2.0f);
+    EXPECT_TRUE(log.HasError("Prefs::SetFloat(): key \"f\" not written: NaN is not a storable value"));
+}
+
+TEST(PrefsStore, EntriesListEveryKeyWithItsTypeInKeyOrder) {
+    auto store = Prefs::OpenInMemory();
+    store->SetString("b", "text");
+    store->SetFloat("c", 0.25f);
+    store->SetInt("a", 42);
+    std::vector<engine::PrefsEntry> entries = store->Entries();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].key, "a");
+    EXPECT_EQ(entries[0].type, engine::PrefsType::Int);
+    EXPECT_EQ(entries[0].intValue, 42);
+    EXPECT_EQ(entries[1].type, engine::PrefsType::String);
+    EXPECT_EQ(entries[1].text, "text");
+    EXPECT_EQ(entries[2].type, engine::PrefsType::Float);
+    EXPECT_EQ(entries[2].floatValue, 0.25);
+}
+
+// ---- the store file ----
+
+TEST(PrefsFile, ValuesSurviveReopeningInAnOwnerOnlyWalFile) {
+    TempDir dir;
+    fs::path file = dir.Path() / "prefs.db";
+    {
+        auto store = Prefs::Open(file);
+        ASSERT_TRUE(store);
+        EXPECT_EQ(Mode(file), 0600u);
+        store->SetInt("CurLevel", 12);
+        store->SetFloat("moveToResultSpeed", 42.5f);
+        store->SetString("UserToken", "secret");
+        EXPECT_EQ(Mode(file.string() + "-wal"), 0600u); // the journal holds the same data
+        EXPECT_EQ(store->StoredSchemaVersion(), Prefs::SchemaVersion);
+        EXPECT_TRUE(store->MovedAsideTo().empty());
+    }
+    std::string header = ReadAll(file).substr(0, 20);
+    EXPECT_EQ(header.substr(0, 16), std::string("SQLite format 3\0", 16));
+    EXPECT_EQ(header[18], 2) << "the file is in WAL mode";
+
+    auto store = Prefs::Open(file);
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->GetInt("CurLevel"), 12);
+    EXPECT_EQ(store->GetFloat("moveToResultSpeed"), 42.5f);
+    EXPECT_EQ(store->GetString("UserToken"), "secret");
+    std::string detail;
+    EXPECT_TRUE(store->CheckIntegrity(&detail)) << detail;
+}
+
+TEST(PrefsFile, AWiderFileModeIsTightened) {
+    TempDir dir;
+    fs::path file = dir.Path() / "prefs.db";
+    Prefs::Open(file).reset();
+    ::chmod(file.c_str(), 0644);
+    ASSERT_TRUE(Prefs::Open(file));
+    EXPECT_EQ(Mode(file), 0600u);
+}
+
+struct UnreadableCase {
+    const char* name;
+    void (*make)(const fs::path& file);
+    const char* reason;
+};
+
+TEST(PrefsFile, AnUnreadableFileIsMovedAsideNeverDeletedAndAFreshStoreStarts) {
+    const UnreadableCase cases[] = {
+        {"garbage", [](const fs::path& f) { WriteAll(f, std::string(5000, 'x')); }, "(file is not a database)"},
+        {"another program's SQLite file",
+         [](const fs::path& f) { RawSql(f, "CREATE TABLE scores(name TEXT, points INTEGER)"); },
+         "(an SQLite file of another program)"},
+        {"a store of a newer version",
+         [](const fs::path& f) {
+             Prefs::Open(f).reset();
+             RawSql(f, "UPDATE meta SET value = 2 WHERE name = 'schema_version'");
+         },
+         "(written by a newer version (schema 2, this build reads up to 1))"},
+        {"a truncated store",
+         [](const fs::path& f) {
+             {
+                 auto store = Prefs::Open(f);
+                 for (int i = 0; i < 400; ++i)
+                     store->SetString("k" + std::to_string(i), std::string(300, 'v'));
+             }
+             fs::resize_file(f, fs::file_size(f) / 2);
+         },
+         "(database disk image is malformed)"},
+        {"a folder in its place", [](const fs::path& f) { fs::create_directory(f); }, "(not a regular file)"},
+    };
+    ManualClock clock(UtcMs(2024, 3, 5, 6, 7, 8));
+    for (const UnreadableCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        fs::path file = dir.Path() / "prefs.db";
+        c.make(file);
+        std::string before = fs::is_regular_file(file) ? ReadAll(file) : "";
+
+        LogCapture log;
+        std::string error;
+        auto store = Prefs::Open(file, &error);
+        ASSERT_TRUE(store) << error;
+        fs::path aside = dir.Path() / "prefs.db.unreadable-20240305-060708";
+        EXPECT_EQ(store->MovedAsideTo(), aside);
+        ASSERT_TRUE(fs::exists(aside));
+        if (fs::is_regular_file(aside)) {
+            EXPECT_TRUE(ReadAll(aside) == before) << "moved whole, not changed";
+        }
+        ASSERT_EQ(log.errors.size(), 1u);
+        EXPECT_NE(
+            log.errors[0].find("Prefs::Open(): " + file.string() + " is not a readable preference store " + c.reason),
+            std::string::npos)
+            << log.errors[0];
+        EXPECT_TRUE(log.HasError("; moved it to " + aside.string() + " and started a fresh store"));
+
+        EXPECT_TRUE(store->Entries().empty());
+        EXPECT_TRUE(store->SetInt("CurLevel", 3));
+        store.reset();
+        auto again = Prefs::Open(file);
+        EXPECT_EQ(again->GetInt("CurLevel"), 3);
+        EXPECT_TRUE(again->MovedAsideTo().empty());
+    }
+}
+
+TEST(PrefsFile, ASecondUnreadableFileInTheSameSecondGetsItsOwnName) {
+    ManualClock clock(UtcMs(2024, 3, 5, 6, 7, 8));
+    TempDir dir;
+    fs::path file = dir.Path() / "prefs.db";
+    LogCapture log;
+    WriteAll(file, "first");
+    Prefs::Open(file).reset();
+    WriteAll(file, "second");
+    auto store = Prefs::Open(file);
+    EXPECT_EQ(ReadAll(dir.Path() / "prefs.db.unreadable-20240305-060708"), "first");
+    EXPECT_EQ(ReadAll(dir.Path() / "prefs.db.unreadable-20240305-060708-2"), "second");
+    EXPECT_TRUE(store->Entries().empty());
+}
+
+TEST(PrefsFile, AFileThatCannotBeOpenedNowIsLeftAlone) {
+    TempDir dir;
+    // No folder: nothing is created.
+    std::string error;
+    EXPECT_FALSE(Prefs::Open(dir.Path() / "missing" / "prefs.db", &error));
+    EXPECT_EQ(error, "Prefs::Open(): " + (dir.Path() / "missing" / "prefs.db").string() + ": cannot create " +
+                         (dir.Path() / "missing" / "prefs.db").string() + ": No such file or directory");
+
+    // Locked by another process: the file may be fine, so it is neither moved nor changed.
+    fs::path file = dir.Path() / "prefs.db";
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode = EXCLUSIVE; CREATE TABLE t(x); BEGIN EXCLUSIVE;", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    LogCapture log;
+    EXPECT_FALSE(Prefs::Open(file, &error, engine::PrefsOptions{50}));
+    EXPECT_EQ(error, "Prefs::Open(): " + file.string() + ": database is locked");
+    EXPECT_TRUE(log.errors.empty());
+    sqlite3_close(other);
+    for (const auto& entry : fs::directory_iterator(dir.Path()))
+        EXPECT_EQ(entry.path().filename().string().find("unreadable"), std::string::npos) << "nothing moved aside";
+    EXPECT_TRUE(fs::exists(file));
+}
+
+TEST(PrefsFile, ReadingForInspectionNeverCreatesMovesOrWrites) {
+    TempDir dir;
+    fs::path file = dir.Path() / "prefs.db";
+    std::string error;
+    EXPECT_FALSE(Prefs::OpenForReading(file, &error));
+    EXPECT_EQ(error, "Prefs::OpenForReading(): " + file.string() + ": no such store file");
+    EXPECT_FALSE(fs::exists(file));
+
+    WriteAll(file, std::string(4096, 'x'));
+    EXPECT_FALSE(Prefs::OpenForReading(file, &error));
+    EXPECT_EQ(error, "Prefs::OpenForReading(): " + file.string() +
+                         " is not a readable preference store: file is not a database");
+    EXPECT_EQ(ReadAll(file), std::string(4096, 'x'));
+
+    fs::remove(file);
+    Prefs::Open(file)->SetInt("a", 1);
+    LogCapture log;
+    auto reader = Prefs::OpenForReading(file);
+    ASSERT_TRUE(reader);
+    EXPECT_TRUE(reader->IsReadOnly());
+    EXPECT_EQ(reader->GetInt("a"), 1);
+    EXPECT_FALSE(reader->SetInt("a", 2));
+    EXPECT_TRUE(log.HasError("Prefs::SetInt(): key \"a\" not written: the store is open for reading only"));
+    EXPECT_EQ(Prefs::Open(file)->GetInt("a"), 1);
+}
+
+// ---- the data folder ----
+
+namespace {
+// Sets (or, with nullptr, unsets) an environment variable while it lives.
+class EnvVar {
+public:
+    EnvVar(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        value ? ::setenv(name, value, 1) : ::unsetenv(name);
+    }
+    ~EnvVar() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+} // namespace
+
+TEST(DataDir, ResolvesTheOptionThenXdgDataHomeThenTheHomeFolder) {
+    struct Case {
+        const char* option;
+        const char* xdg;
+        const char* home;
+        const char* expected;
+    } cases[] = {
+        {"/srv/save", "/x", "/home/p", "/srv/save"},
+        {"relative/save", "/x", "/home/p", "relative/save"},
+        {"", "/x/data", "/home/p", "/x/data/trayfall"},
+        {"", "not/absolute", "/home/p", "/home/p/.local/share/trayfall"}, // relative values are ignored
+        {"", "", "/home/p", "/home/p/.local/share/trayfall"},
+        {"", nullptr, "/home/p", "/home/p/.local/share/trayfall"},
+    };
+    for (const Case& c : cases) {
+        EnvVar xdg("XDG_DATA_HOME", c.xdg);
+        EnvVar home("HOME", c.home);
+        EXPECT_EQ(engine::DataDir::Resolve(c.option), fs::path(c.expected)) << c.option << " " << (c.xdg ? c.xdg : "-");
+    }
+}
+
+TEST(DataDir, CreatesMissingFoldersForTheOwnerOnly) {
+    TempDir dir;
+    fs::path target = dir.Path() / "share" / "trayfall";
+    std::string error;
+    ASSERT_TRUE(engine::DataDir::Create(target, &error)) << error;
+    EXPECT_EQ(Mode(dir.Path() / "share"), 0700u);
+    EXPECT_EQ(Mode(target), 0700u);
+    EXPECT_TRUE(engine::DataDir::Create(target)); // already there
+
+    WriteAll(dir.Path() / "plain", "");
+    EXPECT_FALSE(engine::DataDir::Create(dir.Path() / "plain" / "trayfall", &error));
+    EXPECT_EQ(error, "DataDir::Create(): " + (dir.Path() / "plain").string() + " exists and is not a folder");
+}
+
+// ---- the game's current store ----
+
+TEST(PlayerPrefs, OpensTheStoreFileInTheDataFolder) {
+    TempDir dir;
+    fs::path data = dir.Path() / "user" / "trayfall";
+    ASSERT_TRUE(engine::PlayerPrefs::Open(data));
+    EXPECT_EQ(engine::PlayerPrefs::Store().File(), data / "prefs.db");
+    engine::PlayerPrefs::SetInt("IsMusicOn", 0);
+    engine::PlayerPrefs::Close();
+    EXPECT_FALSE(engine::PlayerPrefs::IsOpen());
+
+    ASSERT_TRUE(engine::PlayerPrefs::Open(data));
+    EXPECT_EQ(engine::PlayerPrefs::GetInt("IsMusicOn", 1), 0);
+    EXPECT_EQ(Mode(data), 0700u);
+    EXPECT_EQ(Mode(data / "prefs.db"), 0600u);
+    engine::PlayerPrefs::Close();
+}
+
+TEST(PlayerPrefs, KeepsValuesInMemoryWhenNoFileCanBeOpened) {
+    TempDir dir;
+    WriteAll(dir.Path() / "plain", "");
+    LogCapture log;
+    EXPECT_FALSE(engine::PlayerPrefs::Open(dir.Path() / "plain" / "trayfall"));
+    EXPECT_TRUE(log.HasError("PlayerPrefs::Open(): DataDir::Create(): " + (dir.Path() / "plain").string() +
+                             " exists and is not a folder; this run keeps its values in memory only"));
+    engine::PlayerPrefs::SetString("UserId", "42");
+    EXPECT_EQ(engine::PlayerPrefs::GetString("UserId"), "42");
+    EXPECT_TRUE(engine::PlayerPrefs::Store().File().empty());
+
+    engine::PlayerPrefs::Close();
+    EXPECT_EQ(engine::PlayerPrefs::GetInt("IsSoundOn", 1), 1);
+    EXPECT_TRUE(log.HasInfo("PlayerPrefs: no store was opened; this run keeps its values in memory only"));
+    engine::PlayerPrefs::Close();
+}

@@ -1,0 +1,65 @@
+// trayfall --print-level: the composed ids of a level, repeatable with a seed.
+#include "app/PrintLevel.h"
+#include "engine/io/Resources.h"
+#include "game/tables/GameData.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+namespace {
+
+class PrintLevelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedRoot = engine::Resources::Root();
+        engine::Resources::SetRoot(std::filesystem::path(TRAYFALL_ASSETS_DIR) / "Resources");
+        GameData::Unload();
+    }
+    void TearDown() override {
+        GameData::Unload();
+        engine::Resources::SetRoot(savedRoot);
+    }
+    std::string Print(int level, std::optional<uint32_t> seed, int expectedRc = 0) {
+        std::ostringstream out, err;
+        EXPECT_EQ(PrintLevel(out, err, level, seed), expectedRc) << err.str();
+        return expectedRc == 0 ? out.str() : err.str();
+    }
+    std::filesystem::path savedRoot;
+};
+
+TEST_F(PrintLevelTest, TheSameSeedPrintsTheSameIds) {
+    std::string first = Print(30, 7u);
+    EXPECT_EQ(Print(30, 7u), first);
+    EXPECT_NE(Print(30, 8u), first);
+    EXPECT_THAT(first, StartsWith("level 30: category all, kinds 3 small 3 medium 2 big 2 giant, 30 ids, 155 s\n"
+                                  "pattern 1_4,4_3\n"));
+    // One line per id: position, id, model name; the pattern puts a giant triple first.
+    std::istringstream lines(first);
+    std::string line;
+    std::getline(lines, line);
+    std::getline(lines, line);
+    std::vector<std::string> rows;
+    while (std::getline(lines, line))
+        rows.push_back(line);
+    ASSERT_EQ(rows.size(), 30u);
+    EXPECT_EQ(rows[0].substr(4), rows[2].substr(4));
+}
+
+TEST_F(PrintLevelTest, TheTutorialListsItsHandPlacedIds) {
+    std::string text = Print(1, std::nullopt);
+    EXPECT_THAT(text, HasSubstr("tutorial: items placed by hand\n"));
+    EXPECT_THAT(text, HasSubstr("  1    2 Fruit_Strawberry\n"));
+    EXPECT_THAT(text, HasSubstr("  5   29 Toy_RubberDuck\n"));
+    EXPECT_THAT(text, HasSubstr("  9   29 Toy_RubberDuck\n"));
+}
+
+TEST_F(PrintLevelTest, AnUnknownLevelIsAnError) {
+    EXPECT_EQ(Print(999, std::nullopt, 1), "trayfall --print-level: no level 999 (the table has levels 1-120)\n");
+}
+
+} // namespace

@@ -1,0 +1,295 @@
+#!/usr/bin/env python3
+"""Writes the generated tables of content/tables/: ItemInfo, LevelInfo and the three chest ladders.
+
+The JSON files are the reviewed content; this script only makes the numbers behind them easy to
+read and change. Edit the lists and formulas here, run it, and review the diff of the JSON:
+
+    python3 tools/generate_tables.py            # writes content/tables/*.json
+    python3 tools/generate_tables.py --check    # fails when the JSON differs from what it would write
+
+SoundInfo.json and LanguageInfo.json are written by hand.
+
+Item resources: every item kind names its 3D model as pathName + prefabName, that is
+"Items\\<Category>_<Name>" (for example "Items\\Fruit_Strawberry"). The model of a kind is made to
+the nominal extent of its size class (game/tables/ItemSizeClass.h: small 0.8, medium 1.1,
+big 1.5, giant 2.0 scene units along its largest dimension), lying at rest with its long axis
+along x. Ids are stable: a kind keeps its id and its resource name for good.
+"""
+import argparse
+import json
+import pathlib
+import sys
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+TABLES = ROOT / "content" / "tables"
+
+SMALL, MEDIUM, BIG, GIANT = 1, 2, 3, 4
+NOMINAL_EXTENT = {SMALL: 0.8, MEDIUM: 1.1, BIG: 1.5, GIANT: 2.0}
+TRAY_EXTENT = 0.95  # how large every item looks in its tray slot
+TRAY_LIFT = 0.4     # items rest a little above the slot's floor
+
+# Categories in id order; per size class the kinds in id order. "*" marks an elongated kind, which
+# lies diagonally in its slot. Ids 2, 11 and 29 are the tutorial's items.
+CATEGORIES = [
+    ("Fruit", {
+        SMALL: ["Cherry", "Strawberry", "Grape", "Plum"],
+        MEDIUM: ["Apple", "Orange", "Peach", "Pear"],
+        BIG: ["Banana*", "Mango", "Pineapple"],
+        GIANT: ["Watermelon", "Melon", "Durian"],
+    }),
+    ("Kitchen", {
+        SMALL: ["Egg", "Spoon*", "SaltShaker", "Cookie"],
+        MEDIUM: ["Mug", "Bowl", "Donut", "Toast"],
+        BIG: ["Teapot", "FryingPan*", "Kettle"],
+        GIANT: ["StockPot", "LayerCake", "Blender"],
+    }),
+    ("Toy", {
+        SMALL: ["RubberDuck", "Dice", "Yoyo", "SpinningTop"],
+        MEDIUM: ["Ball", "ToyCar", "Drum", "TeddyBear"],
+        BIG: ["Robot", "ToyTrain*", "Kite"],
+        GIANT: ["RockingHorse", "Dollhouse", "ToyCastle"],
+    }),
+    ("Stationery", {
+        SMALL: ["Eraser", "Pencil*", "Crayon*", "Sharpener"],
+        MEDIUM: ["GlueBottle", "Stapler", "Scissors*", "InkBottle"],
+        BIG: ["Book", "Globe", "DeskLamp"],
+        GIANT: ["Backpack", "Typewriter", "Chalkboard"],
+    }),
+    ("Garden", {
+        SMALL: ["Acorn", "Mushroom", "Snail", "Ladybug"],
+        MEDIUM: ["FlowerPot", "Cactus", "Tulip", "Gnome"],
+        BIG: ["WateringCan", "Birdhouse", "Lantern"],
+        GIANT: ["Wheelbarrow", "Beehive", "Pumpkin"],
+    }),
+]
+
+LEVEL_COUNT = 120
+
+
+def items():
+    rows = []
+    next_id = 1
+    for category, kinds in CATEGORIES:
+        for size in (SMALL, MEDIUM, BIG, GIANT):
+            for name in kinds[size]:
+                elongated = name.endswith("*")
+                name = name.rstrip("*")
+                scale = TRAY_EXTENT / NOMINAL_EXTENT[size] * (0.9 if elongated else 1.0)
+                rows.append({
+                    "id": next_id,
+                    "itemCategory": category,
+                    "itemSize": size,
+                    "itemName": name,
+                    "pathName": "Items\\",
+                    "prefabName": f"{category}_{name}",
+                    "boxScaleRate": round(scale, 2),
+                    "boxPositionX": 0.0,
+                    "boxPositionY": TRAY_LIFT,
+                    "boxPositionZ": 0.0,
+                    "boxAngleX": 0.0,
+                    "boxAngleY": 45.0 if elongated else 0.0,
+                    "boxAngleZ": 0.0,
+                })
+                next_id += 1
+    return rows
+
+
+def capacity(category):
+    """Kinds per size class that a level of `category` can draw from."""
+    cap = {size: 0 for size in (SMALL, MEDIUM, BIG, GIANT)}
+    for name, kinds in CATEGORIES:
+        if category in ("all", name):
+            for size in cap:
+                cap[size] += len(kinds[size])
+    return cap
+
+
+def size_weights(level):
+    """The size mix: small and medium first, big from level 4, giant from level 8."""
+    if level < 4:
+        return {SMALL: 2, MEDIUM: 1, BIG: 0, GIANT: 0}
+    if level < 8:
+        return {SMALL: 2, MEDIUM: 2, BIG: 1, GIANT: 0}
+    if level < 20:
+        return {SMALL: 3, MEDIUM: 3, BIG: 2, GIANT: 1}
+    if level < 50:
+        return {SMALL: 3, MEDIUM: 3, BIG: 3, GIANT: 2}
+    return {SMALL: 3, MEDIUM: 3, BIG: 3, GIANT: 3}
+
+
+def split(kinds, weights, cap):
+    """Splits `kinds` over the size classes by weight (largest remainder), within the capacity."""
+    counts = {size: 0 for size in weights}
+    for _ in range(kinds):
+        open_sizes = [s for s in weights if weights[s] > 0 and counts[s] < cap[s]]
+        if not open_sizes:
+            break
+        # The class furthest below its share gets the next kind; ties go to the smaller class.
+        total = sum(weights[s] for s in open_sizes)
+        placed = sum(counts.values()) + 1
+        best = max(open_sizes, key=lambda s: (weights[s] / total * placed - counts[s], -s))
+        counts[best] += 1
+    return counts
+
+
+def level_kind(level):
+    if level % 10 == 0:
+        return "challenge"  # every tenth level draws from every category, with more kinds
+    if level % 5 == 0:
+        return "breather"   # a lighter level after four harder ones
+    return "normal"
+
+
+def patterns_for(level, counts):
+    """Drop-order patterns: from level 6, every third level drops some kinds in a set order."""
+    if level < 6 or level % 3 != 0:
+        return []
+    options = []
+    if counts[GIANT] >= 1 and counts[BIG] >= 1:
+        options.append("1_4,4_3")            # a giant triple first, then a big one
+    if counts[GIANT] >= 1:
+        options.append("1_4")
+    if counts[SMALL] >= 2:
+        options.append("1_1,4_1")            # two small triples at the top of the bag
+    if counts[BIG] >= 2:
+        options.append("1_3,1_3")            # the second triple pushes the first back by three
+    if counts[MEDIUM] >= 1 and counts[SMALL] >= 1:
+        options.append("2_2,3_1")            # overlapping: the small triple lands inside the medium one
+    if not options:
+        return []
+    # Some levels offer two patterns to draw from; one lists an empty entry, which counts as none.
+    if level % 4 == 0 and len(options) > 1:
+        return [options[0], options[1]]
+    if level % 7 == 0:
+        return ["", options[-1]]
+    return [options[level % len(options)]]
+
+
+def round5(seconds):
+    return float(int(5 * round(seconds / 5)))
+
+
+def levels():
+    categories = [name for name, _ in CATEGORIES]
+    rows = [{
+        # The tutorial: its items are placed by hand (2, 2, 2, 11, 29, 11, 11, 29, 29); the
+        # record still composes, for tools.
+        "id": 1, "itemCategory": "all", "smallItemGroup": 2, "mediumItemGroup": 0, "bigItemGroup": 1,
+        "giantItemGroup": 0, "itemSequence": [], "levelTime": 120.0,
+    }]
+    for level in range(2, LEVEL_COUNT + 1):
+        kind = level_kind(level)
+        # Kinds grow from 3 at level 2 to 14 (all of one category) at the last level, quickly at
+        # first and then more slowly: 5 at level 10, 7 at level 30, 10 at level 60.
+        kinds = 3 + round(11 * ((level - 2) / (LEVEL_COUNT - 2)) ** 0.7)
+        # Categories take turns, shifted by one every five levels so that the lighter levels
+        # do not always fall on the same category.
+        category = categories[(level - 2 + (level - 2) // 5) % len(categories)]
+        if kind == "challenge":
+            category = "all"
+            kinds = kinds + 3
+        elif kind == "breather":
+            kinds = max(3, kinds - 2)
+        kinds = min(kinds, 20 if category == "all" else 14)
+        counts = split(kinds, size_weights(level), capacity(category))
+        ids = 3 * sum(counts.values())
+        # Seconds per item fall from 4.0 to 2.4 across the range; bigger items are harder to sort.
+        per_item = 4.0 - 1.6 * (level - 2) / (LEVEL_COUNT - 2)
+        seconds = 20 + ids * per_item + 3 * (counts[BIG] + counts[GIANT])
+        if kind == "breather":
+            seconds *= 1.15
+        elif kind == "challenge":
+            seconds *= 1.1
+        rows.append({
+            "id": level,
+            "itemCategory": category,
+            "smallItemGroup": counts[SMALL],
+            "mediumItemGroup": counts[MEDIUM],
+            "bigItemGroup": counts[BIG],
+            "giantItemGroup": counts[GIANT],
+            "itemSequence": patterns_for(level, counts),
+            "levelTime": round5(seconds),
+        })
+    return rows
+
+
+def level_boxes():
+    """A level chest every five levels up to the last; the rewards take turns so that chests of
+    one, two and three rewards all occur."""
+    # Which rewards a chest holds, in turn: all three, Remind and coins, coins only, Freeze and coins.
+    mixes = [(True, True), (True, False), (False, False), (False, True)]
+    rows = []
+    for i, unlock in enumerate(range(5, LEVEL_COUNT + 1, 5), start=1):
+        remind, freeze = mixes[i % len(mixes)]
+        rows.append({
+            "id": i, "unlockLevel": unlock,
+            "remindCount": 1 + i // 8 if remind else 0,
+            "freezeCount": 1 + i // 10 if freeze else 0,
+            "coinCount": 50 + 10 * i,
+        })
+    return rows
+
+
+def star_boxes():
+    """Star chests: the price grows from 15 stars by 5 up to 60, then stays; enough chests for
+    the stars of the whole level range."""
+    rows = []
+    for i in range(1, 51):
+        price = min(15 + 5 * (i - 1), 60)
+        rows.append({
+            "id": i, "unlockStar": price,
+            "remindCount": 1 if i % 2 == 1 else 0,
+            "freezeCount": 1 if i % 3 == 0 else 0,
+            "coinCount": 20 + 2 * i,
+        })
+    return rows
+
+
+def collection_boxes():
+    """Collection chests: collected stars from 30 by 15 up to 150, then steady."""
+    rows = []
+    for i in range(1, 41):
+        need = min(30 + 15 * (i - 1), 150)
+        rows.append({
+            "id": i, "collectionCount": need,
+            "remindCount": 1 + i // 10,
+            "freezeCount": 1 if i % 2 == 0 else 0,
+            "coinCount": 80 + 10 * i,
+        })
+    return rows
+
+
+def dump(rows):
+    """One record per line, keys in field order: small diffs, easy review."""
+    lines = [json.dumps(row, ensure_ascii=False, separators=(", ", ": ")) for row in rows]
+    return '{"data": [\n' + ",\n".join(lines) + "\n]}\n"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--check", action="store_true", help="only compare with the files")
+    args = parser.parse_args()
+    outputs = {
+        "ItemInfo.json": dump(items()),
+        "LevelInfo.json": dump(levels()),
+        "LevelBoxInfo.json": dump(level_boxes()),
+        "StarBoxInfo.json": dump(star_boxes()),
+        "CollectionBoxInfo.json": dump(collection_boxes()),
+    }
+    stale = []
+    for name, text in outputs.items():
+        path = TABLES / name
+        if args.check:
+            if not path.exists() or path.read_text(encoding="utf-8") != text:
+                stale.append(name)
+        else:
+            path.parent.mkdir(parents=True, exist_ok=True)
+            path.write_text(text, encoding="utf-8")
+    if stale:
+        print("generate_tables: out of date: " + ", ".join(stale), file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
