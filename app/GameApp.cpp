@@ -5,6 +5,8 @@
 #include "engine/core/Node.h"
 #include "engine/core/Random.h"
 #include "engine/core/Runtime.h"
+#include "engine/io/DataDir.h"
+#include "engine/io/Prefs.h"
 #include "engine/io/Resources.h"
 #include "engine/platform/Window.h"
 #include "game/flow/GameController.h"
@@ -55,10 +57,15 @@ int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
     engine::Resources::SetRoot(*assets / "Resources");
     if (options.seed) engine::Random::InitState(*options.seed);
 
+    fs::path dataDir = engine::DataDir::Resolve(options.dataDir);
+    if (!engine::PlayerPrefs::Open(dataDir))
+        out << "trayfall: the save in " << dataDir.string() << " could not be opened; this run keeps its values in memory\n";
+
     engine::Runtime runtime;
     // The host activity stand-in, published before the boot's handshake looks for it.
     auto desktopHost = StartDesktopHost(options.host, options.dataDir, runtime);
     out << "trayfall: assets " << assets->string() << "\n";
+    out << "trayfall: save " << (dataDir / engine::PlayerPrefs::FileName).string() << "\n";
     GameEntry::onBootStep = [&out](int step, const std::string& what) {
         out << "boot " << step << ": " << what << "\n";
     };
@@ -91,6 +98,7 @@ int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
     }
 
     GameEntry::onBootStep = nullptr;
+    engine::PlayerPrefs::Close();
     out << "trayfall: ran " << engine::Time::FrameCount() << " frames ("
         << runtime.Time().unscaledTime << " s); controller state "
         << (GameController::HasInstance() ? ToString(GameController::Instance()->State) : "none") << "\n";

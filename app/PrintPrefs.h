@@ -1,6 +1,6 @@
 // trayfall --print-prefs: lists every key of the saved game with its type and value, so a player
 // or a support engineer can read the save without tools. Reads only: never creates, moves or
-// changes the store, and never shows the login token.
+// changes the store file, and never shows the login token.
 #pragma once
 
 #include <iosfwd>

@@ -1,6 +1,7 @@
 #include "host/AnalyticsLog.h"
 
 #include "engine/core/Log.h"
+#include "engine/io/DataDir.h"
 
 #include <fcntl.h>
 #include <fmt/format.h>
@@ -46,10 +47,12 @@ bool AnalyticsLog::Append(int64_t unixMs, const std::string& name, const std::st
     std::lock_guard lock(mutex_);
     if (path_.empty())
         return true;
-    std::error_code ec;
     std::filesystem::path file(path_);
-    if (file.has_parent_path())
-        std::filesystem::create_directories(file.parent_path(), ec);
+    std::string error;
+    if (file.has_parent_path() && !engine::DataDir::Create(file.parent_path(), &error)) {
+        engine::Log::Error("AnalyticsLog::Append(): " + error);
+        return false;
+    }
     int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0) {
         engine::Log::Error("AnalyticsLog::Append(): cannot open " + path_ + ": " + std::strerror(errno));

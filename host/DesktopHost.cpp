@@ -51,9 +51,26 @@ std::string MakeToken(const std::string& account) {
 
 } // namespace
 
+// What the transport publishes: it forwards to the host while the host lives, so the game's handle
+// on it never keeps the host (and its thread) alive.
+class DesktopHost::Published : public engine::host::HostObject {
+public:
+    explicit Published(std::weak_ptr<DesktopHost> host) : host_(std::move(host)) {}
+    HostResult Invoke(const std::string& method, std::span<const HostArg> args, ResultKind expected) override {
+        auto host = host_.lock();
+        if (!host)
+            throw HostError("DesktopHost::Invoke(): the host has shut down (\"" + method + "\")");
+        return host->Invoke(method, args, expected);
+    }
+
+private:
+    std::weak_ptr<DesktopHost> host_;
+};
+
 std::shared_ptr<DesktopHost> DesktopHost::Create(DesktopHostOptions options) {
     auto desktop = std::make_shared<DesktopHost>(std::move(options));
-    HostTransport::RegisterClass(desktop->options_.activityClass, desktop->options_.activityField, desktop);
+    desktop->published_ = std::make_shared<Published>(desktop);
+    HostTransport::RegisterClass(desktop->options_.activityClass, desktop->options_.activityField, desktop->published_);
     return desktop;
 }
 
@@ -88,11 +105,13 @@ void DesktopHost::Shutdown() {
             return;
         shutDown_ = true;
     }
-    try {
-        if (HostTransport::GetStatic(options_.activityClass, options_.activityField).get() == this)
-            HostTransport::UnregisterClass(options_.activityClass);
-    } catch (const HostError&) {
-        // not published, or already withdrawn
+    if (published_) {
+        try {
+            if (HostTransport::GetStatic(options_.activityClass, options_.activityField) == published_)
+                HostTransport::UnregisterClass(options_.activityClass);
+        } catch (const HostError&) {
+            // already withdrawn
+        }
     }
     timeline_.Stop();
 }

@@ -26,7 +26,8 @@ class AnalyticsLog;
 
 class DesktopHost : public engine::host::HostObject {
 public:
-    // A host publishes itself on the transport under the options' class and field.
+    // A host published on the transport under the options' class and field. The transport holds only
+    // a stand-in that forwards to it: releasing the last handle shuts the host down and withdraws it.
     static std::shared_ptr<DesktopHost> Create(DesktopHostOptions options);
     ~DesktopHost() override;
 
@@ -74,7 +75,10 @@ private:
     void Send(const std::string& method, const std::string& argument = "");
     template <class F> void Present(F f);
 
+    class Published;
+
     DesktopHostOptions options_;
+    std::shared_ptr<Published> published_;
     std::string languageAndCountry_;
     engine::host::MethodTable methods_;
     std::unique_ptr<AnalyticsLog> analytics_;

@@ -74,7 +74,7 @@ bool CoreBinder(Node& n, std::string_view p, AnimationBindings::Access& out) {
     if (!type) return false;
     std::string fieldName(p.substr(dot + 1));
     const ComponentType::Field* field = nullptr;
-    for (auto& f : type->fields)
+    for (auto& f : type->AllFields())
         if (f.name == fieldName) field = &f;
     if (!field) return false;
     Component* comp = nullptr;

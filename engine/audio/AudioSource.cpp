@@ -2,7 +2,9 @@
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioDevice.h"
+#include "engine/core/Log.h"
 #include "engine/core/Node.h"
+#include "engine/core/Prefab.h"
 #include "engine/core/Runtime.h"
 
 #include <algorithm>
@@ -112,6 +114,18 @@ void AudioSource::SetClip(std::shared_ptr<AudioClip> clip) {
         return;
     Stop();
     clip_ = std::move(clip);
+}
+
+std::string AudioSource::ClipName() const { return clip_ ? clip_->Name() : std::string(); }
+
+void AudioSource::SetClipName(std::string name) {
+    if (name.empty()) {
+        SetClip(nullptr);
+        return;
+    }
+    auto clip = Resources::Load<AudioClip>(name);
+    if (!clip) Log::Error("AudioSource::SetClipName(): no sound resource \"" + name + "\"");
+    SetClip(std::move(clip));
 }
 
 void AudioSource::SetLoop(bool loop) {
@@ -240,6 +254,14 @@ void AudioSource::Advance(double dt) {
 
 void AudioSource::OnDisable() {
     Stop();
+}
+
+TRAYFALL_COMPONENT(AudioSource) {
+    type.Property("clip", &AudioSource::ClipName, &AudioSource::SetClipName)
+        .Property("loop", &AudioSource::Loop, &AudioSource::SetLoop)
+        .Property("pitch", &AudioSource::Pitch, &AudioSource::SetPitch)
+        .Property("volume", &AudioSource::Volume, &AudioSource::SetVolume)
+        .Property("mute", &AudioSource::Mute, &AudioSource::SetMute);
 }
 
 } // namespace engine

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace engine {
 
@@ -21,6 +22,9 @@ public:
     const std::shared_ptr<AudioClip>& Clip() const { return clip_; }
     // A new clip stops the old one.
     void SetClip(std::shared_ptr<AudioClip> clip);
+    // The clip as a packed resource name (prefabs name clips this way); empty for none.
+    std::string ClipName() const;
+    void SetClipName(std::string name);
     bool Loop() const { return loop_; }
     void SetLoop(bool loop);
     // Playback speed (and pitch); 1 is as recorded. Kept within 0.05 .. 4.

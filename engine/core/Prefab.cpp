@@ -32,6 +32,22 @@ const ComponentType* ComponentRegistry::Find(std::type_index type) const {
     return it == byType_.end() ? nullptr : it->second;
 }
 
+const std::vector<ComponentType::Field>& ComponentType::AllFields() const {
+    if (!resolved_) {
+        resolved_ = true;
+        for (auto& b : bases) {
+            const ComponentType* base = ComponentRegistry::Get().Find(b);
+            if (!base) {
+                Log::Error("ComponentRegistry: a base class of " + name + " is not registered; its fields are left out");
+                continue;
+            }
+            for (auto& f : base->AllFields()) all_.push_back(f);
+        }
+        for (auto& f : fields) all_.push_back(f);
+    }
+    return all_;
+}
+
 TRAYFALL_COMPONENT(Transform) {
     type.Property<Vector3>("position", &Transform::LocalPosition, &Transform::SetLocalPosition)
         .Property<Vector3>("euler", &Transform::LocalEulerAngles, &Transform::SetLocalEulerAngles)
@@ -101,7 +117,7 @@ void ReadFields(const ComponentType& type, Component& c, const Json& fields, Ins
     if (!fields.is_object()) throw PrefabError("Prefab::Instantiate(): " + where + ".fields must be an object");
     for (auto& [key, value] : fields.items()) {
         const ComponentType::Field* field = nullptr;
-        for (auto& f : type.fields)
+        for (auto& f : type.AllFields())
             if (f.name == key) field = &f;
         if (!field) throw PrefabError("Prefab::Instantiate(): " + where + " has no field \"" + key + "\"");
         field->read(c, value, ctx, where);
@@ -190,7 +206,7 @@ Json Prefab::Serialize(const Node& node) {
         Json tj;
         tj["type"] = tt ? tt->name : "Transform";
         if (tt)
-            for (auto& f : tt->fields) tj[f.name] = f.write(t, ctx);
+            for (auto& f : tt->AllFields()) tj[f.name] = f.write(t, ctx);
         j["transform"] = tj;
         Json comps = Json::array();
         for (auto& c : n.Components()) {
@@ -204,7 +220,7 @@ Json Prefab::Serialize(const Node& node) {
             cj["type"] = ct->name;
             if (!c->Enabled()) cj["enabled"] = false;
             Json fields = Json::object();
-            for (auto& f : ct->fields) fields[f.name] = f.write(*c, ctx);
+            for (auto& f : ct->AllFields()) fields[f.name] = f.write(*c, ctx);
             if (!fields.empty()) cj["fields"] = fields;
             comps.push_back(cj);
         }

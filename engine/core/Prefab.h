@@ -70,7 +70,16 @@ struct ComponentType {
     std::type_index type = typeid(void);
     std::function<std::unique_ptr<Component>()> create;           // components
     std::function<Node*(std::string name, Node* parent)> createNode; // transforms: a node with one
-    std::vector<Field> fields;
+    std::vector<Field> fields;              // declared by this class
+    std::vector<std::type_index> bases;     // classes whose fields it inherits, in order
+
+    // Inherited fields first, then its own. Resolved on first use: registrations run from static
+    // initialisers of many files, in no fixed order.
+    const std::vector<Field>& AllFields() const;
+
+private:
+    mutable std::vector<Field> all_;
+    mutable bool resolved_ = false;
 };
 
 template <class T> class ComponentTypeBuilder {
@@ -104,7 +113,7 @@ public:
              }});
         return *this;
     }
-    // Inherits the fields registered for a base class (register the base first).
+    // Inherits the fields registered for a base class (in any file, in any order).
     template <class B> ComponentTypeBuilder& Base();
 
 private:
@@ -134,9 +143,8 @@ private:
 };
 
 template <class T> template <class B> ComponentTypeBuilder<T>& ComponentTypeBuilder<T>::Base() {
-    const ComponentType* base = ComponentRegistry::Get().Find(typeid(B));
-    if (!base) throw PrefabError("ComponentRegistry::Register(): base of " + type_.name + " is not registered");
-    for (auto& f : base->fields) type_.fields.push_back(f);
+    static_assert(std::is_base_of_v<B, T>);
+    type_.bases.push_back(typeid(B));
     return *this;
 }
 

@@ -42,7 +42,8 @@ public:
     // (missing folder, no permission, locked by another process): such a file is left untouched.
     static std::unique_ptr<Prefs> Open(const std::filesystem::path& file, std::string* error = nullptr,
                                        PrefsOptions options = {});
-    // Opens an existing store for inspection only: never creates, moves or writes the file.
+    // Opens an existing store for inspection only: never creates, moves or writes the file (SQLite
+    // may leave its empty "-wal" and "-shm" companions beside it; the next writer uses them).
     static std::unique_ptr<Prefs> OpenForReading(const std::filesystem::path& file, std::string* error = nullptr);
     // A private, empty store that lives as long as the object (unit tests).
     static std::unique_ptr<Prefs> OpenInMemory();

@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
+#include "engine/core/Prefab.h"
 #include "engine/physics/BulletMath.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
@@ -199,8 +200,8 @@ void CapsuleCollider::ApplyScale(btCollisionShape& shape, Vector3 scale) const {
 
 // ---- convex hull ---------------------------------------------------------------------------
 
-void ConvexHullCollider::SetPoints(std::vector<Vector3> points) {
-    points_ = std::move(points);
+void ConvexHullCollider::SetPoints(const std::vector<Vector3>& points) {
+    points_ = points;
     ShapeChanged();
 }
 
@@ -239,6 +240,28 @@ std::vector<Vector3> ConvexHullCollider::HullVertices() const {
         for (int i = 0; i < hull->getNumPoints(); ++i)
             out.push_back(FromBt(hull->getUnscaledPoints()[i]));
     return out;
+}
+
+// ---- prefab fields -------------------------------------------------------------------------
+
+TRAYFALL_COMPONENT(Collider) {
+    type.Property("isTrigger", &Collider::IsTrigger, &Collider::SetIsTrigger)
+        .Property("center", &Collider::Center, &Collider::SetCenter)
+        .Property("friction", &Collider::Friction, &Collider::SetFriction)
+        .Property("bounciness", &Collider::Bounciness, &Collider::SetBounciness);
+}
+TRAYFALL_COMPONENT(BoxCollider) { type.Base<Collider>().Property("size", &BoxCollider::Size, &BoxCollider::SetSize); }
+TRAYFALL_COMPONENT(SphereCollider) {
+    type.Base<Collider>().Property("radius", &SphereCollider::Radius, &SphereCollider::SetRadius);
+}
+TRAYFALL_COMPONENT(CapsuleCollider) {
+    type.Base<Collider>()
+        .Property("radius", &CapsuleCollider::Radius, &CapsuleCollider::SetRadius)
+        .Property("height", &CapsuleCollider::Height, &CapsuleCollider::SetHeight)
+        .Property("direction", &CapsuleCollider::Direction, &CapsuleCollider::SetDirection);
+}
+TRAYFALL_COMPONENT(ConvexHullCollider) {
+    type.Base<Collider>().Property("points", &ConvexHullCollider::Points, &ConvexHullCollider::SetPoints);
 }
 
 } // namespace engine

@@ -126,7 +126,7 @@ private:
 // Large clouds are reduced to a hull of at most a few dozen vertices, which keeps contacts cheap.
 class ConvexHullCollider final : public Collider {
 public:
-    void SetPoints(std::vector<Vector3> points);
+    void SetPoints(const std::vector<Vector3>& points);
     const std::vector<Vector3>& Points() const { return points_; }
     // Vertices of the hull actually used for collisions (local space, scale 1).
     std::vector<Vector3> HullVertices() const;

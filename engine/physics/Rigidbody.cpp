@@ -1,6 +1,7 @@
 #include "engine/physics/Rigidbody.h"
 
 #include "engine/core/Node.h"
+#include "engine/core/Prefab.h"
 #include "engine/physics/BulletMath.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -336,6 +337,16 @@ void Rigidbody::Detach(Collider* collider) {
     colliders_.erase(it);
     collider->body_ = nullptr;
     RebuildShape();
+}
+
+TRAYFALL_COMPONENT(Rigidbody) {
+    type.Property("mass", &Rigidbody::Mass, &Rigidbody::SetMass)
+        .Property("useGravity", &Rigidbody::UseGravity, &Rigidbody::SetUseGravity)
+        .Property("isKinematic", &Rigidbody::IsKinematic, &Rigidbody::SetIsKinematic)
+        .Property("freezeRotation", &Rigidbody::FreezeRotation, &Rigidbody::SetFreezeRotation)
+        .Property("drag", &Rigidbody::Drag, &Rigidbody::SetDrag)
+        .Property("angularDrag", &Rigidbody::AngularDrag, &Rigidbody::SetAngularDrag)
+        .Property("collisionDetection", &Rigidbody::DetectionMode, &Rigidbody::SetDetectionMode);
 }
 
 } // namespace engine

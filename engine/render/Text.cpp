@@ -32,6 +32,13 @@ struct Face {
     float upem = 1000;
     float ascender = 0.8f, descender = 0.2f, lineGap = 0; // in ems
     int currentPixelSize = 0;
+    Face() = default;
+    Face(const Face&) = delete;
+    Face& operator=(const Face&) = delete;
+    ~Face() {
+        if (hb) hb_font_destroy(hb);
+        if (ft) FT_Done_Face(ft);
+    }
 };
 
 struct Shaped {
@@ -65,6 +72,10 @@ struct State {
     std::unordered_map<uint64_t, AtlasEntry> atlasEntries;
     int shelfX = 1, shelfY = 1, shelfHeight = 0;
     bool warnedNoFonts = false;
+    ~State() {
+        faces.clear();
+        if (lib) FT_Done_FreeType(lib);
+    }
 };
 
 State& S() {

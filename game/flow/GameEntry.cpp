@@ -6,6 +6,9 @@
 #include "game/flow/GameController.h"
 #include "game/foundation/Dbg.h"
 #include "game/foundation/ResourceManager.h"
+#include "game/persistence/PlayerData.h"
+#include "game/platform/AdHelper.h"
+#include "game/platform/PlatformController.h"
 
 #include <fmt/format.h>
 
@@ -30,6 +33,7 @@ engine::Routine GameEntry::BootRoutine() {
 engine::Routine GameEntry::ResumeRoutine() {
     co_await engine::EndOfFrame();
     ++resumeCount_;
+    AdHelper::OnApplicationResume();
 }
 
 void GameEntry::Report(int step, const std::string& what) {
@@ -39,6 +43,12 @@ void GameEntry::Report(int step, const std::string& what) {
 void GameEntry::RunBootSteps() {
     Dbg::SetDebugLevel(Dbg::DEBUGLEVEL::NOLOG);
     Report(1, "log level set to NOLOG");
+
+    PlatformController::Init();
+    Report(2, "device services started (the host was told the game is ready)");
+
+    int notch = PlatformController::GetNotchHeight();
+    Report(3, fmt::format("screen notch height {}", notch));
 
     engine::Application::SetTargetFrameRate(60);
     Report(4, "target frame rate 60");
@@ -60,6 +70,9 @@ void GameEntry::RunBootSteps() {
         engine::Log::Error(error);
         Report(8, "build record unreadable: " + error);
     }
+
+    PlayerData::RecordInstallVersion(buildInfo.InternalGameVersion);
+    Report(9, fmt::format("install version {}", PlayerData::InstallVersion.Value()));
 
     booted_ = true;
 }

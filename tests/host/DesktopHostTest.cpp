@@ -46,6 +46,17 @@ public:
         received.push_back(std::string(method) + ":" + argument);
         return true;
     }
+    // The callbacks whose method names contain one of `parts`, in arrival order.
+    std::vector<std::string> Of(std::initializer_list<std::string_view> parts) const {
+        std::vector<std::string> out;
+        for (const auto& r : received)
+            for (auto p : parts)
+                if (r.find(p) != std::string::npos) {
+                    out.push_back(r);
+                    break;
+                }
+        return out;
+    }
     bool Has(const std::string& entry) const {
         return std::find(received.begin(), received.end(), entry) != received.end();
     }
@@ -140,7 +151,7 @@ TEST_F(DesktopHostTest, ARewardedAdSendsItsCallbacksInOrder) {
     engine::host::Call(*desktop, "showRewardedAd");
     EXPECT_FALSE(engine::host::CallBool(*desktop, "isRewardedAdReady")); // the ad is used up
     ASSERT_TRUE(RunUntilDelivered(rt, [&] { return recorder->Has("OnRewardedAdLoadState:true"); }));
-    EXPECT_EQ(recorder->received,
+    EXPECT_EQ(recorder->Of({"RewardedAd", "UserRewarded"}),
               (std::vector<std::string>{"OnRewardedAdDisplay:", "OnRewardedAdComplete:", "OnUserRewarded:",
                                         "OnRewardedAdHidden:true", "OnRewardedAdLoadState:true"}));
     EXPECT_EQ(presenter->seen, (std::vector<std::string>{"shown rewarded closable", "hidden rewarded completed"}));
@@ -157,8 +168,9 @@ TEST_F(DesktopHostTest, AnInterstitialShowsAndClosesAndCannotBeClosedEarly) {
     engine::host::Call(*desktop, "showInterstitialAd");
     EXPECT_FALSE(desktop->CloseAd());
     ASSERT_TRUE(RunUntilDelivered(rt, [&] { return recorder->Has("OnInterstitialAdLoadState:true"); }));
-    EXPECT_EQ(recorder->received, (std::vector<std::string>{"OnInterstitialAdDisplay:", "OnInterstitialAdHidden:",
-                                                            "OnInterstitialAdLoadState:true"}));
+    EXPECT_EQ(recorder->Of({"InterstitialAd"}),
+              (std::vector<std::string>{
+                  "OnInterstitialAdDisplay:", "OnInterstitialAdHidden:", "OnInterstitialAdLoadState:true"}));
     EXPECT_EQ(presenter->seen, (std::vector<std::string>{"shown interstitial", "hidden interstitial completed"}));
 }
 
@@ -228,6 +240,7 @@ TEST_F(DesktopHostTest, EveryAnalyticsEventIsOneJsonLine) {
     EXPECT_EQ(lines[2].at("parameters"), "{not json"); // kept as the text it was
     EXPECT_EQ(fs::status(dataDir / "analytics.jsonl").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(dataDir).permissions() & fs::perms::all, fs::perms::owner_all);
 }
 
 TEST_F(DesktopHostTest, TheAttributionStatusArrivesAfterTheHandshake) {
@@ -301,4 +314,16 @@ TEST_F(DesktopHostTest, TheAppPausesWhileAFullScreenAdIsOnScreen) {
     EXPECT_EQ(pauses, (std::vector<bool>{true, false}));
     EXPECT_EQ(run->AnalyticsPath(), (dataDir / "analytics.jsonl").string());
     run->Shutdown();
+}
+
+TEST_F(DesktopHostTest, ReleasingTheHostWithdrawsItAndTheGameSeesNoAds) {
+    Start();
+    PlatformController::Init();
+    ASSERT_TRUE(RunUntilDelivered(rt, [] { return AdController::IsRewardedAdReady(); }));
+    std::weak_ptr<host::DesktopHost> gone = desktop;
+    desktop.reset();
+    presenter.reset();
+    EXPECT_TRUE(gone.expired()); // the game's handle on the host does not keep it alive
+    EXPECT_THROW(HostTransport::GetStatic("sdk.SdkActivity", "activity"), HostError);
+    EXPECT_FALSE(AdController::IsRewardedAdReady());
 }

@@ -3,6 +3,7 @@
 // The checks are the rules the game relies on; each problem names the file, the row and the rule.
 #pragma once
 
+#include "game/foundation/SoundType.h"
 #include "game/tables/XlsxInfo.h"
 
 #include <filesystem>
@@ -45,7 +46,7 @@ void CheckTables(const std::filesystem::path& tablesDir, const AuthoredTables& t
 // braces), or none. With `mustUse`, every argument must occur.
 std::optional<std::string> CheckCompositeFormat(std::string_view text, int arguments, bool mustUse);
 
-// The sound numbers the game plays: 1 to SoundCount.
-inline constexpr int SoundCount = 12;
+// The sound numbers the game plays: 1 to the last of SoundType.
+inline constexpr int SoundCount = SoundType::StrengthFlyEnd;
 
 } // namespace pack::tables

@@ -87,7 +87,7 @@ protected:
         renderer.reset(); // while its context is current
         if (gl) SDL_GL_DeleteContext(gl);
         if (window) SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        //SDL_QuitSubSystem(SDL_INIT_VIDEO);
         Model::ClearCache();
         fs::remove_all(dir);
     }

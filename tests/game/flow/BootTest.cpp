@@ -2,7 +2,9 @@
 #include "engine/io/Resources.h"
 #include "game/flow/GameController.h"
 #include "game/flow/GameEntry.h"
+#include "engine/io/Prefs.h"
 #include "game/foundation/Dbg.h"
+#include "game/persistence/PlayerData.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@ struct BootTest : ::testing::Test {
     void SetUp() override {
         engine::Resources::SetRoot(std::string(TRAYFALL_ASSETS_DIR) + "/Resources");
         GameEntry::buildInfo = {};
+        engine::PlayerPrefs::UseInMemory();
         GameEntry::onBootStep = [this](int step, const std::string&) { steps.push_back(step); };
     }
     void TearDown() override {
@@ -53,6 +56,21 @@ TEST_F(BootTest, TheResumeRoutineRunsOnlyWhenTheAppComesBack) {
     EXPECT_EQ(entry->ResumeCount(), 0) << "it waits for the end of the frame";
     rt.RunFrames(1);
     EXPECT_EQ(entry->ResumeCount(), 1);
+}
+
+TEST_F(BootTest, TheFirstStartRecordsItsBuildAndLaterStartsKeepIt) {
+    PlayerData::InstallVersion.SetValue(0);
+    GameEntry::Instance();
+    rt.RunFrames(1);
+    int first = GameEntry::buildInfo.InternalGameVersion;
+    EXPECT_EQ(PlayerData::InstallVersion.Value(), first);
+
+    // An update: the store remembers an older first build.
+    PlayerData::InstallVersion.SetValue(7);
+    rt.DestroyImmediate(&GameEntry::Instance()->GetNode());
+    GameEntry::Instance();
+    rt.RunFrames(1);
+    EXPECT_EQ(PlayerData::InstallVersion.Value(), 7);
 }
 
 TEST(BuildInfoTest, ParsesTheRecordAndRejectsBadText) {
