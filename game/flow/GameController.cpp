@@ -1,7 +1,14 @@
 #include "game/flow/GameController.h"
 
 #include "engine/core/Runtime.h"
+#include "engine/core/Log.h"
 #include "game/persistence/PlayerData.h"
+#include "game/tables/GameData.h"
+#include "game/ui/UIManager.h"
+#include "game/ui/WindowParameter.h"
+
+using UIFrameWork::UIManager;
+using UIFrameWork::WindowParameter;
 #include "game/platform/AnalysisController.h"
 
 #include <fmt/format.h>
@@ -19,6 +26,17 @@ const char* ToString(GameState state) {
 void GameController::InitGame() { State = GameState::Idle; }
 
 void GameController::GameStart() {
+    float levelTime = 0;
+    try {
+        levelTime = GameData::LevelTime();
+    } catch (const std::exception& e) {
+        // The screens never start a level past the last one; if one asks anyway, stay put.
+        engine::Log::Error(std::string("GameController::GameStart(): ") + e.what());
+        return;
+    }
+    UIManager* ui = UIManager::Instance();
+    ui->HideWindow("MainWindow");
+    ui->ShowWindow("GameWindow", WindowParameter(levelTime));
     State = GameState::Gaming;
     starCount = 0;
 }
@@ -44,6 +62,8 @@ void GameController::PassLevel() {
     if (level + 1 == 2) PlayerData::IsUnlockRemind().SetValue(true);
     else if (level + 1 == 3) PlayerData::IsUnlockFreeze().SetValue(true);
 
+    UIManager::Instance()->HideWindow("GameWindow");
+    UIManager::Instance()->ShowWindow("SuccessWindow", WindowParameter(starCount));
     starCount = 0;
 }
 
@@ -53,27 +73,40 @@ std::string GameController::LostLevelWindow(const std::string& reviveWindow) con
     return revivedCount < MaxRevives ? reviveWindow : "FailedWindow";
 }
 
-void GameController::TimeOut() { GameClear(); }
+void GameController::TimeOut() {
+    GameClear();
+    UIManager::Instance()->HideWindow("GameWindow");
+    UIManager::Instance()->ShowWindow(LostLevelWindow("TimeOutWindow"));
+}
 
-void GameController::BoxOut() { GameClear(); }
+void GameController::BoxOut() {
+    GameClear();
+    UIManager::Instance()->HideWindow("GameWindow");
+    UIManager::Instance()->ShowWindow(LostLevelWindow("BoxOutWindow"));
+}
 
 void GameController::GameClear() { State = GameState::Clearing; }
 
 void GameController::ContinueGameByAddTime() {
+    // The countdown restarts at 60 seconds.
+    UIManager::Instance()->ShowWindow("GameWindow", WindowParameter(60.0f));
     ++revivedCount;
     engine::Time::SetTimeScale(1);
     State = GameState::Gaming;
 }
 
 void GameController::ContinueGameByClearBox() {
+    // No parameter: the countdown goes on from where it stopped.
+    UIManager::Instance()->ShowWindow("GameWindow");
     ++revivedCount;
     engine::Time::SetTimeScale(1);
     State = GameState::Gaming;
 }
 
-void GameController::GameFailed() {}
+void GameController::GameFailed() { UIManager::Instance()->ShowWindow("FailedWindow"); }
 
-void GameController::GameIdle(int /*starCount*/) {
+void GameController::GameIdle(int stars) {
+    UIManager::Instance()->ShowWindow("MainWindow", WindowParameter(stars));
     State = GameState::Idle;
     Clear();
     engine::Time::SetTimeScale(1);

@@ -7,6 +7,7 @@
 #include "game/foundation/SoundType.h"
 #include "game/tables/XlsxInfo.h"
 
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Routine.h"
 
 #include <cstdint>
@@ -16,7 +17,6 @@
 
 namespace engine {
 class AudioClip;
-class AudioSource;
 } // namespace engine
 
 class SoundController : public SingletonComponent<SoundController> {

@@ -1,11 +1,10 @@
 #include "game/platform/AdHelper.h"
 
-#include "engine/io/Prefs.h"
+#include "game/persistence/PlayerData.h"
 #include "game/platform/AdController.h"
 
 void AdHelper::OnStartGame() {
-    // The persisted current level (key "CurLevel", 1 on a fresh install).
-    if (engine::PlayerPrefs::GetInt("CurLevel", 1) > 2)
+    if (PlayerData::CurLevel().Value() > 2)
         AdController::ShowInterstitialAd("game_start");
 }
 

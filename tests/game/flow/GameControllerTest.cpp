@@ -1,15 +1,33 @@
 #include "engine/core/Runtime.h"
+#include "engine/io/Prefs.h"
+#include "engine/io/Resources.h"
 #include "game/flow/GameController.h"
+#include "game/persistence/PlayerData.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+// The shipped tables; the screens themselves are not part of these tests (their windows are
+// absent, which the window manager reports in the captured log).
 struct GameControllerTest : ::testing::Test {
+    LogCapture capture;
     engine::Runtime rt;
     GameController* gc = GameController::Instance();
-    void SetUp() override { gc->InitGame(); }
+    void SetUp() override {
+        engine::Resources::SetRoot(std::string(TRAYFALL_ASSETS_DIR) + "/Resources");
+        engine::PlayerPrefs::UseInMemory();
+        gc->InitGame();
+    }
 };
 } // namespace
+
+TEST_F(GameControllerTest, ALevelPastTheLastIsNotStarted) {
+    PlayerData::CurLevel().SetValue(100000);
+    gc->GameStart();
+    EXPECT_EQ(gc->State, GameState::Idle);
+    EXPECT_TRUE(capture.HasError("GameController::GameStart(): "));
+}
 
 TEST_F(GameControllerTest, StateTable) {
     EXPECT_EQ(gc->State, GameState::Idle);
@@ -61,17 +79,9 @@ TEST_F(GameControllerTest, NextKeepsTheRevivesUsedWhileHomeAndRestartResetThem) 
     EXPECT_FALSE(gc->isGameWindowCover);
 }
 
-#include "engine/io/Prefs.h"
 #include "game/persistence/PlayerData.h"
 
-namespace {
-struct PassLevelTest : GameControllerTest {
-    void SetUp() override {
-        GameControllerTest::SetUp();
-        engine::PlayerPrefs::UseInMemory();
-    }
-};
-} // namespace
+using PassLevelTest = GameControllerTest;
 
 TEST_F(PassLevelTest, PotCoinsGrowBy100UpTo1500) {
     struct Case {

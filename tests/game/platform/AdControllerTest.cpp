@@ -1,5 +1,6 @@
 #include "PlatformFixture.h"
 
+#include "game/persistence/PlayerData.h"
 #include "game/platform/AdHelper.h"
 #include "game/platform/NativeAdDisplayConfig.h"
 
@@ -156,7 +157,7 @@ TEST_F(AdTest, StartingALevelShowsAnInterstitialFromLevelThreeOn) {
     for (const auto& c : cases) {
         engine::PlayerPrefs::UseInMemory();
         if (c.level)
-            engine::PlayerPrefs::SetInt("CurLevel", c.level);
+            PlayerData::CurLevel().SetValue(c.level);
         host->ClearCalls();
         AdController::isInterstitialAdPlaying = false;
         AdHelper::OnStartGame();

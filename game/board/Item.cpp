@@ -1,0 +1,206 @@
+#include "game/board/Item.h"
+
+#include "game/flow/GameConfig.h"
+#include "game/flow/GameController.h"
+#include "game/foundation/Dbg.h"
+#include "game/foundation/SoundController.h"
+
+#include "engine/core/Node.h"
+#include "engine/core/Prefab.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Transform.h"
+#include "engine/io/Resources.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/LayerMask.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Model.h"
+#include "engine/tween/Tweens.h"
+
+using engine::Vector3;
+using engine::Tweens::Kill;
+
+int Item::Layer() {
+    return engine::LayerMask::Add("Item");
+}
+
+void Item::Awake() {
+    tr = &GetTransform();
+    GetNode().SetLayer(Layer());
+    ShowModel();
+}
+
+void Item::ShowModel() {
+    if (modelShown_ || modelName.empty())
+        return;
+    modelShown_ = true;
+    auto model = engine::Resources::Load<engine::Model>(modelName);
+    if (!model) {
+        Dbg::LogError("Item: model \"" + modelName + "\" not found");
+        return;
+    }
+    model->Instantiate(&GetNode());
+}
+
+void Item::Init(const XlsxInfo::ItemInfo& info) {
+    itemInfo = info;
+    tr = &GetTransform();
+    tr->SetLocalScale(Vector3::One());
+    InitComponent();
+    State = ItemState::Idle;
+    SetOutlineFactor(0);
+    if (itemRigidbody)
+        itemRigidbody->SetVelocity({0, -dropYSpeed, 0});
+}
+
+void Item::InitComponent() {
+    if (initComponent)
+        return;
+    initComponent = true;
+    ShowModel();
+    // The item may still be hidden (it is created ahead of its drop): look at inactive parts too.
+    itemRigidbody = GetNode().GetComponent<engine::Rigidbody>();
+    itemCollider = GetNode().GetComponentInChildren<engine::Collider>(true);
+    meshRenderers = GetNode().GetComponentsInChildren<engine::MeshRenderer>(true);
+}
+
+void Item::SetOutlineFactor(float factor) {
+    InitComponent();
+    for (auto* list : {&meshRenderers, &skinnedMeshRenderers})
+        for (engine::MeshRenderer* r : *list)
+            for (auto& material : r->Materials())
+                if (material)
+                    material->SetFloat("_OutlineFactor", factor);
+}
+
+void Item::SetEditorOutlineFactor(float factor) {
+    SetOutlineFactor(factor);
+}
+
+void Item::OnSelect() {
+    SoundController::Instance()->PlaySound(SoundType::Click, false, 1);
+    Kill(tr);
+    isResetItemRotation = false;
+    engine::Tweens::Scale(*tr, 1.4f, scaleDuration).OnComplete([this] { SetOutlineFactor(0.1f); });
+}
+
+void Item::OnUnselect() {
+    Kill(tr);
+    isResetItemRotation = false;
+    SetOutlineFactor(0);
+    engine::Tweens::Scale(*tr, 1.0f, scaleDuration);
+}
+
+void Item::Rotate(Vector3 delta) {
+    tr->Rotate(delta);
+    rotatedEulers += delta;
+}
+
+void Item::ResetRotation(float duration) {
+    if (isResetItemRotation) {
+        isResetItemRotation = false;
+        if (rotateTweener)
+            rotateTweener.Kill();
+        return;
+    }
+    isResetItemRotation = true;
+    rotateTweener =
+        engine::Tweens::LocalRotate(*tr, {itemInfo.boxAngleX, itemInfo.boxAngleY, itemInfo.boxAngleZ}, duration)
+            .OnComplete([this] { isResetItemRotation = false; });
+}
+
+float Item::MoveToResultContent(engine::Transform* target, std::function<void(Item*)> onMoveEnd, float speed,
+                                bool isPutin) {
+    Kill(tr);
+    isResetItemRotation = false;
+    isMoving_ = true;
+    tr->SetParent(target, true);
+    float distance = tr->LocalPosition().Magnitude();
+    if (CanPlace()) {
+        State = ItemState::Placing;
+        if (itemRigidbody) {
+            itemRigidbody->SetUseGravity(false);
+            itemRigidbody->SetVelocity({});
+            itemRigidbody->SetAngularVelocity({});
+        }
+        if (itemCollider)
+            itemCollider->SetIsTrigger(true);
+        tr->SetLocalEulerAngles({});
+    }
+    // A speed of zero or less would never arrive: such a move is instant.
+    float duration = speed > 0 ? distance / speed : 0.0f;
+    engine::Tweens::Scale(*tr, itemInfo.boxScaleRate, duration);
+    engine::Tweens::LocalMove(*tr, {itemInfo.boxPositionX, itemInfo.boxPositionY, itemInfo.boxPositionZ}, duration)
+        .OnComplete([this, onMoveEnd] {
+            isMoving_ = false;
+            if (onMoveEnd)
+                onMoveEnd(this);
+            State = ItemState::Placed;
+        });
+    rotateTweener =
+        engine::Tweens::LocalRotate(*tr, {itemInfo.boxAngleX, itemInfo.boxAngleY, itemInfo.boxAngleZ}, duration);
+    if (isPutin)
+        isRotating = true;
+    return duration;
+}
+
+void Item::MoveToLocalX(std::function<void()> onScaleEnd, float x, engine::Transform* target) {
+    Vector3 goal = target ? target->Position() : tr->Position();
+    engine::Tweens::NewSequence()
+        .Append(engine::Tweens::LocalMoveX(*tr, x, GameConfig::offsetXTime()))
+        .Append(engine::Tweens::Move(*tr, goal, GameConfig::resetXTime()))
+        .AppendCallback([onScaleEnd] {
+            if (onScaleEnd)
+                onScaleEnd();
+        });
+}
+
+void Item::ReleasePhysics() {
+    isRotating = false;
+    // The parts go at the end of the frame; nothing here touches them after this.
+    if (itemRigidbody)
+        engine::Destroy(itemRigidbody);
+    if (itemCollider)
+        engine::Destroy(itemCollider);
+    itemRigidbody = nullptr;
+    itemCollider = nullptr;
+}
+
+void Item::Release() {
+    isRotating = false;
+    itemInfo = {};
+    engine::Destroy(&GetNode());
+}
+
+void Item::ThrowToScene() {
+    isRotating = false;
+    State = ItemState::ThrowBack;
+    if (itemRigidbody)
+        itemRigidbody->SetVelocity({-2 * tr->LocalPosition().x, 4, 15});
+}
+
+void Item::Update() {
+    if (!isRotating || isResetItemRotation || !tr)
+        return;
+    if (!GameController::HasInstance() || GameController::Instance()->State != GameState::Gaming)
+        return;
+    eulers.y = engine::Time::DeltaTime() * rotateSpeed;
+    Rotate(eulers);
+}
+
+void Item::OnTriggerExit(engine::Collider& other) {
+    if (State != ItemState::ThrowBack || other.GetNode().Name() != "Bottom")
+        return;
+    State = ItemState::Idle;
+    if (itemRigidbody)
+        itemRigidbody->SetUseGravity(true);
+    if (itemCollider)
+        itemCollider->SetIsTrigger(false);
+}
+
+TRAYFALL_COMPONENT(Item) {
+    type.Field("dropYSpeed", &Item::dropYSpeed)
+        .Field("scaleDuration", &Item::scaleDuration)
+        .Field("rotateSpeed", &Item::rotateSpeed)
+        .Field("modelName", &Item::modelName);
+}

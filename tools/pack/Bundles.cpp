@@ -1,0 +1,370 @@
+// The "bundles" step: builds the three asset bundles of the UI into StreamingAssets/ and the
+// scene into Resources/.
+//   ui         every SVG of art/ui/ rasterised (librsvg + cairo) and packed into atlases; sprites
+//              are named "UI/<file name>", nine-slice borders come from art/sprites.json
+//   windows    the window prefabs of windows/ and the clips and controllers of windows/Anim/
+//   materials  the materials of materials/ (JSON)
+// The sprites the scene's own windows need are also written as the packed atlas Resources/UI,
+// and the window animations as Resources/Anim/, because the scene shows its windows before the
+// bundles are open. Scenes (scenes/*.scene) may include node trees from files:
+// {"include": "windows/LoadingWindow.prefab", "active": false} takes the file's tree with the
+// listed keys replaced. Every prefab and scene is instantiated once to prove that its component
+// types, fields, references and assets resolve. Each bundle file is written with its first
+// BundleFile::InvertedPrefixLength bytes complemented.
+#include "tools/pack/PackStep.h"
+
+#include "engine/anim/AnimationClip.h"
+#include "engine/core/Log.h"
+#include "engine/core/Prefab.h"
+#include "engine/core/Runtime.h"
+#include "engine/io/Resources.h"
+#include "engine/ui/AssetBundle.h"
+#include "game/foundation/AssetBundleManager.h"
+
+#include <cairo.h>
+#include <librsvg/rsvg.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using engine::AssetBundle;
+using engine::BundleEntryKind;
+using engine::Json;
+
+namespace {
+
+std::string ReadFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::vector<fs::path> Files(const fs::path& dir, const std::string& ext, bool recursive = false) {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) return out;
+    if (recursive) {
+        for (auto& e : fs::recursive_directory_iterator(dir, ec))
+            if (e.is_regular_file() && e.path().extension() == ext) out.push_back(e.path());
+    } else {
+        for (auto& e : fs::directory_iterator(dir, ec))
+            if (e.is_regular_file() && e.path().extension() == ext) out.push_back(e.path());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+struct SpriteSource {
+    std::string name; // file stem
+    fs::path file;
+    RsvgHandle* svg = nullptr;
+    int width = 0, height = 0;
+    Json border = Json::array({0, 0, 0, 0});
+    bool scene = false;
+    int x = 0, y = 0, page = 0; // placement
+};
+
+struct Page {
+    int width = 0, height = 0;
+    std::vector<SpriteSource*> sprites;
+};
+
+// Shelf packing, tallest first; a page is cut to the height it uses.
+std::vector<Page> Pack(std::vector<SpriteSource*> sprites, int size, int padding) {
+    std::stable_sort(sprites.begin(), sprites.end(), [](auto* a, auto* b) { return a->height > b->height; });
+    std::vector<Page> pages(1);
+    int x = padding, y = padding, shelf = 0;
+    for (SpriteSource* s : sprites) {
+        if (x + s->width + padding > size) {
+            x = padding;
+            y += shelf + padding;
+            shelf = 0;
+        }
+        if (y + s->height + padding > size) {
+            pages.emplace_back();
+            x = padding;
+            y = padding;
+            shelf = 0;
+        }
+        s->x = x;
+        s->y = y;
+        s->page = static_cast<int>(pages.size() - 1);
+        pages.back().sprites.push_back(s);
+        pages.back().width = size;
+        pages.back().height = std::max(pages.back().height, y + s->height + padding);
+        x += s->width + padding;
+        shelf = std::max(shelf, s->height);
+    }
+    return pages;
+}
+
+cairo_status_t AppendPng(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+// The page's picture (PNG) and sprite table, sprites named `prefix` + file name.
+bool RenderPage(const Page& page, const std::string& prefix, const std::string& texture, std::string& png, Json& table,
+                std::ostream& err) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, page.width, std::max(page.height, 1));
+    cairo_t* cr = cairo_create(surface);
+    table = Json{{"texture", texture}, {"sprites", Json::array()}};
+    bool ok = true;
+    for (SpriteSource* s : page.sprites) {
+        RsvgRectangle viewport{static_cast<double>(s->x), static_cast<double>(s->y), static_cast<double>(s->width),
+                               static_cast<double>(s->height)};
+        GError* error = nullptr;
+        if (!rsvg_handle_render_document(s->svg, cr, &viewport, &error)) {
+            err << "bundles: " << s->file.string() << ": cannot be drawn: " << (error ? error->message : "?") << "\n";
+            if (error) g_error_free(error);
+            ok = false;
+        }
+        table["sprites"].push_back(Json{{"name", prefix + s->name},
+                                        {"rect", Json::array({s->x, s->y, s->width, s->height})},
+                                        {"border", s->border},
+                                        {"pivot", Json::array({0.5, 0.5})},
+                                        {"pixelsPerUnit", 100}});
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    png.clear();
+    if (cairo_surface_write_to_png_stream(surface, &AppendPng, &png) != CAIRO_STATUS_SUCCESS) {
+        err << "bundles: the atlas picture " << texture << " cannot be encoded\n";
+        ok = false;
+    }
+    cairo_surface_destroy(surface);
+    return ok;
+}
+
+// Replaces {"include": file, ...overrides} nodes by the file's tree.
+bool ExpandIncludes(Json& node, const fs::path& base, std::ostream& err, const std::string& where, int depth = 0) {
+    if (!node.is_object()) return true;
+    if (node.contains("include")) {
+        if (depth > 8) {
+            err << "bundles: " << where << ": includes nest too deep\n";
+            return false;
+        }
+        fs::path file = base / node["include"].get<std::string>();
+        Json included = Json::parse(ReadFile(file), nullptr, false);
+        if (included.is_discarded() || !included.is_object()) {
+            err << "bundles: " << where << ": the included " << file.string() << " is not a JSON node tree\n";
+            return false;
+        }
+        for (auto& [k, v] : node.items())
+            if (k != "include") included[k] = v;
+        node = std::move(included);
+        return ExpandIncludes(node, base, err, file.string(), depth + 1);
+    }
+    if (node.contains("children") && node["children"].is_array())
+        for (auto& c : node["children"])
+            if (!ExpandIncludes(c, base, err, where, depth)) return false;
+    return true;
+}
+
+// Instantiates `tree` in a scratch runtime; false (reported) when anything fails to resolve.
+bool Validate(const Json& tree, const std::string& what, std::ostream& err) {
+    std::vector<std::string> problems;
+    int id = engine::Log::AddListener([&](engine::LogChannel c, const std::string& line) {
+        if (c == engine::LogChannel::Error && line.find("Prefab::Instantiate()") != std::string::npos) problems.push_back(line);
+    });
+    engine::Log::SetConsoleEnabled(false);
+    bool ok = true;
+    {
+        engine::Runtime rt;
+        try {
+            engine::Prefab::Instantiate(tree);
+        } catch (const std::exception& e) {
+            problems.push_back(e.what());
+        }
+    }
+    engine::Log::SetConsoleEnabled(true);
+    engine::Log::RemoveListener(id);
+    for (auto& p : problems) {
+        err << "bundles: " << what << ": " << p << "\n";
+        ok = false;
+    }
+    return ok;
+}
+
+bool WriteBundle(const fs::path& file, std::string bytes, std::ostream& err) {
+    BundleFile::InvertPrefix(bytes);
+    return pack::WriteIfChanged(file, bytes, err);
+}
+
+} // namespace
+
+TRAYFALL_PACK_STEP(bundles, "build the ui, windows and materials bundles and the scene") {
+    const fs::path art = ctx.contentDir / "art";
+    bool ok = true;
+
+    // ---- sprites ----
+    Json manifest = Json::parse(ReadFile(art / "sprites.json"), nullptr, false);
+    if (manifest.is_discarded() || !manifest.is_object()) {
+        ctx.err << "bundles: " << (art / "sprites.json").string() << " is not JSON\n";
+        return 1;
+    }
+    int atlasSize = manifest.value("atlasSize", 2048), padding = manifest.value("padding", 4);
+    const Json& listed = manifest.contains("sprites") ? manifest["sprites"] : Json::object();
+    std::vector<SpriteSource> sources;
+    for (auto& file : Files(art / "ui", ".svg")) {
+        SpriteSource s;
+        s.name = file.stem().string();
+        s.file = file;
+        std::string bytes = ReadFile(file);
+        GError* error = nullptr;
+        s.svg = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(bytes.data()), bytes.size(), &error);
+        if (!s.svg) {
+            ctx.err << "bundles: " << file.string() << ": not a readable SVG: " << (error ? error->message : "?") << "\n";
+            if (error) g_error_free(error);
+            ok = false;
+            continue;
+        }
+        double w = 0, h = 0;
+        if (!rsvg_handle_get_intrinsic_size_in_pixels(s.svg, &w, &h) || w < 1 || h < 1 || w > atlasSize || h > atlasSize) {
+            ctx.err << "bundles: " << file.string() << ": needs a width and height in pixels up to " << atlasSize << "\n";
+            ok = false;
+            continue;
+        }
+        s.width = static_cast<int>(std::ceil(w));
+        s.height = static_cast<int>(std::ceil(h));
+        if (listed.contains(s.name)) {
+            const Json& l = listed[s.name];
+            s.scene = l.value("scene", false);
+            if (l.contains("border")) s.border = l["border"];
+        }
+        sources.push_back(std::move(s));
+    }
+    for (auto& [name, v] : listed.items())
+        if (std::none_of(sources.begin(), sources.end(), [&](auto& s) { return s.name == name; })) {
+            ctx.err << "bundles: art/sprites.json lists \"" << name << "\", which has no art/ui/" << name << ".svg\n";
+            ok = false;
+        }
+
+    AssetBundle::Builder ui("ui");
+    {
+        std::vector<SpriteSource*> all;
+        for (auto& s : sources) all.push_back(&s);
+        auto pages = Pack(all, atlasSize, padding);
+        for (size_t i = 0; i < pages.size(); ++i) {
+            std::string png, texture = "UI/atlas" + std::to_string(i) + ".png";
+            Json table;
+            ok &= RenderPage(pages[i], "UI/", texture, png, table, ctx.err);
+            ui.Add(BundleEntryKind::Picture, texture, png);
+            ui.Add(BundleEntryKind::SpriteTable, "UI/atlas" + std::to_string(i), table.dump());
+        }
+        // The scene's subset as the packed atlas "UI" (found as "UI/<name>" too).
+        std::vector<SpriteSource*> scene;
+        for (auto& s : sources)
+            if (s.scene) scene.push_back(&s);
+        auto scenePages = Pack(scene, atlasSize, padding);
+        if (scenePages.size() > 1) {
+            ctx.err << "bundles: the scene's sprites do not fit one " << atlasSize << " atlas\n";
+            ok = false;
+        } else if (!scene.empty()) {
+            std::string png;
+            Json table;
+            ok &= RenderPage(scenePages[0], "", "UI.png", png, table, ctx.err);
+            ok &= pack::WriteIfChanged(ctx.ResourcesDir() / "UI.png", png, ctx.err);
+            ok &= pack::WriteIfChanged(ctx.ResourcesDir() / "UI.atlas", table.dump(1) + "\n", ctx.err);
+        }
+        ctx.out << "bundles: " << sources.size() << " sprites on " << pages.size() << " atlas page(s), " << scene.size()
+                << " in the scene's atlas\n";
+    }
+    for (auto& s : sources)
+        if (s.svg) g_object_unref(s.svg);
+
+    // ---- windows: prefabs, clips, controllers ----
+    AssetBundle::Builder windows("windows");
+    std::vector<std::pair<std::string, Json>> windowPrefabs;
+    std::map<std::string, std::string> anims; // resource name -> JSON text
+    const fs::path winDir = ctx.contentDir / "windows";
+    for (const char* ext : {".anim", ".controller"})
+        for (auto& file : Files(winDir / "Anim", ext)) {
+            std::string text = ReadFile(file);
+            Json j = Json::parse(text, nullptr, false);
+            std::string error;
+            bool valid = !j.is_discarded();
+            if (valid && std::string(ext) == ".anim") valid = static_cast<bool>(engine::AnimationClip::FromJson(j, &error));
+            if (!valid) {
+                ctx.err << "bundles: " << file.string() << ": " << (error.empty() ? "not JSON" : error) << "\n";
+                ok = false;
+                continue;
+            }
+            std::string name = "Anim/" + file.stem().string();
+            windows.Add(std::string(ext) == ".anim" ? BundleEntryKind::Clip : BundleEntryKind::Controller, name, j.dump());
+            anims[name + ext] = j.dump(1) + "\n";
+        }
+    for (auto& file : Files(winDir, ".prefab")) {
+        Json j = Json::parse(ReadFile(file), nullptr, false);
+        if (j.is_discarded() || !j.is_object()) {
+            ctx.err << "bundles: " << file.string() << ": not a JSON node tree\n";
+            ok = false;
+            continue;
+        }
+        windows.Add(BundleEntryKind::Prefab, file.stem().string(), j.dump());
+        windowPrefabs.emplace_back(file.string(), j);
+    }
+    for (auto& [name, text] : anims) ok &= pack::WriteIfChanged(ctx.ResourcesDir() / name, text, ctx.err);
+
+    // ---- materials ----
+    AssetBundle::Builder materials("materials");
+    for (auto& file : Files(ctx.contentDir / "materials", ".mat")) {
+        Json j = Json::parse(ReadFile(file), nullptr, false);
+        if (j.is_discarded() || !j.is_object() || !j.contains("shader") || !j["shader"].is_string()) {
+            ctx.err << "bundles: " << file.string() << ": a material needs a \"shader\"\n";
+            ok = false;
+            continue;
+        }
+        materials.Add(BundleEntryKind::Material, "Materials/" + file.stem().string(), j.dump());
+    }
+
+    // ---- open what was built and prove the prefabs and scenes against it ----
+    std::string error;
+    std::string uiBytes = ui.Build(), windowBytes = windows.Build(), materialBytes = materials.Build();
+    auto uiBundle = AssetBundle::LoadFromMemory(uiBytes, &error);
+    auto windowBundle = AssetBundle::LoadFromMemory(windowBytes, &error);
+    auto materialBundle = AssetBundle::LoadFromMemory(materialBytes, &error);
+    if (!uiBundle || !windowBundle || !materialBundle) {
+        ctx.err << "bundles: a bundle just built does not open: " << error << "\n";
+        return 1;
+    }
+    engine::Resources::SetRoot(ctx.ResourcesDir());
+    engine::Resources::Refresh();
+    for (auto& [file, tree] : windowPrefabs) ok &= Validate(tree, file, ctx.err);
+
+    const fs::path sceneDir = ctx.contentDir / "scenes";
+    std::vector<std::pair<fs::path, Json>> scenes;
+    for (auto& file : Files(sceneDir, ".scene")) {
+        Json j = Json::parse(ReadFile(file), nullptr, false);
+        if (j.is_discarded() || !j.is_object()) {
+            ctx.err << "bundles: " << file.string() << ": not a JSON node tree\n";
+            ok = false;
+            continue;
+        }
+        if (!ExpandIncludes(j, sceneDir, ctx.err, file.string())) {
+            ok = false;
+            continue;
+        }
+        scenes.emplace_back(file, j);
+    }
+    // The scene shows its windows before the bundles open: prove it with only the packed resources.
+    uiBundle->Unload();
+    windowBundle->Unload();
+    materialBundle->Unload();
+    for (auto& [file, tree] : scenes) {
+        ok &= Validate(tree, file.string(), ctx.err);
+        ok &= pack::WriteIfChanged(ctx.ResourcesDir() / "Scenes" / (file.stem().string() + ".prefab"), tree.dump(1) + "\n", ctx.err);
+    }
+    if (!ok) return 1;
+
+    ok &= WriteBundle(ctx.StreamingDir() / "ui", uiBytes, ctx.err);
+    ok &= WriteBundle(ctx.StreamingDir() / "windows", windowBytes, ctx.err);
+    ok &= WriteBundle(ctx.StreamingDir() / "materials", materialBytes, ctx.err);
+    ctx.out << "bundles: ui " << uiBytes.size() << " bytes, windows " << windows.Count() << " entries, materials "
+            << materials.Count() << " entries, " << scenes.size() << " scene(s)\n";
+    return ok ? 0 : 1;
+}
