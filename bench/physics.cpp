@@ -1,18 +1,26 @@
 // 90 items fall into a walled play area and come to rest: the engine's whole frame (physics step,
 // node/body sync, item updates) against Bullet stepping the same bodies directly. Both run the same
 // episode of 300 steps of 0.02 s; the figures are per episode, and the ratio is printed at the end.
+// With the build's assets beside the program (bin/../share/trayfall), the items are the shipped item
+// resources (their hulls, models and Item components); without, stand-ins of similar shapes.
 #include "engine/physics/Physics.h"
 #include "engine/core/Node.h"
 #include "engine/core/Runtime.h"
+#include "engine/io/Prefs.h"
+#include "engine/io/Resources.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
+#include "game/board/Item.h"
+#include "game/foundation/ResourceManager.h"
+#include "game/tables/GameData.h"
 
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -65,9 +73,41 @@ std::vector<Vector3> CanPoints(float r, float h) {
     }
     return p;
 }
-const std::vector<std::vector<Vector3>>& Kinds() {
-    static const std::vector<std::vector<Vector3>> kinds = {BoxPoints({0.8f, 0.8f, 0.8f}), BallPoints(0.45f),
-                                                            CanPoints(0.35f, 0.9f), BoxPoints({1.0f, 0.4f, 0.6f})};
+std::filesystem::path ShippedResources() {
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    auto dir = exe.parent_path().parent_path() / "share" / "trayfall" / "Resources";
+    return !ec && std::filesystem::exists(dir / "Items") ? dir : std::filesystem::path();
+}
+
+// The item kinds dropped in turn: the shipped records and the hulls their resources carry, or
+// stand-ins.
+struct KindSet {
+    std::vector<XlsxInfo::ItemInfo> records; // empty with stand-ins
+    std::vector<std::vector<Vector3>> hulls;
+};
+const KindSet& Kinds() {
+    static const KindSet kinds = [] {
+        KindSet k;
+        auto shipped = ShippedResources();
+        if (!shipped.empty()) {
+            engine::Resources::SetRoot(shipped);
+            engine::PlayerPrefs::UseInMemory();
+            Runtime rt;
+            for (auto& [id, record] : GameData::ItemInfoDic()) {
+                Item* item = ResourceManager::LoadAsset<Item>(record.pathName + record.prefabName, true, nullptr);
+                auto* hull = item ? item->GetNode().GetComponent<ConvexHullCollider>() : nullptr;
+                if (!hull)
+                    continue;
+                k.records.push_back(record);
+                k.hulls.push_back(hull->HullVertices());
+            }
+        }
+        if (k.hulls.empty())
+            k.hulls = {BoxPoints({0.8f, 0.8f, 0.8f}), BallPoints(0.45f), CanPoints(0.35f, 0.9f),
+                       BoxPoints({1.0f, 0.4f, 0.6f})};
+        return k;
+    }();
     return kinds;
 }
 
@@ -109,14 +149,23 @@ void BM_EngineFrame(benchmark::State& state) {
             n->AddComponent<BoxCollider>()->SetSize(w.size);
         }
         Node* content = Node::Create("ItemContent");
+        const KindSet& kinds = Kinds();
         for (int i = 0; i < Items; ++i) {
-            Node* n = Node::Create("Item", content);
+            size_t kind = static_cast<size_t>(i) % kinds.hulls.size();
+            Node* n = nullptr;
+            if (!kinds.records.empty()) {
+                const XlsxInfo::ItemInfo& record = kinds.records[kind];
+                Item* item = ResourceManager::LoadAsset<Item>(record.pathName + record.prefabName, true, content);
+                item->Init(record.Clone()); // the drop speed, as the board gives it
+                n = &item->GetNode();
+            } else {
+                n = Node::Create("Item", content);
+                n->AddComponent<Rigidbody>()->SetVelocity({0, -20, 0});
+                n->AddComponent<ConvexHullCollider>()->SetPoints(kinds.hulls[kind]);
+                n->AddComponent<ItemStandIn>();
+            }
             n->GetTransform().SetPosition(DropPoint(i));
             n->GetTransform().SetEulerAngles(DropAngles(i));
-            auto* rb = n->AddComponent<Rigidbody>();
-            n->AddComponent<ConvexHullCollider>()->SetPoints(Kinds()[static_cast<size_t>(i) % Kinds().size()]);
-            n->AddComponent<ItemStandIn>();
-            rb->SetVelocity({0, -20, 0});
         }
         rt->Frame(0); // Start of the stand-ins, colliders join their bodies
         state.ResumeTiming();
@@ -154,15 +203,11 @@ struct RawWorld {
             shapes.push_back(std::move(box));
             objects.push_back(std::move(o));
         }
-        // The very hulls the engine builds from the same points.
+        // The very hulls the engine collides with.
         std::vector<btConvexHullShape*> hulls;
-        Runtime rt;
-        for (auto& points : Kinds()) {
-            Node* n = Node::Create("Probe");
-            auto* c = n->AddComponent<ConvexHullCollider>();
-            c->SetPoints(points);
+        for (auto& points : Kinds().hulls) {
             std::vector<btScalar> flat;
-            for (Vector3 v : c->HullVertices())
+            for (Vector3 v : points)
                 flat.insert(flat.end(), {v.x, v.y, v.z});
             auto hull = std::make_unique<btConvexHullShape>(flat.data(), static_cast<int>(flat.size() / 3),
                                                             static_cast<int>(3 * sizeof(btScalar)));
@@ -232,6 +277,8 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     double engine = episodeSeconds["BM_EngineFrame"], bullet = episodeSeconds["BM_BulletDirect"];
+    std::printf("\nitems: %s (%zu kinds)\n", Kinds().records.empty() ? "stand-ins" : "shipped item resources",
+                Kinds().hulls.size());
     if (engine > 0 && bullet > 0) {
         std::printf("\nper step: engine frame %.1f us, Bullet alone %.1f us (%d items, %d steps of %.2f s)\n",
                     engine / Steps * 1e6, bullet / Steps * 1e6, Items, Steps, Dt);

@@ -25,7 +25,7 @@ using namespace engine;
 namespace {
 
 constexpr int W = 540, H = 960;
-const char* kCjkLabel = "今日は良い天気ですね一緒に公園へ散歩に行きませんか楽しい時間を過ごし"; // 30 characters
+const char* kCjkLabel = "今日は良い天気ですね一緒に公園へ散歩に行きませんか楽しい時間"; // 30 characters
 
 struct Gl {
     SDL_Window* window = nullptr;
@@ -33,17 +33,21 @@ struct Gl {
     std::unique_ptr<GLRenderer> renderer;
     bool ok = false;
     Gl() {
-        if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+        if (!std::getenv("SDL_VIDEODRIVER"))
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            return;
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
         SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
         window = SDL_CreateWindow("bench", 0, 0, W, H, SDL_WINDOW_OPENGL);
-        if (!window) return;
+        if (!window)
+            return;
         context = SDL_GL_CreateContext(window);
-        if (!context) return;
+        if (!context)
+            return;
         SDL_GL_SetSwapInterval(0);
         renderer = std::make_unique<GLRenderer>();
         ok = renderer->Init();
@@ -83,14 +87,16 @@ public:
 
 struct Board {
     Runtime rt;
-    Board() {
+    // `sphereSegments` 0 makes every item a cube (12 triangles) to show what geometry costs the driver.
+    explicit Board(int sphereSegments = 24) {
         Node* cn = Node::Create("Main Camera");
         cn->SetTag("MainCamera");
         cn->GetTransform().SetPosition({0, 20, 0});
         cn->GetTransform().SetEulerAngles({90, 0, 0});
         cn->AddComponent<Camera>()->orthographicSize = H / 200.0f;
         Node* sun = Node::Create("Sun");
-        sun->GetTransform().SetRotation(Quaternion::FromToRotation(Vector3::Forward(), Vector3{0.4f, -1, 0.3f}.Normalized()));
+        sun->GetTransform().SetRotation(
+            Quaternion::FromToRotation(Vector3::Forward(), Vector3{0.4f, -1, 0.3f}.Normalized()));
         sun->AddComponent<Light>();
 
         auto bgTex = std::make_shared<Texture>(270, 480);
@@ -109,7 +115,9 @@ struct Board {
         fr->GetMaterial().SetMainColor({0.6f, 0.65f, 0.75f, 1});
         fr->castShadows = false;
 
-        std::shared_ptr<Mesh> shapes[] = {Mesh::Sphere(0.35f, 24), Mesh::Cube(0.6f), Mesh::Sphere(0.3f, 16)};
+        std::shared_ptr<Mesh> shapes[] = {
+            sphereSegments ? Mesh::Sphere(0.35f, sphereSegments) : Mesh::Cube(0.6f), Mesh::Cube(0.6f),
+            sphereSegments ? Mesh::Sphere(0.3f, sphereSegments * 2 / 3) : Mesh::Cube(0.5f)};
         for (int i = 0; i < 90; ++i) {
             Node* item = Node::Create("Item" + std::to_string(i));
             item->GetTransform().SetPosition({-2.2f + (i % 9) * 0.55f, 0.4f + (i % 3) * 0.3f, -2.5f + (i / 9) * 0.55f});
@@ -126,8 +134,8 @@ struct Board {
                 atlas->SetPixel(x, y, {x / 255.0f, y / 255.0f, 0.5f, 1});
         auto* canvas = Node::Create("Canvas")->AddComponent<BoardCanvas>();
         for (int i = 0; i < 16; ++i)
-            canvas->sprites.push_back(Sprite::Create(atlas, Rect{(i % 4) * 64.0f, (i / 4) * 64.0f, 64, 64}, {0.5f, 0.5f}, 100,
-                                                     {12, 12, 12, 12}));
+            canvas->sprites.push_back(Sprite::Create(atlas, Rect{(i % 4) * 64.0f, (i / 4) * 64.0f, 64, 64},
+                                                     {0.5f, 0.5f}, 100, {12, 12, 12, 12}));
     }
 };
 
@@ -146,7 +154,7 @@ void BM_RendererCpuPerFrame(benchmark::State& state) {
         state.SkipWithError("no GL context");
         return;
     }
-    Board board;
+    Board board(static_cast<int>(state.range(0)));
     gl.renderer->Render(board.rt, W, H); // uploads once
     glFinish();
     for (auto _ : state) {
@@ -159,14 +167,15 @@ void BM_RendererCpuPerFrame(benchmark::State& state) {
     Counters(state, gl.renderer->Stats());
     state.counters["rendererCpuMs"] = gl.renderer->Stats().cpuMilliseconds;
 }
-BENCHMARK(BM_RendererCpuPerFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RendererCpuPerFrame)->Arg(24)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // The renderer's own share: gathering the scene and building and batching the canvas, as the
 // GL renderer does before it issues commands (the null renderer does exactly that much).
 void BM_SceneGatherAndCanvasBuild(benchmark::State& state) {
     Board board;
     NullRenderer null;
-    for (auto _ : state) null.Render(board.rt, W, H);
+    for (auto _ : state)
+        null.Render(board.rt, W, H);
     state.counters["uiDrawCalls"] = null.Stats().uiDrawCalls;
     state.counters["uiElements"] = null.Stats().uiElements;
 }

@@ -118,7 +118,8 @@ int Dispatch(Node& node, const AnimationEvent& event);
 template <class T> void Register(std::string name, void (T::*method)()) {
     Register(std::move(name), Entry{[method](Component& c, const AnimationEvent&) {
                  auto* t = dynamic_cast<T*>(&c);
-                 if (!t) return false;
+                 if (!t)
+                     return false;
                  (t->*method)();
                  return true;
              }});
@@ -126,7 +127,8 @@ template <class T> void Register(std::string name, void (T::*method)()) {
 template <class T> void Register(std::string name, void (T::*method)(const AnimationEvent&)) {
     Register(std::move(name), Entry{[method](Component& c, const AnimationEvent& e) {
                  auto* t = dynamic_cast<T*>(&c);
-                 if (!t) return false;
+                 if (!t)
+                     return false;
                  (t->*method)(e);
                  return true;
              }});

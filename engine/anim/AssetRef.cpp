@@ -65,7 +65,8 @@ std::shared_ptr<Asset> AssetLookup::Find(std::string_view name, std::type_index 
     auto& s = Sources();
     auto sources = s.sources; // a source may add or remove sources
     for (auto& [id, source] : sources)
-        if (auto a = source(name, type)) return a;
+        if (auto a = source(name, type))
+            return a;
     if (type == std::type_index(typeid(Sprite))) {
         std::string n = Resources::NormalizeName(name);
         size_t slash = n.rfind('/');
@@ -79,15 +80,18 @@ std::shared_ptr<Asset> AssetLookup::Find(std::string_view name, std::type_index 
                 atlas = Resources::Load<SpriteAtlas>(atlasName);
                 if (atlas) {
                     // Sprites carry the name they are found by, so saved prefabs name them again.
-                    for (auto& sn : atlas->SpriteNames()) atlas->GetSprite(sn)->SetName(atlasName + "/" + sn);
+                    for (auto& sn : atlas->SpriteNames())
+                        atlas->GetSprite(sn)->SetName(atlasName + "/" + sn);
                     s.atlases[atlasName] = atlas;
                 }
             }
             if (atlas)
-                if (auto sprite = atlas->GetSprite(n.substr(slash + 1))) return sprite;
+                if (auto sprite = atlas->GetSprite(n.substr(slash + 1)))
+                    return sprite;
         }
     }
-    if (!Resources::Resolve(name, type)) return nullptr;
+    if (!Resources::Resolve(name, type))
+        return nullptr;
     return Resources::LoadAs(name, type);
 }
 
@@ -95,33 +99,43 @@ std::shared_ptr<Asset> AssetLookup::Find(std::string_view name, std::type_index 
 
 bool SpriteAtlas::Build(const Json& table, std::shared_ptr<Texture> texture, std::string* error) {
     auto fail = [&](const std::string& why) {
-        if (error) *error = why;
+        if (error)
+            *error = why;
         return false;
     };
-    if (!texture) return fail("no texture");
-    if (!table.contains("sprites") || !table["sprites"].is_array()) return fail("no \"sprites\" list");
+    if (!texture)
+        return fail("no texture");
+    if (!table.contains("sprites") || !table["sprites"].is_array())
+        return fail("no \"sprites\" list");
     texture_ = texture;
     sprites_.clear();
     auto floats = [](const Json& j, size_t n, float* out) {
-        if (!j.is_array() || j.size() != n) return false;
+        if (!j.is_array() || j.size() != n)
+            return false;
         for (size_t i = 0; i < n; ++i) {
-            if (!j[i].is_number()) return false;
+            if (!j[i].is_number())
+                return false;
             out[i] = j[i].get<float>();
         }
         return true;
     };
     for (auto& s : table["sprites"]) {
-        if (!s.is_object() || !s.contains("name") || !s["name"].is_string()) return fail("a sprite without a name");
+        if (!s.is_object() || !s.contains("name") || !s["name"].is_string())
+            return fail("a sprite without a name");
         std::string name = s["name"].get<std::string>();
         float r[4], b[4] = {0, 0, 0, 0}, p[2] = {0.5f, 0.5f};
-        if (!s.contains("rect") || !floats(s["rect"], 4, r)) return fail("sprite \"" + name + "\" has no rect of 4 numbers");
-        if (s.contains("border") && !floats(s["border"], 4, b)) return fail("sprite \"" + name + "\" has a bad border");
-        if (s.contains("pivot") && !floats(s["pivot"], 2, p)) return fail("sprite \"" + name + "\" has a bad pivot");
+        if (!s.contains("rect") || !floats(s["rect"], 4, r))
+            return fail("sprite \"" + name + "\" has no rect of 4 numbers");
+        if (s.contains("border") && !floats(s["border"], 4, b))
+            return fail("sprite \"" + name + "\" has a bad border");
+        if (s.contains("pivot") && !floats(s["pivot"], 2, p))
+            return fail("sprite \"" + name + "\" has a bad pivot");
         if (r[0] < 0 || r[1] < 0 || r[2] <= 0 || r[3] <= 0 || r[0] + r[2] > texture->Width() ||
             r[1] + r[3] > texture->Height())
             return fail("sprite \"" + name + "\" lies outside its texture");
         float ppu = s.value("pixelsPerUnit", 100.0f);
-        auto sprite = Sprite::Create(texture, Rect{r[0], r[1], r[2], r[3]}, {p[0], p[1]}, ppu, {b[0], b[1], b[2], b[3]});
+        auto sprite =
+            Sprite::Create(texture, Rect{r[0], r[1], r[2], r[3]}, {p[0], p[1]}, ppu, {b[0], b[1], b[2], b[3]});
         sprite->SetName(name);
         sprites_[name] = sprite;
     }
@@ -135,7 +149,8 @@ std::shared_ptr<Sprite> SpriteAtlas::GetSprite(std::string_view name) const {
 
 std::vector<std::string> SpriteAtlas::SpriteNames() const {
     std::vector<std::string> out;
-    for (auto& [n, s] : sprites_) out.push_back(n);
+    for (auto& [n, s] : sprites_)
+        out.push_back(n);
     return out;
 }
 

@@ -45,12 +45,15 @@ template <class T> struct FieldTraits<AssetRef<T>> {
             v = nullptr;
             return;
         }
-        if (!j.is_string()) throw PrefabError("Prefab::Instantiate(): " + where + " must be an asset name");
+        if (!j.is_string())
+            throw PrefabError("Prefab::Instantiate(): " + where + " must be an asset name");
         v = AssetLookup::Find<T>(j.get<std::string>());
-        if (!v) Log::Error("Prefab::Instantiate(): " + where + " names the missing asset \"" + j.get<std::string>() + "\"");
+        if (!v)
+            Log::Error("Prefab::Instantiate(): " + where + " names the missing asset \"" + j.get<std::string>() + "\"");
     }
     static Json Write(const AssetRef<T>& v, const SerializeContext&) {
-        if (!v) return nullptr;
+        if (!v)
+            return nullptr;
         return v->Name();
     }
 };

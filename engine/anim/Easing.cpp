@@ -8,12 +8,13 @@
 namespace engine {
 
 namespace {
-const char* const kNames[] = {"linear",  "step",   "smooth",     "inQuad", "outQuad",   "inOutQuad",  "inCubic",
+const char* const kNames[] = {"linear",   "step",       "smooth", "inQuad",  "outQuad",   "inOutQuad",  "inCubic",
                               "outCubic", "inOutCubic", "inBack", "outBack", "inOutBack", "outElastic", "outBounce"};
 
 float Bounce(float t) {
     const float n = 7.5625f, d = 2.75f;
-    if (t < 1 / d) return n * t * t;
+    if (t < 1 / d)
+        return n * t * t;
     if (t < 2 / d) {
         t -= 1.5f / d;
         return n * t * t + 0.75f;
@@ -31,26 +32,39 @@ float Easing::Evaluate(Ease ease, float t) {
     t = Mathf::Clamp01(t);
     const float c1 = 1.70158f, c2 = c1 * 1.525f, c3 = c1 + 1;
     switch (ease) {
-    case Ease::Linear: return t;
-    case Ease::Step: return t < 1 ? 0.0f : 1.0f;
-    case Ease::Smooth: return t * t * (3 - 2 * t);
-    case Ease::InQuad: return t * t;
-    case Ease::OutQuad: return 1 - (1 - t) * (1 - t);
-    case Ease::InOutQuad: return t < 0.5f ? 2 * t * t : 1 - std::pow(-2 * t + 2, 2.0f) / 2;
-    case Ease::InCubic: return t * t * t;
-    case Ease::OutCubic: return 1 - std::pow(1 - t, 3.0f);
-    case Ease::InOutCubic: return t < 0.5f ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3.0f) / 2;
-    case Ease::InBack: return c3 * t * t * t - c1 * t * t;
-    case Ease::OutBack: return 1 + c3 * std::pow(t - 1, 3.0f) + c1 * std::pow(t - 1, 2.0f);
+    case Ease::Linear:
+        return t;
+    case Ease::Step:
+        return t < 1 ? 0.0f : 1.0f;
+    case Ease::Smooth:
+        return t * t * (3 - 2 * t);
+    case Ease::InQuad:
+        return t * t;
+    case Ease::OutQuad:
+        return 1 - (1 - t) * (1 - t);
+    case Ease::InOutQuad:
+        return t < 0.5f ? 2 * t * t : 1 - std::pow(-2 * t + 2, 2.0f) / 2;
+    case Ease::InCubic:
+        return t * t * t;
+    case Ease::OutCubic:
+        return 1 - std::pow(1 - t, 3.0f);
+    case Ease::InOutCubic:
+        return t < 0.5f ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3.0f) / 2;
+    case Ease::InBack:
+        return c3 * t * t * t - c1 * t * t;
+    case Ease::OutBack:
+        return 1 + c3 * std::pow(t - 1, 3.0f) + c1 * std::pow(t - 1, 2.0f);
     case Ease::InOutBack:
         return t < 0.5f ? (std::pow(2 * t, 2.0f) * ((c2 + 1) * 2 * t - c2)) / 2
                         : (std::pow(2 * t - 2, 2.0f) * ((c2 + 1) * (t * 2 - 2) + c2) + 2) / 2;
     case Ease::OutElastic: {
-        if (t <= 0 || t >= 1) return t;
+        if (t <= 0 || t >= 1)
+            return t;
         const float c4 = 2 * Mathf::PI / 3;
         return std::pow(2.0f, -10 * t) * std::sin((t * 10 - 0.75f) * c4) + 1;
     }
-    case Ease::OutBounce: return Bounce(t);
+    case Ease::OutBounce:
+        return Bounce(t);
     }
     return t;
 }

@@ -5,7 +5,22 @@
 
 namespace engine {
 
-enum class Ease { Linear, Step, Smooth, InQuad, OutQuad, InOutQuad, InCubic, OutCubic, InOutCubic, InBack, OutBack, InOutBack, OutElastic, OutBounce };
+enum class Ease {
+    Linear,
+    Step,
+    Smooth,
+    InQuad,
+    OutQuad,
+    InOutQuad,
+    InCubic,
+    OutCubic,
+    InOutCubic,
+    InBack,
+    OutBack,
+    InOutBack,
+    OutElastic,
+    OutBounce
+};
 
 namespace Easing {
 float Evaluate(Ease ease, float t);

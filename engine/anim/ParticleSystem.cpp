@@ -40,8 +40,10 @@ template <> struct FieldTraits<FloatKey, void> {
 
 namespace {
 template <class K, class V, class Get> V Over(const std::vector<K>& keys, float t, V fallback, Get get) {
-    if (keys.empty()) return fallback;
-    if (t <= keys.front().time) return get(keys.front());
+    if (keys.empty())
+        return fallback;
+    if (t <= keys.front().time)
+        return get(keys.front());
     for (size_t i = 1; i < keys.size(); ++i)
         if (t <= keys[i].time) {
             float span = keys[i].time - keys[i - 1].time;
@@ -61,20 +63,25 @@ void ParticleSystem::Awake() {
 
 void ParticleSystem::OnEnable() {
     hook_ = GetNode().GetRuntime().AddHook(FrameHook::Animate, [this](float scaled) {
-        if (IsAlive()) Simulate(useUnscaledTime ? Time::UnscaledDeltaTime() : scaled);
+        if (IsAlive())
+            Simulate(useUnscaledTime ? Time::UnscaledDeltaTime() : scaled);
     });
-    if (playOnAwake) Play();
+    if (playOnAwake)
+        Play();
 }
 
 void ParticleSystem::OnDisable() {
-    if (hook_) GetNode().GetRuntime().RemoveHook(hook_);
+    if (hook_)
+        GetNode().GetRuntime().RemoveHook(hook_);
     hook_ = 0;
     Stop(true);
 }
 
 void ParticleSystem::Play() {
-    if (!seeded_) Awake();
-    std::stable_sort(bursts.begin(), bursts.end(), [](const ParticleBurst& a, const ParticleBurst& b) { return a.time < b.time; });
+    if (!seeded_)
+        Awake();
+    std::stable_sort(bursts.begin(), bursts.end(),
+                     [](const ParticleBurst& a, const ParticleBurst& b) { return a.time < b.time; });
     playing_ = true;
     time_ = 0;
     emitCarry_ = 0;
@@ -83,10 +90,13 @@ void ParticleSystem::Play() {
 
 void ParticleSystem::Stop(bool clear) {
     playing_ = false;
-    if (clear) particles_.clear();
+    if (clear)
+        particles_.clear();
 }
 
-void ParticleSystem::Clear() { particles_.clear(); }
+void ParticleSystem::Clear() {
+    particles_.clear();
+}
 
 float ParticleSystem::RandomRange(Vector2 range) {
     std::uniform_real_distribution<float> d(0.0f, 1.0f);
@@ -97,10 +107,12 @@ Particle ParticleSystem::Spawn() {
     Particle p;
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     Vector3 dir = direction.Normalized();
-    if (dir.SqrMagnitude() < Mathf::Epsilon) dir = Vector3::Up();
+    if (dir.SqrMagnitude() < Mathf::Epsilon)
+        dir = Vector3::Up();
     Vector3 pos{};
     switch (shape) {
-    case ParticleShape::Point: break;
+    case ParticleShape::Point:
+        break;
     case ParticleShape::Circle: {
         float a = unit(rng_) * 2 * Mathf::PI, r = radius * std::sqrt(unit(rng_));
         pos = {std::cos(a) * r, std::sin(a) * r, 0};
@@ -134,12 +146,15 @@ Particle ParticleSystem::Spawn() {
 }
 
 void ParticleSystem::Emit(int count) {
-    if (!seeded_) Awake();
-    for (int i = 0; i < count && static_cast<int>(particles_.size()) < maxParticles; ++i) particles_.push_back(Spawn());
+    if (!seeded_)
+        Awake();
+    for (int i = 0; i < count && static_cast<int>(particles_.size()) < maxParticles; ++i)
+        particles_.push_back(Spawn());
 }
 
 void ParticleSystem::Simulate(float seconds) {
-    if (seconds <= 0) return;
+    if (seconds <= 0)
+        return;
     // Age and move what lives.
     float keep = std::max(0.0f, 1.0f - drag * seconds);
     for (auto& p : particles_) {
@@ -152,15 +167,18 @@ void ParticleSystem::Simulate(float seconds) {
         p.color = {p.startColor.r * c.r, p.startColor.g * c.g, p.startColor.b * c.b, p.startColor.a * c.a};
         p.size = p.startSize * Over(sizeOverLifetime, life, 1.0f, [](const FloatKey& k) { return k.value; });
     }
-    particles_.erase(std::remove_if(particles_.begin(), particles_.end(), [](const Particle& p) { return p.age >= p.lifetime; }),
-                     particles_.end());
-    if (!playing_) return;
+    particles_.erase(
+        std::remove_if(particles_.begin(), particles_.end(), [](const Particle& p) { return p.age >= p.lifetime; }),
+        particles_.end());
+    if (!playing_)
+        return;
 
     // Emit for the part of the step past the start delay, cycle by cycle.
     float before = time_;
     time_ += seconds;
     float from = std::max(0.0f, before - startDelay), to = time_ - startDelay;
-    if (to <= 0) return;
+    if (to <= 0)
+        return;
     float length = std::max(duration, 1e-3f);
     while (from < to) {
         float cycleStart = std::floor(from / length) * length;
@@ -168,7 +186,8 @@ void ParticleSystem::Simulate(float seconds) {
         float end = std::min(to, cycleEnd);
         for (; nextBurst_ < bursts.size(); ++nextBurst_) {
             float at = cycleStart + bursts[nextBurst_].time;
-            if (at > end) break;
+            if (at > end)
+                break;
             Emit(bursts[nextBurst_].count);
         }
         emitCarry_ += rateOverTime * (end - from);

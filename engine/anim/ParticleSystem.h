@@ -59,7 +59,7 @@ public:
     Vector2 startLifetime{1, 1}; // min, max seconds
     Vector2 startSpeed{100, 200};
     Vector2 startSize{20, 30};
-    Vector2 startRotation{0, 0};    // degrees
+    Vector2 startRotation{0, 0};   // degrees
     Vector2 angularVelocity{0, 0}; // degrees per second
     Color startColor = Color::White();
     Vector3 gravity{0, 0, 0}; // units per second squared
@@ -68,8 +68,8 @@ public:
     std::vector<ParticleBurst> bursts;
     ParticleShape shape = ParticleShape::Cone;
     float radius = 0;
-    float angle = 25;                  // cone spread, degrees either side of the direction
-    Vector3 direction{0, 1, 0};        // of the cone (local)
+    float angle = 25;           // cone spread, degrees either side of the direction
+    Vector3 direction{0, 1, 0}; // of the cone (local)
     Vector3 boxSize{100, 100, 0};
     std::vector<ColorKey> colorOverLifetime; // multiplies startColor; empty: constant
     std::vector<FloatKey> sizeOverLifetime;  // multiplies startSize; empty: constant

@@ -31,7 +31,8 @@ struct WebRequestPoller {
         return p;
     }
     ~WebRequestPoller() {
-        if (multi) curl_multi_cleanup(multi);
+        if (multi)
+            curl_multi_cleanup(multi);
     }
     CURLM* Multi() {
         if (!multi) {
@@ -41,22 +42,27 @@ struct WebRequestPoller {
         return multi;
     }
     void EnsurePump() {
-        if (!Runtime::HasCurrent()) return;
-        if (WebRequestPump* p = pump.Get(); p && &p->GetNode().GetRuntime() == &Runtime::Current()) return;
+        if (!Runtime::HasCurrent())
+            return;
+        if (WebRequestPump* p = pump.Get(); p && &p->GetNode().GetRuntime() == &Runtime::Current())
+            return;
         Node* n = Node::Create("WebRequests");
         pump = n->AddComponent<WebRequestPump>();
     }
     void Poll() {
-        if (!multi || active.empty()) return;
+        if (!multi || active.empty())
+            return;
         int running = 0;
         curl_multi_perform(multi, &running);
         int left = 0;
         std::vector<std::pair<CURL*, CURLcode>> done;
         while (CURLMsg* msg = curl_multi_info_read(multi, &left))
-            if (msg->msg == CURLMSG_DONE) done.emplace_back(msg->easy_handle, msg->data.result);
+            if (msg->msg == CURLMSG_DONE)
+                done.emplace_back(msg->easy_handle, msg->data.result);
         for (auto& [easy, code] : done) {
             auto it = std::find_if(active.begin(), active.end(), [e = easy](auto& r) { return r->easy_ == e; });
-            if (it == active.end()) continue;
+            if (it == active.end())
+                continue;
             std::shared_ptr<WebRequest> req = *it;
             active.erase(it);
             curl_multi_remove_handle(multi, easy);
@@ -67,7 +73,8 @@ struct WebRequestPoller {
         auto list = active;
         active.clear();
         for (auto& r : list) {
-            if (multi && r->easy_) curl_multi_remove_handle(multi, r->easy_);
+            if (multi && r->easy_)
+                curl_multi_remove_handle(multi, r->easy_);
             r->result_ = WebRequest::Result::Aborted;
             r->error_ = why;
         }
@@ -79,7 +86,8 @@ void WebRequestPump::Awake() {
 }
 
 void WebRequestPump::OnDestroy() {
-    if (hook) GetNode().GetRuntime().RemoveHook(hook);
+    if (hook)
+        GetNode().GetRuntime().RemoveHook(hook);
     WebRequestPoller::Get().AbortAll("WebRequest: the runtime ended before the request was done");
 }
 
@@ -91,7 +99,8 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) {
 size_t WriteHeader(char* data, size_t size, size_t count, void* user) {
     std::string line(data, size * count);
     if (line.rfind("HTTP/", 0) == 0) {
-        while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+            line.pop_back();
         *static_cast<std::string*>(user) = line;
     }
     return size * count;
@@ -109,19 +118,24 @@ std::shared_ptr<WebRequest> WebRequest::Post(std::string url, std::string body, 
     r->url_ = std::move(url);
     r->method_ = "POST";
     r->requestBody_ = std::move(body);
-    if (!contentType.empty()) r->headers_["Content-Type"] = contentType;
+    if (!contentType.empty())
+        r->headers_["Content-Type"] = contentType;
     return r;
 }
 
 WebRequest::~WebRequest() {
     if (easy_) {
-        if (WebRequestPoller::Get().multi) curl_multi_remove_handle(WebRequestPoller::Get().multi, easy_);
+        if (WebRequestPoller::Get().multi)
+            curl_multi_remove_handle(WebRequestPoller::Get().multi, easy_);
         curl_easy_cleanup(easy_);
     }
-    if (headerList_) curl_slist_free_all(static_cast<curl_slist*>(headerList_));
+    if (headerList_)
+        curl_slist_free_all(static_cast<curl_slist*>(headerList_));
 }
 
-int WebRequest::InFlight() { return static_cast<int>(WebRequestPoller::Get().active.size()); }
+int WebRequest::InFlight() {
+    return static_cast<int>(WebRequestPoller::Get().active.size());
+}
 
 WaitAwaiter WebRequest::Wait() {
     std::shared_ptr<WebRequest> self = shared_from_this();
@@ -129,16 +143,19 @@ WaitAwaiter WebRequest::Wait() {
 }
 
 void WebRequest::Send(std::function<void(WebRequest&)> onComplete) {
-    if (sent_) return;
+    if (sent_)
+        return;
     sent_ = true;
     onComplete_ = std::move(onComplete);
     auto& poller = WebRequestPoller::Get();
     CURL* easy = curl_easy_init();
     if (!poller.Multi() || !easy) {
-        if (easy) curl_easy_cleanup(easy);
+        if (easy)
+            curl_easy_cleanup(easy);
         result_ = Result::ConnectionError;
         error_ = "WebRequest::Send(): the transfer could not be set up";
-        if (onComplete_) onComplete_(*this);
+        if (onComplete_)
+            onComplete_(*this);
         return;
     }
     easy_ = easy;
@@ -155,17 +172,21 @@ void WebRequest::Send(std::function<void(WebRequest&)> onComplete) {
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
-    if (timeout_ > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout_ * 1000));
+    if (timeout_ > 0)
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout_ * 1000));
     if (method_ == "POST") {
         curl_easy_setopt(easy, CURLOPT_POST, 1L);
         curl_easy_setopt(easy, CURLOPT_POSTFIELDS, requestBody_.data());
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(requestBody_.size()));
     }
     curl_slist* list = nullptr;
-    for (auto& [k, v] : headers_) list = curl_slist_append(list, (k + ": " + v).c_str());
-    if (method_ == "POST") list = curl_slist_append(list, "Expect:"); // no 100-continue round trip
+    for (auto& [k, v] : headers_)
+        list = curl_slist_append(list, (k + ": " + v).c_str());
+    if (method_ == "POST")
+        list = curl_slist_append(list, "Expect:"); // no 100-continue round trip
     headerList_ = list;
-    if (list) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
+    if (list)
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
     curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
 
     poller.EnsurePump();
@@ -174,7 +195,8 @@ void WebRequest::Send(std::function<void(WebRequest&)> onComplete) {
 }
 
 void WebRequest::Abort() {
-    if (IsDone()) return;
+    if (IsDone())
+        return;
     auto& poller = WebRequestPoller::Get();
     auto it = std::find_if(poller.active.begin(), poller.active.end(), [this](auto& r) { return r.get() == this; });
     std::shared_ptr<WebRequest> keep;
@@ -182,10 +204,12 @@ void WebRequest::Abort() {
         keep = *it;
         poller.active.erase(it);
     }
-    if (easy_ && poller.multi) curl_multi_remove_handle(poller.multi, easy_);
+    if (easy_ && poller.multi)
+        curl_multi_remove_handle(poller.multi, easy_);
     result_ = Result::Aborted;
     error_ = "WebRequest: aborted";
-    if (onComplete_) onComplete_(*this);
+    if (onComplete_)
+        onComplete_(*this);
 }
 
 void WebRequest::Finish(int curlCode, const char* curlError) {

@@ -22,7 +22,8 @@ public:
     enum class Result { InProgress, Success, ConnectionError, ProtocolError, Aborted };
 
     static std::shared_ptr<WebRequest> Get(std::string url);
-    static std::shared_ptr<WebRequest> Post(std::string url, std::string body, std::string contentType = "application/json");
+    static std::shared_ptr<WebRequest> Post(std::string url, std::string body,
+                                            std::string contentType = "application/json");
 
     ~WebRequest();
     WebRequest(const WebRequest&) = delete;

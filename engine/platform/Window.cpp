@@ -27,7 +27,8 @@ bool EnvSet(const char* name) {
 Vector2 MouseToScreen(int x, int y, const WindowMetrics& m) {
     float sx = static_cast<float>(m.drawableWidth) / static_cast<float>(std::max(1, m.windowWidth));
     float sy = static_cast<float>(m.drawableHeight) / static_cast<float>(std::max(1, m.windowHeight));
-    return {(static_cast<float>(x) + 0.5f) * sx, static_cast<float>(m.drawableHeight) - (static_cast<float>(y) + 0.5f) * sy};
+    return {(static_cast<float>(x) + 0.5f) * sx,
+            static_cast<float>(m.drawableHeight) - (static_cast<float>(y) + 0.5f) * sy};
 }
 
 Vector2 TouchToScreen(float x, float y, const WindowMetrics& m) {
@@ -35,27 +36,34 @@ Vector2 TouchToScreen(float x, float y, const WindowMetrics& m) {
 }
 
 void SetPaused(InputTranslator& t, Runtime& rt, bool paused) {
-    if (t.paused == paused) return;
+    if (t.paused == paused)
+        return;
     t.paused = paused;
     rt.SetApplicationPaused(paused);
 }
 
 } // namespace
 
-bool HasDisplay() { return EnvSet("SDL_VIDEODRIVER") || EnvSet("DISPLAY") || EnvSet("WAYLAND_DISPLAY"); }
+bool HasDisplay() {
+    return EnvSet("SDL_VIDEODRIVER") || EnvSet("DISPLAY") || EnvSet("WAYLAND_DISPLAY");
+}
 
 bool ParseWindowSize(const std::string& text, int& width, int& height) {
     size_t x = text.find_first_of("xX");
-    if (x == std::string::npos || x == 0 || x + 1 >= text.size()) return false;
+    if (x == std::string::npos || x == 0 || x + 1 >= text.size())
+        return false;
     auto number = [](const std::string& s, int& out) {
-        if (s.empty() || s.size() > 5) return false;
+        if (s.empty() || s.size() > 5)
+            return false;
         for (char c : s)
-            if (c < '0' || c > '9') return false;
+            if (c < '0' || c > '9')
+                return false;
         out = std::stoi(s);
         return out >= 1 && out <= 16384;
     };
     int w = 0, h = 0;
-    if (!number(text.substr(0, x), w) || !number(text.substr(x + 1), h)) return false;
+    if (!number(text.substr(0, x), w) || !number(text.substr(x + 1), h))
+        return false;
     width = w;
     height = h;
     return true;
@@ -64,47 +72,64 @@ bool ParseWindowSize(const std::string& text, int& width, int& height) {
 void InputTranslator::Apply(const SDL_Event& e, Runtime& rt, const WindowMetrics& m) {
     InputState& in = rt.Input();
     switch (e.type) {
-    case SDL_QUIT: rt.RequestQuit(); break;
-    case SDL_APP_WILLENTERBACKGROUND: SetPaused(*this, rt, true); break;
-    case SDL_APP_DIDENTERFOREGROUND: SetPaused(*this, rt, false); break;
+    case SDL_QUIT:
+        rt.RequestQuit();
+        break;
+    case SDL_APP_WILLENTERBACKGROUND:
+        SetPaused(*this, rt, true);
+        break;
+    case SDL_APP_DIDENTERFOREGROUND:
+        SetPaused(*this, rt, false);
+        break;
     case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) SetPaused(*this, rt, true);
-        else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) SetPaused(*this, rt, false);
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+            SetPaused(*this, rt, true);
+        else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+            SetPaused(*this, rt, false);
         break;
     case SDL_MOUSEBUTTONDOWN:
-        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT)
+            break;
         mouseHeld = true;
         in.PointerDown(MouseToScreen(e.button.x, e.button.y, m));
         break;
     case SDL_MOUSEBUTTONUP:
-        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !mouseHeld) break;
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !mouseHeld)
+            break;
         mouseHeld = false;
         in.PointerUp(MouseToScreen(e.button.x, e.button.y, m));
         break;
     case SDL_MOUSEMOTION:
-        if (e.motion.which == SDL_TOUCH_MOUSEID || activeFinger >= 0) break;
+        if (e.motion.which == SDL_TOUCH_MOUSEID || activeFinger >= 0)
+            break;
         in.PointerMove(MouseToScreen(e.motion.x, e.motion.y, m));
         break;
     case SDL_FINGERDOWN:
-        if (activeFinger >= 0) break; // only the first finger drives the pointer
+        if (activeFinger >= 0)
+            break; // only the first finger drives the pointer
         activeFinger = static_cast<long long>(e.tfinger.fingerId);
         in.PointerDown(TouchToScreen(e.tfinger.x, e.tfinger.y, m));
         break;
     case SDL_FINGERMOTION:
-        if (static_cast<long long>(e.tfinger.fingerId) == activeFinger) in.PointerMove(TouchToScreen(e.tfinger.x, e.tfinger.y, m));
+        if (static_cast<long long>(e.tfinger.fingerId) == activeFinger)
+            in.PointerMove(TouchToScreen(e.tfinger.x, e.tfinger.y, m));
         break;
     case SDL_FINGERUP:
-        if (static_cast<long long>(e.tfinger.fingerId) != activeFinger) break;
+        if (static_cast<long long>(e.tfinger.fingerId) != activeFinger)
+            break;
         activeFinger = -1;
         in.PointerUp(TouchToScreen(e.tfinger.x, e.tfinger.y, m));
         break;
-    case SDL_TEXTINPUT: in.TextInput(e.text.text); break;
+    case SDL_TEXTINPUT:
+        in.TextInput(e.text.text);
+        break;
     case SDL_KEYDOWN: {
         SDL_Keycode k = e.key.keysym.sym;
         bool repeat = e.key.repeat != 0;
         switch (k) {
         case SDLK_AC_BACK:
-            if (!repeat) in.KeyPressed(Key::Back);
+            if (!repeat)
+                in.KeyPressed(Key::Back);
             break;
         case SDLK_ESCAPE:
             // The desktop's Escape stands in for the phone's back key.
@@ -114,22 +139,41 @@ void InputTranslator::Apply(const SDL_Event& e, Runtime& rt, const WindowMetrics
             }
             break;
         case SDLK_RETURN:
-        case SDLK_KP_ENTER: in.KeyPressed(Key::Enter); break;
-        case SDLK_BACKSPACE: in.KeyPressed(Key::Backspace); break;
-        case SDLK_DELETE: in.KeyPressed(Key::Delete); break;
-        case SDLK_LEFT: in.KeyPressed(Key::Left); break;
-        case SDLK_RIGHT: in.KeyPressed(Key::Right); break;
-        case SDLK_HOME: in.KeyPressed(Key::Home); break;
-        case SDLK_END: in.KeyPressed(Key::End); break;
-        case SDLK_TAB: in.KeyPressed(Key::Tab); break;
-        case SDLK_F1:
-            if (!repeat) in.KeyPressed(Key::F1);
+        case SDLK_KP_ENTER:
+            in.KeyPressed(Key::Enter);
             break;
-        default: break;
+        case SDLK_BACKSPACE:
+            in.KeyPressed(Key::Backspace);
+            break;
+        case SDLK_DELETE:
+            in.KeyPressed(Key::Delete);
+            break;
+        case SDLK_LEFT:
+            in.KeyPressed(Key::Left);
+            break;
+        case SDLK_RIGHT:
+            in.KeyPressed(Key::Right);
+            break;
+        case SDLK_HOME:
+            in.KeyPressed(Key::Home);
+            break;
+        case SDLK_END:
+            in.KeyPressed(Key::End);
+            break;
+        case SDLK_TAB:
+            in.KeyPressed(Key::Tab);
+            break;
+        case SDLK_F1:
+            if (!repeat)
+                in.KeyPressed(Key::F1);
+            break;
+        default:
+            break;
         }
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -151,7 +195,8 @@ struct Session {
         SDL_GetWindowSize(window, &metrics.windowWidth, &metrics.windowHeight);
         SDL_GL_GetDrawableSize(window, &metrics.drawableWidth, &metrics.drawableHeight);
         Screen::SetSize(metrics.drawableWidth, metrics.drawableHeight);
-        Screen::SetPixelScale(static_cast<float>(metrics.drawableWidth) / static_cast<float>(std::max(1, metrics.windowWidth)));
+        Screen::SetPixelScale(static_cast<float>(metrics.drawableWidth) /
+                              static_cast<float>(std::max(1, metrics.windowWidth)));
     }
 
     void Capture() {
@@ -162,10 +207,13 @@ struct Session {
     }
 
     ~Session() {
-        if (guiStarted && GetGuiBackend().shutdown) GetGuiBackend().shutdown();
+        if (guiStarted && GetGuiBackend().shutdown)
+            GetGuiBackend().shutdown();
         renderer.reset();
-        if (gl) SDL_GL_DeleteContext(gl);
-        if (window) SDL_DestroyWindow(window);
+        if (gl)
+            SDL_GL_DeleteContext(gl);
+        if (window)
+            SDL_DestroyWindow(window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 };
@@ -197,7 +245,8 @@ bool Open(Session& s, const WindowOptions& o, std::string& why) {
     SDL_GL_MakeCurrent(s.window, s.gl);
     SDL_GL_SetSwapInterval(o.vsync ? 1 : 0);
     s.renderer = std::make_unique<GLRenderer>();
-    if (!s.renderer->Init(&why)) return false;
+    if (!s.renderer->Init(&why))
+        return false;
     s.UpdateMetrics();
     if (GetGuiBackend().init) {
         GetGuiBackend().init(s.window, s.gl);
@@ -215,31 +264,42 @@ int RunWindowed(Runtime& rt, const WindowOptions& o) {
         Log::Error("platform::RunWindowed(): cannot open the window: " + why);
         return 1;
     }
-    int eventsHook = rt.AddHook(FrameHook::Events, [&s, &rt](float) {
-        s.UpdateMetrics();
-        SDL_Event e;
-        GuiBackend& gui = GetGuiBackend();
-        while (SDL_PollEvent(&e)) {
-            bool taken = gui.processEvent && gui.processEvent(e);
-            if (e.type == SDL_WINDOWEVENT) s.UpdateMetrics();
-            // The GUI may take pointer and keys, never quit or focus.
-            if (taken && e.type != SDL_QUIT && e.type != SDL_WINDOWEVENT) continue;
-            s.input.Apply(e, rt, s.metrics);
-        }
-    }, -1000);
-    int renderHook = rt.AddHook(FrameHook::Render, [&s, &rt](float) {
-        s.renderer->Render(rt, s.metrics.drawableWidth, s.metrics.drawableHeight);
-        if (s.capture) s.Capture();
-        SDL_GL_SwapWindow(s.window);
-    }, 1000);
+    int eventsHook = rt.AddHook(
+        FrameHook::Events,
+        [&s, &rt](float) {
+            s.UpdateMetrics();
+            SDL_Event e;
+            GuiBackend& gui = GetGuiBackend();
+            while (SDL_PollEvent(&e)) {
+                bool taken = gui.processEvent && gui.processEvent(e);
+                if (e.type == SDL_WINDOWEVENT)
+                    s.UpdateMetrics();
+                // The GUI may take pointer and keys, never quit or focus.
+                if (taken && e.type != SDL_QUIT && e.type != SDL_WINDOWEVENT)
+                    continue;
+                s.input.Apply(e, rt, s.metrics);
+            }
+        },
+        -1000);
+    int renderHook = rt.AddHook(
+        FrameHook::Render,
+        [&s, &rt](float) {
+            s.renderer->Render(rt, s.metrics.drawableWidth, s.metrics.drawableHeight);
+            if (s.capture)
+                s.Capture();
+            SDL_GL_SwapWindow(s.window);
+        },
+        1000);
 
     double start = MonotonicSeconds();
     double last = start;
     double elapsed = 0;
     int frame = 0;
     while (!rt.QuitRequested()) {
-        if (o.frames >= 0 && frame >= o.frames) break;
-        if (o.seconds >= 0 && elapsed >= o.seconds) break;
+        if (o.frames >= 0 && frame >= o.frames)
+            break;
+        if (o.seconds >= 0 && elapsed >= o.seconds)
+            break;
         double now = MonotonicSeconds();
         float delta = o.fixedDelta > 0 ? o.fixedDelta : static_cast<float>(now - last);
         last = now;
@@ -252,8 +312,10 @@ int RunWindowed(Runtime& rt, const WindowOptions& o) {
         if (fps > 0 && o.fixedDelta <= 0) {
             double next = now + 1.0 / fps;
             double wait = next - MonotonicSeconds();
-            if (wait > 0.002) std::this_thread::sleep_for(std::chrono::duration<double>(wait - 0.001));
-            while (MonotonicSeconds() < next) std::this_thread::yield();
+            if (wait > 0.002)
+                std::this_thread::sleep_for(std::chrono::duration<double>(wait - 0.001));
+            while (MonotonicSeconds() < next)
+                std::this_thread::yield();
         }
     }
     rt.RemoveHook(eventsHook);
@@ -267,9 +329,11 @@ int RunWindowed(Runtime& rt, const WindowOptions& o) {
             s.Capture();
         }
         Texture shot(s.capturedWidth, s.capturedHeight);
-        std::memcpy(shot.Pixels(), s.pixels.data(), std::min(s.pixels.size(), static_cast<size_t>(s.capturedWidth) * s.capturedHeight * 4));
+        std::memcpy(shot.Pixels(), s.pixels.data(),
+                    std::min(s.pixels.size(), static_cast<size_t>(s.capturedWidth) * s.capturedHeight * 4));
         // The default framebuffer's alpha is not the picture's; the file is opaque.
-        for (size_t i = 3; i < s.pixels.size(); i += 4) shot.Pixels()[i] = 255;
+        for (size_t i = 3; i < s.pixels.size(); i += 4)
+            shot.Pixels()[i] = 255;
         if (!shot.WritePng(o.screenshotPath)) {
             Log::Error("platform::RunWindowed(): cannot write the screenshot " + o.screenshotPath);
             result = 2;

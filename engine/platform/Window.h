@@ -20,10 +20,10 @@ struct WindowOptions {
     int width = 540; // window size in points (portrait phone by default)
     int height = 960;
     std::string title = "Trayfall";
-    int frames = -1;      // stop after this many frames (-1: no limit)
-    double seconds = -1;  // stop after this much real time (-1: no limit)
+    int frames = -1;            // stop after this many frames (-1: no limit)
+    double seconds = -1;        // stop after this much real time (-1: no limit)
     std::string screenshotPath; // write the last rendered frame here as PNG when the loop ends
-    float fixedDelta = 0; // > 0: every frame advances by this much instead of the measured time
+    float fixedDelta = 0;       // > 0: every frame advances by this much instead of the measured time
     bool vsync = false;
 };
 

@@ -19,12 +19,16 @@ template <class T> struct FieldTraits<std::shared_ptr<T>, std::enable_if_t<std::
             v = nullptr;
             return;
         }
-        if (!j.is_string()) throw PrefabError("Prefab::Instantiate(): " + where + " must be a resource name");
+        if (!j.is_string())
+            throw PrefabError("Prefab::Instantiate(): " + where + " must be a resource name");
         v = Resources::Load<T>(j.get<std::string>());
-        if (!v) Log::Error("Prefab::Instantiate(): " + where + " names the missing resource \"" + j.get<std::string>() + "\"");
+        if (!v)
+            Log::Error("Prefab::Instantiate(): " + where + " names the missing resource \"" + j.get<std::string>() +
+                       "\"");
     }
     static Json Write(const std::shared_ptr<T>& v, const SerializeContext&) {
-        if (!v) return nullptr;
+        if (!v)
+            return nullptr;
         return v->Name();
     }
 };

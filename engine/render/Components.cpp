@@ -16,27 +16,37 @@ namespace engine {
 // ---- Camera --------------------------------------------------------------------------------
 
 Camera* Camera::Main() {
-    if (!Runtime::HasCurrent()) return nullptr;
+    if (!Runtime::HasCurrent())
+        return nullptr;
     Node* node = Runtime::Current().FindNodeWithTag("MainCamera");
-    if (!node) return nullptr;
+    if (!node)
+        return nullptr;
     Camera* cam = node->GetComponent<Camera>();
     return cam && cam->IsActiveAndEnabled() ? cam : nullptr;
 }
 
 bool Camera::CullsLayer(int layer) const {
-    if (layer < 0 || layer > 31) return false;
+    if (layer < 0 || layer > 31)
+        return false;
     return (cullingMask >> layer) & 1u;
 }
 
-float Camera::PixelWidth() const { return std::max(1.0f, rect.width * static_cast<float>(Screen::Width())); }
-float Camera::PixelHeight() const { return std::max(1.0f, rect.height * static_cast<float>(Screen::Height())); }
-float Camera::Aspect() const { return PixelWidth() / PixelHeight(); }
+float Camera::PixelWidth() const {
+    return std::max(1.0f, rect.width * static_cast<float>(Screen::Width()));
+}
+float Camera::PixelHeight() const {
+    return std::max(1.0f, rect.height * static_cast<float>(Screen::Height()));
+}
+float Camera::Aspect() const {
+    return PixelWidth() / PixelHeight();
+}
 
 Matrix4x4 Camera::ViewMatrix() const {
     const Transform& t = GetTransform();
     Matrix4x4 view = Matrix4x4::TRS(t.Position(), t.Rotation(), Vector3::One()).Inverse();
     // The engine's forward is +z; GL's eye space looks along -z.
-    for (int c = 0; c < 4; ++c) view(2, c) = -view(2, c);
+    for (int c = 0; c < 4; ++c)
+        view(2, c) = -view(2, c);
     return view;
 }
 
@@ -60,8 +70,8 @@ Ray Camera::ScreenPointToRay(Vector3 screen) const {
     Vector3 right = t.Right(), up = t.Up(), forward = t.Forward();
     Vector2 ndc = ScreenToNdc(*this, screen);
     if (orthographic) {
-        Vector3 origin = t.Position() + right * (ndc.x * orthographicSize * Aspect()) + up * (ndc.y * orthographicSize) +
-                         forward * nearClipPlane;
+        Vector3 origin = t.Position() + right * (ndc.x * orthographicSize * Aspect()) +
+                         up * (ndc.y * orthographicSize) + forward * nearClipPlane;
         return Ray(origin, forward);
     }
     float tanHalf = std::tan(fieldOfView * Mathf::Deg2Rad * 0.5f);
@@ -102,13 +112,16 @@ Vector3 Camera::ViewportToWorldPoint(Vector3 viewport) const {
 
 // ---- Light ---------------------------------------------------------------------------------
 
-Vector3 Light::Direction() const { return GetTransform().Forward().Normalized(); }
+Vector3 Light::Direction() const {
+    return GetTransform().Forward().Normalized();
+}
 
 // ---- renderers -----------------------------------------------------------------------------
 
 Material& MeshRenderer::GetMaterial() {
     if (materials.empty() || !materials[0]) {
-        if (materials.empty()) materials.push_back(nullptr);
+        if (materials.empty())
+            materials.push_back(nullptr);
         materials[0] = std::make_shared<Material>("Standard");
     }
     return *materials[0];
@@ -116,11 +129,13 @@ Material& MeshRenderer::GetMaterial() {
 
 void MeshRenderer::SetFloatOnAll(std::string_view name, float value) {
     for (auto& m : materials)
-        if (m) m->SetFloat(name, value);
+        if (m)
+            m->SetFloat(name, value);
 }
 
 Vector2 SpriteRenderer::LocalSize() const {
-    if (!sprite) return {};
+    if (!sprite)
+        return {};
     return sprite->Size() / sprite->PixelsPerUnit();
 }
 

@@ -230,7 +230,8 @@ GLuint Compile(GLenum kind, const std::string& src, std::string& error) {
 
 GLuint Link(const std::string& vs, const std::string& fs, std::string& error) {
     GLuint v = Compile(GL_VERTEX_SHADER, vs, error);
-    if (!v) return 0;
+    if (!v)
+        return 0;
     GLuint f = Compile(GL_FRAGMENT_SHADER, fs, error);
     if (!f) {
         glDeleteShader(v);
@@ -289,20 +290,26 @@ struct SpriteVertex {
     uint32_t color;
 };
 
-void SetVec3(GLint loc, Vector3 v) { glUniform3f(loc, v.x, v.y, v.z); }
-void SetColor3(GLint loc, Color c, float k = 1) { glUniform3f(loc, c.r * k, c.g * k, c.b * k); }
+void SetVec3(GLint loc, Vector3 v) {
+    glUniform3f(loc, v.x, v.y, v.z);
+}
+void SetColor3(GLint loc, Color c, float k = 1) {
+    glUniform3f(loc, c.r * k, c.g * k, c.b * k);
+}
 
 void NormalMatrix(const Matrix4x4& model, float out[9]) {
     Matrix4x4 inv = model.Inverse();
     // Transpose of the inverse's upper 3x3, column-major.
     for (int c = 0; c < 3; ++c)
-        for (int r = 0; r < 3; ++r) out[c * 3 + r] = inv(c, r);
+        for (int r = 0; r < 3; ++r)
+            out[c * 3 + r] = inv(c, r);
 }
 
 } // namespace
 
 void ReleaseGpuHandle(GpuHandle& handle, bool isTexture) {
-    if (handle.context != 0 && handle.context == LiveContext()) Pending().push_back({handle, isTexture});
+    if (handle.context != 0 && handle.context == LiveContext())
+        Pending().push_back({handle, isTexture});
     handle = GpuHandle{};
 }
 
@@ -325,7 +332,8 @@ struct GLRenderer::Impl {
     void DrainReleases() {
         auto& list = Pending();
         for (auto& p : list) {
-            if (p.handle.context != context) continue;
+            if (p.handle.context != context)
+                continue;
             if (p.texture) {
                 glDeleteTextures(1, &p.handle.objects[0]);
             } else {
@@ -337,7 +345,8 @@ struct GLRenderer::Impl {
     }
 
     GLuint TextureId(const Texture* t) {
-        if (!t) t = Texture::White().get();
+        if (!t)
+            t = Texture::White().get();
         GpuHandle& h = t->Gpu();
         bool fresh = false;
         if (!h.Valid(context)) {
@@ -359,7 +368,8 @@ struct GLRenderer::Impl {
             GLint internal = t->Format() == TextureFormat::Alpha8 ? GL_R8 : GL_RGBA8;
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
             if (fresh || t->SizeChanged() || h.uploadedVersion == 0) {
-                glTexImage2D(GL_TEXTURE_2D, 0, internal, t->Width(), t->Height(), 0, fmt, GL_UNSIGNED_BYTE, t->Pixels());
+                glTexImage2D(GL_TEXTURE_2D, 0, internal, t->Width(), t->Height(), 0, fmt, GL_UNSIGNED_BYTE,
+                             t->Pixels());
             } else if (t->DirtyRowEnd() > t->DirtyRowBegin()) {
                 int begin = t->DirtyRowBegin(), rows = t->DirtyRowEnd() - begin;
                 glTexSubImage2D(GL_TEXTURE_2D, 0, 0, begin, t->Width(), rows, fmt, GL_UNSIGNED_BYTE,
@@ -372,7 +382,8 @@ struct GLRenderer::Impl {
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-            if (t->filter == FilterMode::Trilinear) glGenerateMipmap(GL_TEXTURE_2D);
+            if (t->filter == FilterMode::Trilinear)
+                glGenerateMipmap(GL_TEXTURE_2D);
             h.uploadedVersion = t->Version();
             t->ClearDirty();
         }
@@ -381,7 +392,8 @@ struct GLRenderer::Impl {
 
     // Binds the mesh's vertex array, uploading it first when needed.
     bool BindMesh(const Mesh& m) {
-        if (m.vertices.empty() || m.indices.empty()) return false;
+        if (m.vertices.empty() || m.indices.empty())
+            return false;
         GpuHandle& h = m.Gpu();
         if (!h.Valid(context)) {
             h = GpuHandle{};
@@ -398,13 +410,14 @@ struct GLRenderer::Impl {
             glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
                                   reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
             glEnableVertexAttribArray(2);
-            glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
+            glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                                  reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
         }
         glBindVertexArray(h.objects[0]);
         if (h.uploadedVersion != m.Version()) {
             glBindBuffer(GL_ARRAY_BUFFER, h.objects[1]);
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.vertices.size() * sizeof(MeshVertex)), m.vertices.data(),
-                         GL_STATIC_DRAW);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.vertices.size() * sizeof(MeshVertex)),
+                         m.vertices.data(), GL_STATIC_DRAW);
             glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * sizeof(uint32_t)),
                          m.indices.data(), GL_STATIC_DRAW);
             h.uploadedVersion = m.Version();
@@ -414,7 +427,8 @@ struct GLRenderer::Impl {
 
     void DrawSub(const Mesh& m, size_t sub) {
         SubMesh s = m.GetSubMesh(sub);
-        if (s.indexCount == 0 || s.indexStart + s.indexCount > m.indices.size()) return;
+        if (s.indexCount == 0 || s.indexStart + s.indexCount > m.indices.size())
+            return;
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(s.indexCount), GL_UNSIGNED_INT,
                        reinterpret_cast<void*>(static_cast<uintptr_t>(s.indexStart) * sizeof(uint32_t)));
         ++stats->drawCalls;
@@ -429,22 +443,27 @@ struct GLRenderer::Impl {
     // Light view-projection fitted around what the camera sees that casts or receives shadows.
     bool ShadowPass(const SceneView& scene, const Camera& cam, Matrix4x4& lightViewProj) {
         const Light* light = scene.light;
-        if (!light || light->shadows == LightShadows::None) return false;
+        if (!light || light->shadows == LightShadows::None)
+            return false;
         std::vector<Vector3> points;
         bool anyCaster = false;
         for (MeshRenderer* mr : scene.meshes) {
-            if (!cam.CullsLayer(mr->GetNode().Layer())) continue;
+            if (!cam.CullsLayer(mr->GetNode().Layer()))
+                continue;
             Corners(*mr->mesh, mr->GetTransform().LocalToWorldMatrix(), points);
             anyCaster |= mr->castShadows;
         }
-        if (!anyCaster) return false;
+        if (!anyCaster)
+            return false;
         for (SpriteRenderer* sr : scene.sprites) {
-            if (!sr->receiveShadows || !cam.CullsLayer(sr->GetNode().Layer())) continue;
+            if (!sr->receiveShadows || !cam.CullsLayer(sr->GetNode().Layer()))
+                continue;
             Vector2 size = sr->LocalSize();
             Vector2 pivot = sr->sprite->Pivot();
             const Matrix4x4& m = sr->GetTransform().LocalToWorldMatrix();
             for (int i = 0; i < 4; ++i)
-                points.push_back(m.MultiplyPoint({(i & 1 ? 1 - pivot.x : -pivot.x) * size.x, (i & 2 ? 1 - pivot.y : -pivot.y) * size.y, 0}));
+                points.push_back(m.MultiplyPoint(
+                    {(i & 1 ? 1 - pivot.x : -pivot.x) * size.x, (i & 2 ? 1 - pivot.y : -pivot.y) * size.y, 0}));
         }
         Vector3 d = light->Direction();
         Vector3 up = std::fabs(d.y) > 0.99f ? Vector3{0, 0, 1} : Vector3{0, 1, 0};
@@ -472,8 +491,10 @@ struct GLRenderer::Impl {
         glUseProgram(depth.id);
         glUniformMatrix4fv(depthViewProj, 1, GL_FALSE, lightViewProj.m);
         for (MeshRenderer* mr : scene.meshes) {
-            if (!mr->castShadows || !cam.CullsLayer(mr->GetNode().Layer())) continue;
-            if (!BindMesh(*mr->mesh)) continue;
+            if (!mr->castShadows || !cam.CullsLayer(mr->GetNode().Layer()))
+                continue;
+            if (!BindMesh(*mr->mesh))
+                continue;
             glUniformMatrix4fv(depthModel, 1, GL_FALSE, mr->GetTransform().LocalToWorldMatrix().m);
             for (size_t s = 0; s < mr->mesh->SubMeshCount(); ++s) {
                 DrawSub(*mr->mesh, s);
@@ -521,13 +542,16 @@ struct GLRenderer::Impl {
         glStencilMask(0xFF);
         glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
         for (MeshRenderer* mr : scene.meshes) {
-            if (!cam.CullsLayer(mr->GetNode().Layer())) continue;
-            if (!BindMesh(*mr->mesh)) continue;
+            if (!cam.CullsLayer(mr->GetNode().Layer()))
+                continue;
+            if (!BindMesh(*mr->mesh))
+                continue;
             ++stats->meshes;
             // A selected mesh marks its pixels in the stencil so that its outline stays outside them.
             int ref = 0;
             for (const auto& m : mr->materials)
-                if (m && m->GetFloat("_OutlineFactor") > 0) ref = static_cast<int>(outlines.size() % 255) + 1;
+                if (m && m->GetFloat("_OutlineFactor") > 0)
+                    ref = static_cast<int>(outlines.size() % 255) + 1;
             if (ref) {
                 glEnable(GL_STENCIL_TEST);
                 glStencilFunc(GL_ALWAYS, ref, 0xFF);
@@ -542,7 +566,8 @@ struct GLRenderer::Impl {
             glUniform1i(mesh.receive, mr->receiveShadows ? 1 : 0);
             for (size_t s = 0; s < mr->mesh->SubMeshCount(); ++s) {
                 const Material* mat = nullptr;
-                if (!mr->materials.empty()) mat = mr->materials[std::min(s, mr->materials.size() - 1)].get();
+                if (!mr->materials.empty())
+                    mat = mr->materials[std::min(s, mr->materials.size() - 1)].get();
                 Color c = mat ? mat->GetMainColor() : Color::White();
                 glUniform4f(mesh.color, c.r, c.g, c.b, c.a);
                 glUniform1i(mesh.lit, mat && mat->Shader() == "Unlit" ? 0 : 1);
@@ -551,11 +576,14 @@ struct GLRenderer::Impl {
                 DrawSub(*mr->mesh, s);
                 ++stats->meshDrawCalls;
                 float w = mat ? mat->GetFloat("_OutlineFactor") : 0.0f;
-                if (w > 0 && ref) outlines.push_back({mr, s, w, mat->GetColor("_OutlineColor", RenderSettings::defaultOutlineColor), ref});
+                if (w > 0 && ref)
+                    outlines.push_back(
+                        {mr, s, w, mat->GetColor("_OutlineColor", RenderSettings::defaultOutlineColor), ref});
             }
         }
         glDisable(GL_STENCIL_TEST);
-        if (outlines.empty()) return;
+        if (outlines.empty())
+            return;
         // The outline is the mesh grown by the factor, drawn only where the mesh itself did not
         // land and over the other meshes, so a selected item reads even when others cover it.
         glUseProgram(outline.id);
@@ -567,7 +595,8 @@ struct GLRenderer::Impl {
         glDepthFunc(GL_ALWAYS);
         glDepthMask(GL_TRUE);
         for (const Outline& o : outlines) {
-            if (!BindMesh(*o.renderer->mesh)) continue;
+            if (!BindMesh(*o.renderer->mesh))
+                continue;
             const Mesh& m = *o.renderer->mesh;
             Vector3 center = (m.BoundsMin() + m.BoundsMax()) * 0.5f;
             glStencilFunc(GL_NOTEQUAL, o.ref, 0xFF);
@@ -587,8 +616,10 @@ struct GLRenderer::Impl {
                     const Matrix4x4& lightViewProj) {
         std::vector<SpriteRenderer*> list;
         for (SpriteRenderer* s : scene.sprites)
-            if (cam.CullsLayer(s->GetNode().Layer())) list.push_back(s);
-        if (list.empty()) return;
+            if (cam.CullsLayer(s->GetNode().Layer()))
+                list.push_back(s);
+        if (list.empty())
+            return;
         Vector3 camPos = cam.GetTransform().Position(), fwd = cam.GetTransform().Forward();
         std::vector<float> dist(list.size());
         std::vector<size_t> order(list.size());
@@ -597,7 +628,8 @@ struct GLRenderer::Impl {
             dist[i] = Vector3::Dot(list[i]->GetTransform().Position() - camPos, fwd);
         }
         std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-            if (list[a]->sortingOrder != list[b]->sortingOrder) return list[a]->sortingOrder < list[b]->sortingOrder;
+            if (list[a]->sortingOrder != list[b]->sortingOrder)
+                return list[a]->sortingOrder < list[b]->sortingOrder;
             return dist[a] > dist[b] + 1e-5f;
         });
         spriteVerts.clear();
@@ -608,21 +640,24 @@ struct GLRenderer::Impl {
             Vector2 pivot = sp.Pivot();
             float x0 = -pivot.x * size.x, y0 = -pivot.y * size.y, x1 = x0 + size.x, y1 = y0 + size.y;
             float u0 = sp.U0(), u1 = sp.U1(), vb = sp.VBottom(), vt = sp.VTop();
-            if (s->flipX) std::swap(u0, u1);
-            if (s->flipY) std::swap(vb, vt);
+            if (s->flipX)
+                std::swap(u0, u1);
+            if (s->flipY)
+                std::swap(vb, vt);
             const Matrix4x4& m = s->GetTransform().LocalToWorldMatrix();
             uint32_t col = PackColor(s->color);
             SpriteVertex q[4] = {{m.MultiplyPoint({x0, y0, 0}), {u0, vb}, col},
                                  {m.MultiplyPoint({x1, y0, 0}), {u1, vb}, col},
                                  {m.MultiplyPoint({x1, y1, 0}), {u1, vt}, col},
                                  {m.MultiplyPoint({x0, y1, 0}), {u0, vt}, col}};
-            for (int k : {0, 1, 2, 0, 2, 3}) spriteVerts.push_back(q[k]);
+            for (int k : {0, 1, 2, 0, 2, 3})
+                spriteVerts.push_back(q[k]);
             ++stats->sprites;
         }
         glBindVertexArray(spriteVao);
         glBindBuffer(GL_ARRAY_BUFFER, spriteVbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(spriteVerts.size() * sizeof(SpriteVertex)), spriteVerts.data(),
-                     GL_STREAM_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(spriteVerts.size() * sizeof(SpriteVertex)),
+                     spriteVerts.data(), GL_STREAM_DRAW);
         glUseProgram(sprite.id);
         glUniformMatrix4fv(spriteViewProj, 1, GL_FALSE, viewProj.m);
         glUniformMatrix4fv(spriteLightViewProj, 1, GL_FALSE, lightViewProj.m);
@@ -657,7 +692,8 @@ struct GLRenderer::Impl {
     }
 
     void UIPass(const SceneView& scene, int width, int height) {
-        if (scene.canvasCount == 0) return;
+        if (scene.canvasCount == 0)
+            return;
         glViewport(0, 0, width, height);
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_CULL_FACE);
@@ -671,11 +707,13 @@ struct GLRenderer::Impl {
             const UIDrawList& list = scene.canvases[c];
             ++stats->canvases;
             stats->uiElements += static_cast<int>(list.Elements().size());
-            if (list.Batches().empty()) continue;
+            if (list.Batches().empty())
+                continue;
             glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
             glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.Vertices().size() * sizeof(UIVertex)),
                          list.Vertices().data(), GL_STREAM_DRAW);
-            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.BatchedIndices().size() * sizeof(uint32_t)),
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                         static_cast<GLsizeiptr>(list.BatchedIndices().size() * sizeof(uint32_t)),
                          list.BatchedIndices().data(), GL_STREAM_DRAW);
             for (const UIDrawList::Batch& b : list.Batches()) {
                 if (b.clip >= 0) {
@@ -714,26 +752,29 @@ struct GLRenderer::Impl {
 GLRenderer::GLRenderer() : impl_(std::make_unique<Impl>()) {}
 
 GLRenderer::~GLRenderer() {
-    if (!impl_->context) return;
+    if (!impl_->context)
+        return;
     // The context is still current here (the window destroys the renderer first).
     impl_->DrainReleases();
     for (GLuint p : {impl_->mesh.id, impl_->outline.id, impl_->depth.id, impl_->sprite.id, impl_->ui.id})
-        if (p) glDeleteProgram(p);
+        if (p)
+            glDeleteProgram(p);
     glDeleteFramebuffers(1, &impl_->shadowFbo);
     glDeleteTextures(1, &impl_->shadowTex);
     glDeleteVertexArrays(1, &impl_->spriteVao);
     glDeleteVertexArrays(1, &impl_->uiVao);
     GLuint buffers[3] = {impl_->spriteVbo, impl_->uiVbo, impl_->uiEbo};
     glDeleteBuffers(3, buffers);
-    if (LiveContext() == impl_->context) LiveContext() = 0;
+    if (LiveContext() == impl_->context)
+        LiveContext() = 0;
 }
 
 void GLRenderer::SetShadowMapSize(int size) {
     impl_->shadowSize = std::clamp(size, 256, 8192);
     if (impl_->shadowTex) {
         glBindTexture(GL_TEXTURE_2D, impl_->shadowTex);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, impl_->shadowSize, impl_->shadowSize, 0, GL_DEPTH_COMPONENT,
-                     GL_FLOAT, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, impl_->shadowSize, impl_->shadowSize, 0,
+                     GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
     }
 }
 
@@ -743,20 +784,26 @@ bool GLRenderer::Init(std::string* error) {
         std::string why = "GLRenderer::Init(): OpenGL 3.3 is needed, the context offers " +
                           std::to_string(epoxy_gl_version() / 10) + "." + std::to_string(epoxy_gl_version() % 10);
         Log::Error(why);
-        if (error) *error = why;
+        if (error)
+            *error = why;
         return false;
     }
     std::string why;
     const std::string header = "#version 330 core\n";
     d.mesh.id = Link(kMeshVs, header + kShadowFn + kMeshFs, why);
-    if (d.mesh.id) d.outline.id = Link(kOutlineVs, kFlatFs, why);
-    if (d.outline.id) d.depth.id = Link(kDepthVs, kDepthFs, why);
-    if (d.depth.id) d.sprite.id = Link(kSpriteVs, header + kShadowFn + kSpriteFs, why);
-    if (d.sprite.id) d.ui.id = Link(kUiVs, kUiFs, why);
+    if (d.mesh.id)
+        d.outline.id = Link(kOutlineVs, kFlatFs, why);
+    if (d.outline.id)
+        d.depth.id = Link(kDepthVs, kDepthFs, why);
+    if (d.depth.id)
+        d.sprite.id = Link(kSpriteVs, header + kShadowFn + kSpriteFs, why);
+    if (d.sprite.id)
+        d.ui.id = Link(kUiVs, kUiFs, why);
     if (!d.ui.id) {
         why = "GLRenderer::Init(): a shader failed: " + why;
         Log::Error(why);
-        if (error) *error = why;
+        if (error)
+            *error = why;
         return false;
     }
     d.mesh.Bind();
@@ -784,7 +831,8 @@ bool GLRenderer::Init(std::string* error) {
 
     glGenTextures(1, &d.shadowTex);
     glBindTexture(GL_TEXTURE_2D, d.shadowTex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, d.shadowSize, d.shadowSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, d.shadowSize, d.shadowSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
+                 nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -801,7 +849,8 @@ bool GLRenderer::Init(std::string* error) {
     if (!complete) {
         why = "GLRenderer::Init(): the shadow map framebuffer is incomplete";
         Log::Error(why);
-        if (error) *error = why;
+        if (error)
+            *error = why;
         return false;
     }
 
@@ -810,11 +859,14 @@ bool GLRenderer::Init(std::string* error) {
     glBindVertexArray(d.spriteVao);
     glBindBuffer(GL_ARRAY_BUFFER, d.spriteVbo);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), reinterpret_cast<void*>(offsetof(SpriteVertex, position)));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex),
+                          reinterpret_cast<void*>(offsetof(SpriteVertex, position)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), reinterpret_cast<void*>(offsetof(SpriteVertex, uv)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex),
+                          reinterpret_cast<void*>(offsetof(SpriteVertex, uv)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(SpriteVertex), reinterpret_cast<void*>(offsetof(SpriteVertex, color)));
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(SpriteVertex),
+                          reinterpret_cast<void*>(offsetof(SpriteVertex, color)));
 
     glGenVertexArrays(1, &d.uiVao);
     glGenBuffers(1, &d.uiVbo);
@@ -823,13 +875,16 @@ bool GLRenderer::Init(std::string* error) {
     glBindBuffer(GL_ARRAY_BUFFER, d.uiVbo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, d.uiEbo);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UIVertex), reinterpret_cast<void*>(offsetof(UIVertex, position)));
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UIVertex),
+                          reinterpret_cast<void*>(offsetof(UIVertex, position)));
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UIVertex), reinterpret_cast<void*>(offsetof(UIVertex, uv)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UIVertex), reinterpret_cast<void*>(offsetof(UIVertex, color)));
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UIVertex),
+                          reinterpret_cast<void*>(offsetof(UIVertex, color)));
     glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(UIVertex), reinterpret_cast<void*>(offsetof(UIVertex, local)));
+    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(UIVertex),
+                          reinterpret_cast<void*>(offsetof(UIVertex, local)));
     glBindVertexArray(0);
 
     d.context = NextContextId();
@@ -842,7 +897,8 @@ void GLRenderer::Render(Runtime& runtime, int width, int height) {
     double start = MonotonicSeconds();
     stats_ = {};
     d.stats = &stats_;
-    if (!d.context || width <= 0 || height <= 0) return;
+    if (!d.context || width <= 0 || height <= 0)
+        return;
     Screen::SetSize(width, height);
     d.DrainReleases();
     CollectScene(runtime, width, height, scene_);
@@ -858,7 +914,8 @@ void GLRenderer::Render(Runtime& runtime, int width, int height) {
     for (Camera* cam : scene_.cameras) {
         Matrix4x4 lightViewProj;
         bool shadows = d.ShadowPass(scene_, *cam, lightViewProj);
-        int vx = static_cast<int>(cam->rect.x * static_cast<float>(width)), vy = static_cast<int>(cam->rect.y * static_cast<float>(height));
+        int vx = static_cast<int>(cam->rect.x * static_cast<float>(width)),
+            vy = static_cast<int>(cam->rect.y * static_cast<float>(height));
         int vw = std::max(1, static_cast<int>(cam->rect.width * static_cast<float>(width)));
         int vh = std::max(1, static_cast<int>(cam->rect.height * static_cast<float>(height)));
         glViewport(vx, vy, vw, vh);
@@ -884,13 +941,15 @@ void GLRenderer::Render(Runtime& runtime, int width, int height) {
     glUseProgram(0);
 
     GuiBackend& gui = GetGuiBackend();
-    if (gui.render) gui.render(width, height);
+    if (gui.render)
+        gui.render(width, height);
     stats_.cpuMilliseconds = (MonotonicSeconds() - start) * 1000.0;
 }
 
 std::vector<uint8_t> GLRenderer::ReadPixels(int width, int height) const {
     std::vector<uint8_t> rows(static_cast<size_t>(width) * height * 4);
-    if (!impl_->context || width <= 0 || height <= 0) return rows;
+    if (!impl_->context || width <= 0 || height <= 0)
+        return rows;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
@@ -898,7 +957,8 @@ std::vector<uint8_t> GLRenderer::ReadPixels(int width, int height) const {
     std::vector<uint8_t> out(rows.size());
     size_t stride = static_cast<size_t>(width) * 4;
     for (int y = 0; y < height; ++y)
-        std::memcpy(out.data() + static_cast<size_t>(y) * stride, rows.data() + static_cast<size_t>(height - 1 - y) * stride, stride);
+        std::memcpy(out.data() + static_cast<size_t>(y) * stride,
+                    rows.data() + static_cast<size_t>(height - 1 - y) * stride, stride);
     return out;
 }
 

@@ -17,21 +17,29 @@ template <class M, class V> static V Find(const M& map, std::string_view name, V
 
 template <class M, class V> static void Put(M& map, std::string_view name, V value) {
     auto it = map.find(name);
-    if (it == map.end()) map.emplace(std::string(name), std::move(value));
-    else it->second = std::move(value);
+    if (it == map.end())
+        map.emplace(std::string(name), std::move(value));
+    else
+        it->second = std::move(value);
 }
 
-float Material::GetFloat(std::string_view name, float fallback) const { return Find(floats_, name, fallback); }
+float Material::GetFloat(std::string_view name, float fallback) const {
+    return Find(floats_, name, fallback);
+}
 void Material::SetFloat(std::string_view name, float value) {
     Put(floats_, name, value);
     ++version_;
 }
-Color Material::GetColor(std::string_view name, Color fallback) const { return Find(colors_, name, fallback); }
+Color Material::GetColor(std::string_view name, Color fallback) const {
+    return Find(colors_, name, fallback);
+}
 void Material::SetColor(std::string_view name, Color value) {
     Put(colors_, name, value);
     ++version_;
 }
-Vector4 Material::GetVector(std::string_view name, Vector4 fallback) const { return Find(vectors_, name, fallback); }
+Vector4 Material::GetVector(std::string_view name, Vector4 fallback) const {
+    return Find(vectors_, name, fallback);
+}
 void Material::SetVector(std::string_view name, Vector4 value) {
     Put(vectors_, name, value);
     ++version_;

@@ -5,7 +5,9 @@
 
 namespace engine {
 
-Mesh::~Mesh() { ReleaseGpuHandle(gpu_, false); }
+Mesh::~Mesh() {
+    ReleaseGpuHandle(gpu_, false);
+}
 
 void Mesh::MarkChanged() {
     if (vertices.empty()) {
@@ -23,34 +25,40 @@ void Mesh::MarkChanged() {
 }
 
 SubMesh Mesh::GetSubMesh(size_t i) const {
-    if (subMeshes.empty()) return {0, static_cast<uint32_t>(indices.size())};
+    if (subMeshes.empty())
+        return {0, static_cast<uint32_t>(indices.size())};
     return i < subMeshes.size() ? subMeshes[i] : SubMesh{};
 }
 
 void Mesh::RecalculateNormals() {
-    for (auto& v : vertices) v.normal = {};
+    for (auto& v : vertices)
+        v.normal = {};
     for (size_t i = 0; i + 2 < indices.size(); i += 3) {
         uint32_t a = indices[i], b = indices[i + 1], c = indices[i + 2];
-        if (a >= vertices.size() || b >= vertices.size() || c >= vertices.size()) continue;
+        if (a >= vertices.size() || b >= vertices.size() || c >= vertices.size())
+            continue;
         // Front faces wind with the cross product pointing inwards, so the outward normal is its opposite.
-        Vector3 n = -Vector3::Cross(vertices[b].position - vertices[a].position,
-                                    vertices[c].position - vertices[a].position);
+        Vector3 n =
+            -Vector3::Cross(vertices[b].position - vertices[a].position, vertices[c].position - vertices[a].position);
         vertices[a].normal += n;
         vertices[b].normal += n;
         vertices[c].normal += n;
     }
-    for (auto& v : vertices) v.normal = v.normal.Normalized();
+    for (auto& v : vertices)
+        v.normal = v.normal.Normalized();
     MarkChanged();
 }
 
 void Mesh::FixWinding() {
     for (size_t i = 0; i + 2 < indices.size(); i += 3) {
         uint32_t a = indices[i], b = indices[i + 1], c = indices[i + 2];
-        if (a >= vertices.size() || b >= vertices.size() || c >= vertices.size()) continue;
+        if (a >= vertices.size() || b >= vertices.size() || c >= vertices.size())
+            continue;
         Vector3 n = vertices[a].normal + vertices[b].normal + vertices[c].normal;
-        Vector3 cr = Vector3::Cross(vertices[b].position - vertices[a].position,
-                                    vertices[c].position - vertices[a].position);
-        if (Vector3::Dot(cr, n) > 0) std::swap(indices[i + 1], indices[i + 2]);
+        Vector3 cr =
+            Vector3::Cross(vertices[b].position - vertices[a].position, vertices[c].position - vertices[a].position);
+        if (Vector3::Dot(cr, n) > 0)
+            std::swap(indices[i + 1], indices[i + 2]);
     }
     MarkChanged();
 }
@@ -61,7 +69,8 @@ static void AddFace(Mesh& m, Vector3 center, Vector3 u, Vector3 v, Vector3 n) {
     m.vertices.push_back({center + u - v, n, {1, 1}});
     m.vertices.push_back({center + u + v, n, {1, 0}});
     m.vertices.push_back({center - u + v, n, {0, 0}});
-    for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) m.indices.push_back(base + i);
+    for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u})
+        m.indices.push_back(base + i);
 }
 
 std::shared_ptr<Mesh> Mesh::Cube(float size) {
@@ -104,7 +113,8 @@ std::shared_ptr<Mesh> Mesh::Sphere(float radius, int segments) {
         for (int s = 0; s <= segments; ++s) {
             float theta = 2.0f * Mathf::PI * static_cast<float>(s) / static_cast<float>(segments);
             Vector3 n{std::sin(phi) * std::cos(theta), std::cos(phi), std::sin(phi) * std::sin(theta)};
-            m->vertices.push_back({n * radius, n,
+            m->vertices.push_back({n * radius,
+                                   n,
                                    {static_cast<float>(s) / static_cast<float>(segments),
                                     static_cast<float>(r) / static_cast<float>(rings)}});
         }
@@ -113,7 +123,8 @@ std::shared_ptr<Mesh> Mesh::Sphere(float radius, int segments) {
     for (uint32_t r = 0; r < static_cast<uint32_t>(rings); ++r)
         for (uint32_t s = 0; s < static_cast<uint32_t>(segments); ++s) {
             uint32_t a = r * row + s, b = a + row;
-            for (uint32_t i : {a, b, a + 1, a + 1, b, b + 1}) m->indices.push_back(i);
+            for (uint32_t i : {a, b, a + 1, a + 1, b, b + 1})
+                m->indices.push_back(i);
         }
     m->FixWinding();
     m->SetName("Sphere");

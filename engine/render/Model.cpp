@@ -24,7 +24,8 @@ std::map<std::string, std::shared_ptr<Model>>& Cache() {
 class AccessorReader {
 public:
     AccessorReader(const tinygltf::Model& m, int index) {
-        if (index < 0 || index >= static_cast<int>(m.accessors.size())) return;
+        if (index < 0 || index >= static_cast<int>(m.accessors.size()))
+            return;
         acc_ = &m.accessors[static_cast<size_t>(index)];
         if (acc_->bufferView < 0 || acc_->bufferView >= static_cast<int>(m.bufferViews.size())) {
             acc_ = nullptr;
@@ -44,8 +45,9 @@ public:
         }
         stride_ = acc_->ByteStride(view);
         size_t begin = view.byteOffset + acc_->byteOffset;
-        size_t need = acc_->count == 0 ? 0 : (acc_->count - 1) * static_cast<size_t>(stride_) +
-                                                 static_cast<size_t>(components_ * componentSize_);
+        size_t need = acc_->count == 0 ? 0
+                                       : (acc_->count - 1) * static_cast<size_t>(stride_) +
+                                             static_cast<size_t>(components_ * componentSize_);
         if (stride_ <= 0 || begin + need > buf.size() || begin + need > view.byteOffset + view.byteLength) {
             acc_ = nullptr;
             return;
@@ -65,7 +67,8 @@ public:
             std::memcpy(&f, p, 4);
             return f;
         }
-        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return norm ? p[0] / 255.0f : p[0];
+        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
+            return norm ? p[0] / 255.0f : p[0];
         case TINYGLTF_COMPONENT_TYPE_BYTE: {
             auto v = static_cast<int8_t>(p[0]);
             return norm ? std::max(v / 127.0f, -1.0f) : v;
@@ -85,13 +88,15 @@ public:
             std::memcpy(&v, p, 4);
             return static_cast<float>(v);
         }
-        default: return 0;
+        default:
+            return 0;
         }
     }
     uint32_t GetIndex(size_t i) const {
         const unsigned char* p = data_ + i * static_cast<size_t>(stride_);
         switch (acc_->componentType) {
-        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return p[0];
+        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
+            return p[0];
         case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
             uint16_t v;
             std::memcpy(&v, p, 2);
@@ -102,7 +107,8 @@ public:
             std::memcpy(&v, p, 4);
             return v;
         }
-        default: return 0;
+        default:
+            return 0;
         }
     }
 
@@ -114,8 +120,12 @@ private:
     int stride_ = 0;
 };
 
-Vector3 Mirror(Vector3 v) { return {-v.x, v.y, v.z}; }
-Quaternion Mirror(Quaternion q) { return {q.x, -q.y, -q.z, q.w}; }
+Vector3 Mirror(Vector3 v) {
+    return {-v.x, v.y, v.z};
+}
+Quaternion Mirror(Quaternion q) {
+    return {q.x, -q.y, -q.z, q.w};
+}
 
 Quaternion FromMatrix(const Matrix4x4& m) {
     float tr = m(0, 0) + m(1, 1) + m(2, 2);
@@ -143,11 +153,13 @@ std::shared_ptr<Mesh> ConvertMesh(const tinygltf::Model& gm, const tinygltf::Mes
     bool needNormals = false;
     for (const auto& prim : src.primitives) {
         if (prim.mode != TINYGLTF_MODE_TRIANGLES) {
-            Log::Error("Model::Load(): " + where + ": mesh \"" + src.name + "\" has a primitive that is not triangles; skipped");
+            Log::Error("Model::Load(): " + where + ": mesh \"" + src.name +
+                       "\" has a primitive that is not triangles; skipped");
             continue;
         }
         auto pos = prim.attributes.find("POSITION");
-        if (pos == prim.attributes.end()) continue;
+        if (pos == prim.attributes.end())
+            continue;
         AccessorReader p(gm, pos->second);
         if (!p.Ok() || p.Components() < 3) {
             Log::Error("Model::Load(): " + where + ": mesh \"" + src.name + "\" has unreadable positions; skipped");
@@ -159,14 +171,17 @@ std::shared_ptr<Mesh> ConvertMesh(const tinygltf::Model& gm, const tinygltf::Mes
         AccessorReader uv(gm, uvIt == prim.attributes.end() ? -1 : uvIt->second);
         bool hasN = n.Ok() && n.Count() == p.Count() && n.Components() >= 3;
         bool hasUv = uv.Ok() && uv.Count() == p.Count() && uv.Components() >= 2;
-        if (!hasN) needNormals = true;
+        if (!hasN)
+            needNormals = true;
 
         uint32_t base = static_cast<uint32_t>(mesh->vertices.size());
         for (size_t i = 0; i < p.Count(); ++i) {
             MeshVertex v;
             v.position = Mirror(Vector3{p.Get(i, 0), p.Get(i, 1), p.Get(i, 2)});
-            if (hasN) v.normal = Mirror(Vector3{n.Get(i, 0), n.Get(i, 1), n.Get(i, 2)}).Normalized();
-            if (hasUv) v.uv = {uv.Get(i, 0), uv.Get(i, 1)};
+            if (hasN)
+                v.normal = Mirror(Vector3{n.Get(i, 0), n.Get(i, 1), n.Get(i, 2)}).Normalized();
+            if (hasUv)
+                v.uv = {uv.Get(i, 0), uv.Get(i, 1)};
             mesh->vertices.push_back(v);
         }
         SubMesh sub;
@@ -180,11 +195,13 @@ std::shared_ptr<Mesh> ConvertMesh(const tinygltf::Model& gm, const tinygltf::Mes
             }
             for (size_t i = 0; i + 2 < ix.Count(); i += 3) {
                 uint32_t a = ix.GetIndex(i), b = ix.GetIndex(i + 1), c = ix.GetIndex(i + 2);
-                if (a >= p.Count() || b >= p.Count() || c >= p.Count()) continue;
+                if (a >= p.Count() || b >= p.Count() || c >= p.Count())
+                    continue;
                 mesh->indices.insert(mesh->indices.end(), {base + a, base + b, base + c});
             }
         } else {
-            for (uint32_t i = 0; i + 2 < p.Count(); i += 3) mesh->indices.insert(mesh->indices.end(), {base + i, base + i + 1, base + i + 2});
+            for (uint32_t i = 0; i + 2 < p.Count(); i += 3)
+                mesh->indices.insert(mesh->indices.end(), {base + i, base + i + 1, base + i + 2});
         }
         sub.indexCount = static_cast<uint32_t>(mesh->indices.size()) - sub.indexStart;
         mesh->subMeshes.push_back(sub);
@@ -204,7 +221,8 @@ bool InsideBase(const std::string& file, void* user) {
     const auto& base = *static_cast<const std::filesystem::path*>(user);
     std::error_code ec;
     auto full = std::filesystem::weakly_canonical(file, ec);
-    if (ec) return false;
+    if (ec)
+        return false;
     auto rel = full.lexically_relative(base);
     return !rel.empty() && *rel.begin() != "..";
 }
@@ -215,27 +233,34 @@ bool FileExistsInBase(const std::string& file, void*) {
     return std::filesystem::is_regular_file(file, ec);
 }
 
-std::string ExpandPath(const std::string& file, void*) { return file; }
+std::string ExpandPath(const std::string& file, void*) {
+    return file;
+}
 
 bool ReadFileInBase(std::vector<unsigned char>* out, std::string* err, const std::string& file, void* user) {
     if (!InsideBase(file, user)) {
-        if (err) *err += "refused to read \"" + file + "\" outside the model's folder\n";
+        if (err)
+            *err += "refused to read \"" + file + "\" outside the model's folder\n";
         return false;
     }
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        if (err) *err += "cannot read \"" + file + "\"\n";
+        if (err)
+            *err += "cannot read \"" + file + "\"\n";
         return false;
     }
     out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return true;
 }
 
-bool NoWrite(std::string*, const std::string&, const std::vector<unsigned char>&, void*) { return false; }
+bool NoWrite(std::string*, const std::string&, const std::vector<unsigned char>&, void*) {
+    return false;
+}
 
 } // namespace
 
-std::shared_ptr<Model> Model::Parse(const std::string& bytes, const std::filesystem::path& baseDir, std::string* error) {
+std::shared_ptr<Model> Model::Parse(const std::string& bytes, const std::filesystem::path& baseDir,
+                                    std::string* error) {
     tinygltf::TinyGLTF loader;
     tinygltf::Model gm;
     std::string err, warn;
@@ -251,10 +276,12 @@ std::shared_ptr<Model> Model::Parse(const std::string& bytes, const std::filesys
     else
         ok = loader.LoadASCIIFromString(&gm, &err, &warn, bytes.data(), static_cast<unsigned int>(bytes.size()), base);
     if (!ok) {
-        if (error) *error = err.empty() ? "not a glTF model" : err;
+        if (error)
+            *error = err.empty() ? "not a glTF model" : err;
         return nullptr;
     }
-    if (!warn.empty()) Log::Info("Model::Load(): " + warn);
+    if (!warn.empty())
+        Log::Info("Model::Load(): " + warn);
 
     auto model = std::make_shared<Model>();
     std::string where = baseDir.string();
@@ -289,7 +316,8 @@ std::shared_ptr<Model> Model::Parse(const std::string& bytes, const std::filesys
         int texIndex = gmat.pbrMetallicRoughness.baseColorTexture.index;
         if (texIndex >= 0 && texIndex < static_cast<int>(gm.textures.size())) {
             int src = gm.textures[static_cast<size_t>(texIndex)].source;
-            if (src >= 0 && src < static_cast<int>(model->textures.size())) mat->SetMainTexture(model->textures[static_cast<size_t>(src)]);
+            if (src >= 0 && src < static_cast<int>(model->textures.size()))
+                mat->SetMainTexture(model->textures[static_cast<size_t>(src)]);
         }
         mat->SetFloat("_OutlineFactor", 0.0f);
         model->materials.push_back(mat);
@@ -298,7 +326,8 @@ std::shared_ptr<Model> Model::Parse(const std::string& bytes, const std::filesys
         std::vector<int> mats;
         model->meshes.push_back(ConvertMesh(gm, gmesh, mats, where));
         for (int& m : mats)
-            if (m >= static_cast<int>(model->materials.size())) m = -1;
+            if (m >= static_cast<int>(model->materials.size()))
+                m = -1;
         model->meshMaterials.push_back(std::move(mats));
     }
 
@@ -311,17 +340,21 @@ std::shared_ptr<Model> Model::Parse(const std::string& bytes, const std::filesys
         std::vector<bool> isChild(gm.nodes.size(), false);
         for (const auto& n : gm.nodes)
             for (int c : n.children)
-                if (c >= 0 && c < static_cast<int>(gm.nodes.size())) isChild[static_cast<size_t>(c)] = true;
+                if (c >= 0 && c < static_cast<int>(gm.nodes.size()))
+                    isChild[static_cast<size_t>(c)] = true;
         for (size_t i = 0; i < gm.nodes.size(); ++i)
-            if (!isChild[i]) roots.push_back(static_cast<int>(i));
+            if (!isChild[i])
+                roots.push_back(static_cast<int>(i));
     }
     std::vector<std::pair<int, int>> stack; // (gltf node, parent part)
-    for (auto it = roots.rbegin(); it != roots.rend(); ++it) stack.push_back({*it, -1});
+    for (auto it = roots.rbegin(); it != roots.rend(); ++it)
+        stack.push_back({*it, -1});
     std::vector<bool> visited(gm.nodes.size(), false);
     while (!stack.empty()) {
         auto [gi, parent] = stack.back();
         stack.pop_back();
-        if (gi < 0 || gi >= static_cast<int>(gm.nodes.size()) || visited[static_cast<size_t>(gi)]) continue;
+        if (gi < 0 || gi >= static_cast<int>(gm.nodes.size()) || visited[static_cast<size_t>(gi)])
+            continue;
         visited[static_cast<size_t>(gi)] = true;
         const auto& gn = gm.nodes[static_cast<size_t>(gi)];
         Part part;
@@ -329,7 +362,8 @@ std::shared_ptr<Model> Model::Parse(const std::string& bytes, const std::filesys
         part.parent = parent;
         if (gn.matrix.size() == 16) {
             Matrix4x4 m;
-            for (int k = 0; k < 16; ++k) m.m[k] = static_cast<float>(gn.matrix[static_cast<size_t>(k)]);
+            for (int k = 0; k < 16; ++k)
+                m.m[k] = static_cast<float>(gn.matrix[static_cast<size_t>(k)]);
             Vector3 t{m.m[12], m.m[13], m.m[14]};
             Vector3 s{Vector3{m(0, 0), m(1, 0), m(2, 0)}.Magnitude(), Vector3{m(0, 1), m(1, 1), m(2, 1)}.Magnitude(),
                       Vector3{m(0, 2), m(1, 2), m(2, 2)}.Magnitude()};
@@ -344,19 +378,23 @@ std::shared_ptr<Model> Model::Parse(const std::string& bytes, const std::filesys
             part.scale = s;
         } else {
             if (gn.translation.size() == 3)
-                part.position = Mirror(Vector3{static_cast<float>(gn.translation[0]), static_cast<float>(gn.translation[1]),
-                                               static_cast<float>(gn.translation[2])});
+                part.position =
+                    Mirror(Vector3{static_cast<float>(gn.translation[0]), static_cast<float>(gn.translation[1]),
+                                   static_cast<float>(gn.translation[2])});
             if (gn.rotation.size() == 4)
-                part.rotation = Mirror(Quaternion{static_cast<float>(gn.rotation[0]), static_cast<float>(gn.rotation[1]),
-                                                  static_cast<float>(gn.rotation[2]), static_cast<float>(gn.rotation[3])}
-                                           .Normalized());
+                part.rotation =
+                    Mirror(Quaternion{static_cast<float>(gn.rotation[0]), static_cast<float>(gn.rotation[1]),
+                                      static_cast<float>(gn.rotation[2]), static_cast<float>(gn.rotation[3])}
+                               .Normalized());
             if (gn.scale.size() == 3)
-                part.scale = {static_cast<float>(gn.scale[0]), static_cast<float>(gn.scale[1]), static_cast<float>(gn.scale[2])};
+                part.scale = {static_cast<float>(gn.scale[0]), static_cast<float>(gn.scale[1]),
+                              static_cast<float>(gn.scale[2])};
         }
         part.mesh = gn.mesh >= 0 && gn.mesh < static_cast<int>(model->meshes.size()) ? gn.mesh : -1;
         int index = static_cast<int>(model->parts.size());
         model->parts.push_back(part);
-        for (auto c = gn.children.rbegin(); c != gn.children.rend(); ++c) stack.push_back({*c, index});
+        for (auto c = gn.children.rbegin(); c != gn.children.rend(); ++c)
+            stack.push_back({*c, index});
     }
     return model;
 }
@@ -366,7 +404,8 @@ std::shared_ptr<Model> Model::Load(const std::filesystem::path& file, std::strin
     std::filesystem::path canonical = std::filesystem::weakly_canonical(file, ec);
     std::string key = ec ? file.string() : canonical.string();
     auto& cache = Cache();
-    if (auto it = cache.find(key); it != cache.end()) return it->second;
+    if (auto it = cache.find(key); it != cache.end())
+        return it->second;
 
     std::ifstream in(file, std::ios::binary);
     std::string why;
@@ -379,7 +418,8 @@ std::shared_ptr<Model> Model::Load(const std::filesystem::path& file, std::strin
     }
     if (!model) {
         Log::Error("Model::Load(): " + file.string() + ": " + why);
-        if (error) *error = why;
+        if (error)
+            *error = why;
         return nullptr;
     }
     model->SetName(file.stem().string());
@@ -387,14 +427,17 @@ std::shared_ptr<Model> Model::Load(const std::filesystem::path& file, std::strin
     return model;
 }
 
-void Model::ClearCache() { Cache().clear(); }
+void Model::ClearCache() {
+    Cache().clear();
+}
 
 Node* Model::Instantiate(Node* parent) const {
     Node* root = Node::Create(Name().empty() ? "Model" : Name(), parent);
     std::vector<Node*> made;
     made.reserve(parts.size());
     for (const Part& p : parts) {
-        Node* owner = p.parent >= 0 && p.parent < static_cast<int>(made.size()) ? made[static_cast<size_t>(p.parent)] : root;
+        Node* owner =
+            p.parent >= 0 && p.parent < static_cast<int>(made.size()) ? made[static_cast<size_t>(p.parent)] : root;
         Node* n = Node::Create(p.name, owner);
         Transform& t = n->GetTransform();
         t.SetLocalPosition(p.position);

@@ -30,8 +30,8 @@ struct RenderStats {
     int uiDrawCalls = 0;
     int canvases = 0;
     int uiElements = 0;
-    int meshes = 0;  // mesh renderers drawn (over all cameras)
-    int sprites = 0; // sprite renderers drawn
+    int meshes = 0;             // mesh renderers drawn (over all cameras)
+    int sprites = 0;            // sprite renderers drawn
     double cpuMilliseconds = 0; // time spent in Render (GL commands issued, not waited for)
 };
 

@@ -36,8 +36,10 @@ struct Face {
     Face(const Face&) = delete;
     Face& operator=(const Face&) = delete;
     ~Face() {
-        if (hb) hb_font_destroy(hb);
-        if (ft) FT_Done_Face(ft);
+        if (hb)
+            hb_font_destroy(hb);
+        if (ft)
+            FT_Done_Face(ft);
     }
 };
 
@@ -61,7 +63,7 @@ struct State {
     std::vector<fs::path> extraDirs;
     std::map<std::string, std::string> fileIndex; // file name -> path
     bool fileIndexBuilt = false;
-    std::map<std::string, int> familyIndex;         // "path|family" -> face index in the collection
+    std::map<std::string, int> familyIndex; // "path|family" -> face index in the collection
     std::string language = "en";
     std::map<std::string, std::vector<uint32_t>> chains;
     std::unordered_map<uint64_t, uint32_t> cover; // (chain number << 32 | code point) -> face
@@ -74,7 +76,8 @@ struct State {
     bool warnedNoFonts = false;
     ~State() {
         faces.clear();
-        if (lib) FT_Done_FreeType(lib);
+        if (lib)
+            FT_Done_FreeType(lib);
     }
 };
 
@@ -87,8 +90,10 @@ State& S() {
 
 bool EnsureLibrary() {
     auto& s = S();
-    if (s.lib) return true;
-    if (s.libFailed) return false;
+    if (s.lib)
+        return true;
+    if (s.libFailed)
+        return false;
     if (FT_Init_FreeType(&s.lib) != 0) {
         s.libFailed = true;
         Log::Error("TextEngine::Layout(): FreeType failed to start");
@@ -101,16 +106,19 @@ std::string FindFontFile(const std::string& name) {
     auto& s = S();
     std::error_code ec;
     for (const auto& d : s.extraDirs)
-        if (fs::is_regular_file(d / name, ec)) return (d / name).string();
+        if (fs::is_regular_file(d / name, ec))
+            return (d / name).string();
     for (const char* d : {"/usr/share/fonts/truetype/noto", "/usr/share/fonts/opentype/noto"}) {
         fs::path p = fs::path(d) / name;
-        if (fs::is_regular_file(p, ec)) return p.string();
+        if (fs::is_regular_file(p, ec))
+            return p.string();
     }
     if (!s.fileIndexBuilt) {
         s.fileIndexBuilt = true;
         for (auto it = fs::recursive_directory_iterator("/usr/share/fonts", ec);
              !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-            if (it->is_regular_file(ec)) s.fileIndex.emplace(it->path().filename().string(), it->path().string());
+            if (it->is_regular_file(ec))
+                s.fileIndex.emplace(it->path().filename().string(), it->path().string());
     }
     auto it = s.fileIndex.find(name);
     return it == s.fileIndex.end() ? std::string() : it->second;
@@ -118,9 +126,11 @@ std::string FindFontFile(const std::string& name) {
 
 uint32_t OpenFace(const std::string& path, int index) {
     auto& s = S();
-    if (path.empty() || !EnsureLibrary()) return NoFace;
+    if (path.empty() || !EnsureLibrary())
+        return NoFace;
     std::string key = path + "#" + std::to_string(index);
-    if (auto it = s.faceByKey.find(key); it != s.faceByKey.end()) return it->second;
+    if (auto it = s.faceByKey.find(key); it != s.faceByKey.end())
+        return it->second;
     auto face = std::make_unique<Face>();
     face->path = path;
     face->index = index;
@@ -138,23 +148,27 @@ uint32_t OpenFace(const std::string& path, int index) {
             float upem = static_cast<float>(face->ft->units_per_EM > 0 ? face->ft->units_per_EM : 1000);
             face->ascender = static_cast<float>(face->ft->ascender) / upem;
             face->descender = static_cast<float>(-face->ft->descender) / upem;
-            face->lineGap = std::max(0.0f, static_cast<float>(face->ft->height) / upem - face->ascender - face->descender);
+            face->lineGap =
+                std::max(0.0f, static_cast<float>(face->ft->height) / upem - face->ascender - face->descender);
             id = static_cast<uint32_t>(s.faces.size());
             s.faces.push_back(std::move(face));
         } else {
             FT_Done_Face(face->ft);
         }
     }
-    if (id == NoFace) Log::Error("TextEngine::Layout(): cannot open the font " + key);
+    if (id == NoFace)
+        Log::Error("TextEngine::Layout(): cannot open the font " + key);
     s.faceByKey[key] = id;
     return id;
 }
 
 int CollectionIndex(const std::string& path, const std::string& family) {
     auto& s = S();
-    if (path.empty() || !EnsureLibrary()) return -1;
+    if (path.empty() || !EnsureLibrary())
+        return -1;
     std::string key = path + "|" + family;
-    if (auto it = s.familyIndex.find(key); it != s.familyIndex.end()) return it->second;
+    if (auto it = s.familyIndex.find(key); it != s.familyIndex.end())
+        return it->second;
     int found = -1;
     FT_Face probe = nullptr;
     if (FT_New_Face(s.lib, path.c_str(), -1, &probe) == 0) {
@@ -162,8 +176,10 @@ int CollectionIndex(const std::string& path, const std::string& family) {
         FT_Done_Face(probe);
         for (long i = 0; i < count && found < 0; ++i) {
             FT_Face f = nullptr;
-            if (FT_New_Face(s.lib, path.c_str(), i, &f) != 0) continue;
-            if (f->family_name && family == f->family_name) found = static_cast<int>(i);
+            if (FT_New_Face(s.lib, path.c_str(), i, &f) != 0)
+                continue;
+            if (f->family_name && family == f->family_name)
+                found = static_cast<int>(i);
             FT_Done_Face(f);
         }
     }
@@ -171,32 +187,43 @@ int CollectionIndex(const std::string& path, const std::string& family) {
     return found;
 }
 
-uint32_t NotoFace(const std::string& file) { return OpenFace(FindFontFile(file), 0); }
+uint32_t NotoFace(const std::string& file) {
+    return OpenFace(FindFontFile(file), 0);
+}
 
 uint32_t CjkFace(const std::string& lang, bool bold) {
     std::string region = "SC";
-    if (lang == "ja") region = "JP";
-    else if (lang == "ko") region = "KR";
-    else if (lang == "zh-Hant" || lang == "zh-TW") region = "TC";
-    else if (lang == "zh-HK") region = "HK";
+    if (lang == "ja")
+        region = "JP";
+    else if (lang == "ko")
+        region = "KR";
+    else if (lang == "zh-Hant" || lang == "zh-TW")
+        region = "TC";
+    else if (lang == "zh-HK")
+        region = "HK";
     std::string path = FindFontFile(bold ? "NotoSansCJK-Bold.ttc" : "NotoSansCJK-Regular.ttc");
     int index = CollectionIndex(path, "Noto Sans CJK " + region);
     return index < 0 ? NoFace : OpenFace(path, index);
 }
 
-bool IsCjkLanguage(const std::string& lang) { return lang == "ja" || lang == "ko" || lang.rfind("zh", 0) == 0; }
+bool IsCjkLanguage(const std::string& lang) {
+    return lang == "ja" || lang == "ko" || lang.rfind("zh", 0) == 0;
+}
 
 // The faces tried for each character, first to last.
 const std::vector<uint32_t>& Chain(bool bold, const Font* font, uint32_t& chainId) {
     auto& s = S();
-    std::string key = s.language + (bold ? "|b|" : "|r|") + (font ? font->File().string() + "#" + std::to_string(font->FaceIndex()) : "");
+    std::string key = s.language + (bold ? "|b|" : "|r|") +
+                      (font ? font->File().string() + "#" + std::to_string(font->FaceIndex()) : "");
     auto it = s.chains.find(key);
     if (it == s.chains.end()) {
         std::vector<uint32_t> chain;
         auto add = [&](uint32_t f) {
-            if (f != NoFace && std::find(chain.begin(), chain.end(), f) == chain.end()) chain.push_back(f);
+            if (f != NoFace && std::find(chain.begin(), chain.end(), f) == chain.end())
+                chain.push_back(f);
         };
-        if (font) add(OpenFace(font->File().string(), font->FaceIndex()));
+        if (font)
+            add(OpenFace(font->File().string(), font->FaceIndex()));
         uint32_t latin = NotoFace(bold ? "NotoSans-Bold.ttf" : "NotoSans-Regular.ttf");
         if (IsCjkLanguage(s.language)) {
             add(CjkFace(s.language, bold));
@@ -215,10 +242,12 @@ const std::vector<uint32_t>& Chain(bool bold, const Font* font, uint32_t& chainI
 }
 
 uint32_t FaceFor(char32_t cp, const std::vector<uint32_t>& chain, uint32_t chainId) {
-    if (chain.empty()) return NoFace;
+    if (chain.empty())
+        return NoFace;
     auto& s = S();
     uint64_t key = (static_cast<uint64_t>(chainId) << 32) | cp;
-    if (auto it = s.cover.find(key); it != s.cover.end()) return it->second;
+    if (auto it = s.cover.find(key); it != s.cover.end())
+        return it->second;
     uint32_t chosen = chain[0];
     for (uint32_t f : chain)
         if (FT_Get_Char_Index(s.faces[f]->ft, cp) != 0) {
@@ -270,11 +299,12 @@ bool DecodeUtf8(std::string_view t, size_t& i, char32_t& cp) {
 
 bool NamedColor(std::string_view name, Color& out) {
     static const std::map<std::string_view, Color> names = {
-        {"black", {0, 0, 0, 1}},        {"white", {1, 1, 1, 1}},        {"red", {1, 0, 0, 1}},
-        {"green", {0, 0.5f, 0, 1}},     {"blue", {0, 0, 1, 1}},         {"yellow", {1, 0.92f, 0.016f, 1}},
+        {"black", {0, 0, 0, 1}},         {"white", {1, 1, 1, 1}},         {"red", {1, 0, 0, 1}},
+        {"green", {0, 0.5f, 0, 1}},      {"blue", {0, 0, 1, 1}},          {"yellow", {1, 0.92f, 0.016f, 1}},
         {"grey", {0.5f, 0.5f, 0.5f, 1}}, {"gray", {0.5f, 0.5f, 0.5f, 1}}, {"orange", {1, 0.647f, 0, 1}}};
     auto it = names.find(name);
-    if (it == names.end()) return false;
+    if (it == names.end())
+        return false;
     out = it->second;
     return true;
 }
@@ -283,19 +313,25 @@ bool NamedColor(std::string_view name, Color& out) {
 size_t ParseTag(std::string_view t, size_t i, std::vector<Span>& stack, std::vector<char>& kinds,
                 std::vector<Span>& spans, float baseAlpha) {
     size_t close = t.find('>', i);
-    if (close == std::string_view::npos) return 0;
+    if (close == std::string_view::npos)
+        return 0;
     std::string_view tag = t.substr(i + 1, close - i - 1);
     size_t len = close - i + 1;
     auto pop = [&](char kind) -> size_t {
-        if (kinds.empty() || kinds.back() != kind) return 0;
+        if (kinds.empty() || kinds.back() != kind)
+            return 0;
         kinds.pop_back();
         stack.pop_back();
         return len;
     };
-    if (tag == "/b") return pop('b');
-    if (tag == "/i") return pop('i');
-    if (tag == "/size") return pop('s');
-    if (tag == "/color") return pop('c');
+    if (tag == "/b")
+        return pop('b');
+    if (tag == "/i")
+        return pop('i');
+    if (tag == "/size")
+        return pop('s');
+    if (tag == "/color")
+        return pop('c');
     Span next = stack.back();
     char kind = 0;
     if (tag == "b") {
@@ -308,7 +344,8 @@ size_t ParseTag(std::string_view t, size_t i, std::vector<Span>& stack, std::vec
         std::string num(tag.substr(5));
         char* end = nullptr;
         float v = std::strtof(num.c_str(), &end);
-        if (num.empty() || end != num.c_str() + num.size() || !(v > 0) || v > 1000) return 0;
+        if (num.empty() || end != num.c_str() + num.size() || !(v > 0) || v > 1000)
+            return 0;
         next.size = v;
         kind = 's';
     } else if (tag.rfind("color=", 0) == 0) {
@@ -316,7 +353,8 @@ size_t ParseTag(std::string_view t, size_t i, std::vector<Span>& stack, std::vec
         if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
             value = value.substr(1, value.size() - 2);
         Color c;
-        if (!Color::FromHex(value.c_str(), c) && !NamedColor(value, c)) return 0;
+        if (!Color::FromHex(value.c_str(), c) && !NamedColor(value, c))
+            return 0;
         c.a *= baseAlpha;
         next.color = c;
         kind = 'c';
@@ -342,7 +380,8 @@ void ParseText(std::string_view text, const TextStyle& style, float size, std::v
             if (last.size == cur.size && last.bold == cur.bold && last.italic == cur.italic && last.color == cur.color)
                 return static_cast<uint16_t>(spans.size() - 1);
         }
-        if (spans.size() >= 0xFFFF) return static_cast<uint16_t>(spans.size() - 1);
+        if (spans.size() >= 0xFFFF)
+            return static_cast<uint16_t>(spans.size() - 1);
         spans.push_back(cur);
         return static_cast<uint16_t>(spans.size() - 1);
     };
@@ -358,7 +397,8 @@ void ParseText(std::string_view text, const TextStyle& style, float size, std::v
         size_t at = i;
         char32_t cp;
         DecodeUtf8(text, i, cp);
-        if (cp == '\r') continue;
+        if (cp == '\r')
+            continue;
         chars.push_back({cp, static_cast<uint32_t>(at), spanIndex()});
     }
 }
@@ -369,11 +409,14 @@ const std::vector<Shaped>& Shape(uint32_t faceId, const char32_t* cps, size_t co
     auto& s = S();
     std::string key(reinterpret_cast<const char*>(&faceId), sizeof faceId);
     key.append(reinterpret_cast<const char*>(cps), count * sizeof(char32_t));
-    if (auto it = s.shapes.find(key); it != s.shapes.end()) return it->second;
-    if (s.shapes.size() > 8192) s.shapes.clear();
+    if (auto it = s.shapes.find(key); it != s.shapes.end())
+        return it->second;
+    if (s.shapes.size() > 8192)
+        s.shapes.clear();
     Face& face = *s.faces[faceId];
     hb_buffer_t* buf = hb_buffer_create();
-    hb_buffer_add_utf32(buf, reinterpret_cast<const uint32_t*>(cps), static_cast<int>(count), 0, static_cast<int>(count));
+    hb_buffer_add_utf32(buf, reinterpret_cast<const uint32_t*>(cps), static_cast<int>(count), 0,
+                        static_cast<int>(count));
     hb_buffer_guess_segment_properties(buf);
     hb_buffer_set_direction(buf, HB_DIRECTION_LTR);
     hb_buffer_set_language(buf, hb_language_from_string(s.language.c_str(), -1));
@@ -385,12 +428,15 @@ const std::vector<Shaped>& Shape(uint32_t faceId, const char32_t* cps, size_t co
     out.reserve(n);
     for (unsigned k = 0; k < n; ++k)
         out.push_back({info[k].codepoint, info[k].cluster, static_cast<float>(pos[k].x_advance) / face.upem,
-                       static_cast<float>(pos[k].x_offset) / face.upem, static_cast<float>(pos[k].y_offset) / face.upem});
+                       static_cast<float>(pos[k].x_offset) / face.upem,
+                       static_cast<float>(pos[k].y_offset) / face.upem});
     hb_buffer_destroy(buf);
     return s.shapes.emplace(std::move(key), std::move(out)).first->second;
 }
 
-bool IsSpace(char32_t c) { return c == ' ' || c == '\t' || c == 0x3000 || c == 0xA0; }
+bool IsSpace(char32_t c) {
+    return c == ' ' || c == '\t' || c == 0x3000 || c == 0xA0;
+}
 
 bool IsCjkChar(char32_t c) {
     return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF) ||
@@ -399,7 +445,8 @@ bool IsCjkChar(char32_t c) {
 
 // Characters a line may not start with, and ones it may not end with.
 bool NoBreakBefore(char32_t c) {
-    static const std::u32string set = U"、。，．！？）」』】〉》〕｝・ー…,.!?:;)]}%〜ゃゅょっぁぃぅぇぉャュョッァィゥェォ";
+    static const std::u32string set =
+        U"、。，．！？）」』】〉》〕｝・ー…,.!?:;)]}%〜ゃゅょっぁぃぅぇぉャュョッァィゥェォ";
     return set.find(c) != std::u32string::npos;
 }
 bool NoBreakAfter(char32_t c) {
@@ -414,7 +461,7 @@ struct Shaping {
         uint32_t face, glyph, charIndex;
         float advance, offsetX, offsetY; // local units
     };
-    std::vector<G> glyphs; // in character order
+    std::vector<G> glyphs;                                // in character order
     float ascender = 0.8f, descender = 0.2f, lineGap = 0; // of the primary face, ems
 };
 
@@ -433,7 +480,8 @@ void ShapeAll(std::string_view text, const TextStyle& style, float size, Shaping
     auto& chars = out.chars;
     for (size_t i = 0; i < chars.size(); ++i) {
         int b = out.spans[chars[i].span].bold ? 1 : 0;
-        if (chars[i].cp == '\n' || chains[b]->empty()) continue;
+        if (chars[i].cp == '\n' || chains[b]->empty())
+            continue;
         uint32_t f = FaceFor(chars[i].cp, *chains[b], chainIds[b]);
         // Spaces and marks stay with their neighbour's face when it has them, so runs stay long.
         if ((IsSpace(chars[i].cp) || (chars[i].cp >= 0x300 && chars[i].cp < 0x370)) && i > 0 &&
@@ -451,11 +499,13 @@ void ShapeAll(std::string_view text, const TextStyle& style, float size, Shaping
         }
         size_t j = i;
         run.clear();
-        while (j < chars.size() && chars[j].face == chars[i].face && chars[j].span == chars[i].span) run.push_back(chars[j++].cp);
+        while (j < chars.size() && chars[j].face == chars[i].face && chars[j].span == chars[i].span)
+            run.push_back(chars[j++].cp);
         float sz = out.spans[chars[i].span].size;
         const auto& shaped = Shape(chars[i].face, run.data(), run.size());
         for (const auto& g : shaped) {
-            uint32_t ci = static_cast<uint32_t>(i) + std::min<uint32_t>(g.cluster, static_cast<uint32_t>(run.size() - 1));
+            uint32_t ci =
+                static_cast<uint32_t>(i) + std::min<uint32_t>(g.cluster, static_cast<uint32_t>(run.size() - 1));
             chars[ci].advance += g.advance * sz;
             out.glyphs.push_back({chars[i].face, g.glyph, ci, g.advance * sz, g.offsetX * sz, g.offsetY * sz});
         }
@@ -470,7 +520,8 @@ std::vector<std::pair<size_t, size_t>> BreakLines(const std::vector<Char>& chars
     float width = 0;
     size_t lastBreak = 0; // a line may end before this character
     auto trimEnd = [&](size_t b, size_t e) {
-        while (e > b && IsSpace(chars[e - 1].cp)) --e;
+        while (e > b && IsSpace(chars[e - 1].cp))
+            --e;
         return e;
     };
     size_t i = 0;
@@ -488,18 +539,23 @@ std::vector<std::pair<size_t, size_t>> BreakLines(const std::vector<Char>& chars
             const Char& prev = chars[i - 1];
             bool opportunity = (IsSpace(prev.cp) && !IsSpace(c.cp)) ||
                                ((IsCjkChar(c.cp) || IsCjkChar(prev.cp)) && !IsSpace(c.cp) && !NoBreakBefore(c.cp) &&
-                                !NoBreakAfter(prev.cp) && !(c.cp >= 0xAC00 && c.cp <= 0xD7AF && prev.cp >= 0xAC00 && prev.cp <= 0xD7AF));
-            if (opportunity) lastBreak = i;
+                                !NoBreakAfter(prev.cp) &&
+                                !(c.cp >= 0xAC00 && c.cp <= 0xD7AF && prev.cp >= 0xAC00 && prev.cp <= 0xD7AF));
+            if (opportunity)
+                lastBreak = i;
         }
         if (wrap && !IsSpace(c.cp) && width + c.advance > maxWidth + 0.01f && i > start) {
             size_t cut = lastBreak > start ? lastBreak : i; // no opportunity: break inside the word
             lines.push_back({start, trimEnd(start, cut)});
             start = cut;
-            while (start < chars.size() && IsSpace(chars[start].cp)) ++start;
+            while (start < chars.size() && IsSpace(chars[start].cp))
+                ++start;
             width = 0;
-            for (size_t k = start; k < i; ++k) width += chars[k].advance;
+            for (size_t k = start; k < i; ++k)
+                width += chars[k].advance;
             lastBreak = start;
-            if (start > i) i = start;
+            if (start > i)
+                i = start;
             continue;
         }
         width += c.advance;
@@ -518,8 +574,10 @@ TextLayout LayoutAt(std::string_view text, const TextStyle& style, Vector2 rect,
 
     // First glyph of each character (glyphs are in character order).
     std::vector<uint32_t> firstGlyph(sh.chars.size() + 1, static_cast<uint32_t>(sh.glyphs.size()));
-    for (size_t g = sh.glyphs.size(); g-- > 0;) firstGlyph[sh.glyphs[g].charIndex] = static_cast<uint32_t>(g);
-    for (size_t c = sh.chars.size(); c-- > 0;) firstGlyph[c] = std::min(firstGlyph[c], firstGlyph[c + 1]);
+    for (size_t g = sh.glyphs.size(); g-- > 0;)
+        firstGlyph[sh.glyphs[g].charIndex] = static_cast<uint32_t>(g);
+    for (size_t c = sh.chars.size(); c-- > 0;)
+        firstGlyph[c] = std::min(firstGlyph[c], firstGlyph[c + 1]);
 
     float lineFactor = (sh.ascender + sh.descender + sh.lineGap) * style.lineSpacing;
     float y = 0; // top of the next line, measured down from the block's top
@@ -541,7 +599,8 @@ TextLayout LayoutAt(std::string_view text, const TextStyle& style, Vector2 rect,
             maxSize = at < sh.chars.size() ? sh.spans[sh.chars[at].span].size : size;
         }
         float height = maxSize * lineFactor;
-        if (style.verticalOverflow == VerticalWrapMode::Truncate && !placed.empty() && y + maxSize * (sh.ascender + sh.descender) > rect.y + 0.01f) {
+        if (style.verticalOverflow == VerticalWrapMode::Truncate && !placed.empty() &&
+            y + maxSize * (sh.ascender + sh.descender) > rect.y + 0.01f) {
             out.truncated = true;
             break;
         }
@@ -549,7 +608,8 @@ TextLayout LayoutAt(std::string_view text, const TextStyle& style, Vector2 rect,
         widest = std::max(widest, width);
         y += height;
     }
-    float total = placed.empty() ? 0 : y - (placed.back().height - placed.back().height / std::max(style.lineSpacing, 0.01f));
+    float total =
+        placed.empty() ? 0 : y - (placed.back().height - placed.back().height / std::max(style.lineSpacing, 0.01f));
     out.size = {widest, total};
 
     int anchor = static_cast<int>(style.alignment);
@@ -574,8 +634,14 @@ TextLayout LayoutAt(std::string_view text, const TextStyle& style, Vector2 rect,
             for (uint32_t g = firstGlyph[c]; g < sh.glyphs.size() && sh.glyphs[g].charIndex == c; ++g) {
                 const auto& sg = sh.glyphs[g];
                 if (!IsSpace(ch.cp))
-                    out.glyphs.push_back({sg.face, sg.glyph, span.size, {gx + sg.offsetX, line.baseline + sg.offsetY},
-                                          span.color, span.italic, static_cast<int>(li), ch.byte});
+                    out.glyphs.push_back({sg.face,
+                                          sg.glyph,
+                                          span.size,
+                                          {gx + sg.offsetX, line.baseline + sg.offsetY},
+                                          span.color,
+                                          span.italic,
+                                          static_cast<int>(li),
+                                          ch.byte});
                 gx += sg.advance;
             }
             pen += ch.advance;
@@ -607,7 +673,9 @@ std::string LayoutKey(std::string_view text, const TextStyle& st, Vector2 rect) 
     return key;
 }
 
-bool Fits(const TextLayout& l, Vector2 rect) { return !l.truncated && l.size.y <= rect.y + 0.01f && l.size.x <= rect.x + 0.01f; }
+bool Fits(const TextLayout& l, Vector2 rect) {
+    return !l.truncated && l.size.y <= rect.y + 0.01f && l.size.x <= rect.x + 0.01f;
+}
 
 // ---- atlas ---------------------------------------------------------------------------------
 
@@ -652,8 +720,8 @@ bool Allocate(int w, int h, int& x, int& y) {
             std::vector<uint8_t> old(a.Pixels(), a.Pixels() + static_cast<size_t>(oldW) * oldH);
             a.Resize(oldW * 2, oldH * 2);
             for (int row = 0; row < oldH; ++row)
-                std::memcpy(a.Pixels() + static_cast<size_t>(row) * a.Width(), old.data() + static_cast<size_t>(row) * oldW,
-                            static_cast<size_t>(oldW));
+                std::memcpy(a.Pixels() + static_cast<size_t>(row) * a.Width(),
+                            old.data() + static_cast<size_t>(row) * oldW, static_cast<size_t>(oldW));
             s.shelfX = 1;
             s.shelfY = oldH + 1;
             s.shelfHeight = 0;
@@ -671,12 +739,14 @@ bool Allocate(int w, int h, int& x, int& y) {
 
 std::shared_ptr<Font> Font::Load(const fs::path& file, std::string* error) {
     if (!EnsureLibrary()) {
-        if (error) *error = "FreeType is not available";
+        if (error)
+            *error = "FreeType is not available";
         return nullptr;
     }
     FT_Face f = nullptr;
     if (FT_New_Face(S().lib, file.string().c_str(), 0, &f) != 0) {
-        if (error) *error = "not a font file";
+        if (error)
+            *error = "not a font file";
         Log::Error("Font::Load(): " + file.string() + ": not a font file");
         return nullptr;
     }
@@ -690,24 +760,30 @@ namespace TextEngine {
 
 void SetLanguage(std::string_view code) {
     auto& s = S();
-    if (s.language == code) return;
+    if (s.language == code)
+        return;
     s.language = std::string(code);
     s.layouts.clear();
     s.shapes.clear();
 }
 
-const std::string& Language() { return S().language; }
+const std::string& Language() {
+    return S().language;
+}
 
 TextLayout Layout(std::string_view text, const TextStyle& style, Vector2 rectSize) {
     auto& s = S();
     if (!HasFonts()) {
-        if (!s.warnedNoFonts) Log::Error("TextEngine::Layout(): no font was found; texts stay empty");
+        if (!s.warnedNoFonts)
+            Log::Error("TextEngine::Layout(): no font was found; texts stay empty");
         s.warnedNoFonts = true;
         return {};
     }
     std::string key = LayoutKey(text, style, rectSize);
-    if (auto it = s.layouts.find(key); it != s.layouts.end()) return it->second;
-    if (s.layouts.size() > 2048) s.layouts.clear();
+    if (auto it = s.layouts.find(key); it != s.layouts.end())
+        return it->second;
+    if (s.layouts.size() > 2048)
+        s.layouts.clear();
     TextLayout result;
     if (style.bestFit && style.maxSize > 0) {
         float lo = std::max(1.0f, std::min(style.minSize, style.maxSize)), hi = std::max(style.maxSize, lo);
@@ -777,11 +853,14 @@ std::string StripTags(std::string_view text) {
     return out;
 }
 
-Texture& Atlas() { return EnsureAtlas(); }
+Texture& Atlas() {
+    return EnsureAtlas();
+}
 
 bool FindGlyph(const TextGlyph& g, int pixelSize, AtlasGlyph& out) {
     auto& s = S();
-    if (g.face >= s.faces.size()) return false;
+    if (g.face >= s.faces.size())
+        return false;
     pixelSize = std::clamp(pixelSize, 1, MaxPixelSize);
     uint64_t key = (static_cast<uint64_t>(g.face) << 48) | (static_cast<uint64_t>(pixelSize) << 32) | g.glyph;
     EnsureAtlas();
@@ -811,7 +890,8 @@ bool FindGlyph(const TextGlyph& g, int pixelSize, AtlasGlyph& out) {
     }
     int x = 0, y = 0;
     size_t before = s.atlasEntries.size();
-    if (!Allocate(w, h, x, y)) return false;
+    if (!Allocate(w, h, x, y))
+        return false;
     (void)before;
     Texture& atlas = *s.atlas;
     for (int row = 0; row < h; ++row) {
@@ -833,7 +913,8 @@ void ClearCaches() {
     auto& s = S();
     s.layouts.clear();
     s.shapes.clear();
-    if (s.atlas) ResetAtlas(AtlasStart);
+    if (s.atlas)
+        ResetAtlas(AtlasStart);
 }
 
 bool HasFonts() {

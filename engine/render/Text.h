@@ -25,7 +25,17 @@
 
 namespace engine {
 
-enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+enum class TextAnchor {
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
+};
 enum class HorizontalWrapMode { Wrap, Overflow };
 enum class VerticalWrapMode { Truncate, Overflow };
 enum class FontStyle { Normal, Bold, Italic, BoldAndItalic };
@@ -64,8 +74,8 @@ struct TextStyle {
 struct TextGlyph {
     uint32_t face = 0;
     uint32_t glyph = 0;
-    float size = 0;  // font size in local units
-    Vector2 origin;  // pen position on the baseline
+    float size = 0; // font size in local units
+    Vector2 origin; // pen position on the baseline
     Color color;
     bool italic = false;
     int line = 0;
@@ -77,7 +87,7 @@ struct TextLine {
     float top = 0;      // y of the line's top
     float height = 0;
     float width = 0;
-    float x = 0;          // left edge after alignment
+    float x = 0;            // left edge after alignment
     uint32_t firstByte = 0; // source byte range of the line's characters
     uint32_t endByte = 0;
 };
@@ -85,8 +95,8 @@ struct TextLine {
 struct TextLayout {
     std::vector<TextGlyph> glyphs;
     std::vector<TextLine> lines;
-    Vector2 size;          // width of the widest line and height of all lines
-    float fontSize = 0;    // the size used (differs from the style's with best fit)
+    Vector2 size;           // width of the widest line and height of all lines
+    float fontSize = 0;     // the size used (differs from the style's with best fit)
     bool truncated = false; // lines were dropped to fit the height
     // Caret stops for input fields: x of each character's left edge and its line, by source byte.
     struct Caret {

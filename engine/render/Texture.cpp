@@ -16,17 +16,21 @@ Texture::Texture(int width, int height, TextureFormat format)
     dirtyEnd_ = height_;
 }
 
-Texture::~Texture() { ReleaseGpuHandle(gpu_, true); }
+Texture::~Texture() {
+    ReleaseGpuHandle(gpu_, true);
+}
 
 std::shared_ptr<Texture> Texture::LoadMemory(const void* data, size_t size, std::string* error) {
     int w = 0, h = 0, n = 0;
     if (size == 0 || size > 0x7fffffff) {
-        if (error) *error = "empty or oversized image data";
+        if (error)
+            *error = "empty or oversized image data";
         return nullptr;
     }
     stbi_uc* pixels = stbi_load_from_memory(static_cast<const stbi_uc*>(data), static_cast<int>(size), &w, &h, &n, 4);
     if (!pixels) {
-        if (error) *error = stbi_failure_reason() ? stbi_failure_reason() : "unreadable image";
+        if (error)
+            *error = stbi_failure_reason() ? stbi_failure_reason() : "unreadable image";
         return nullptr;
     }
     auto tex = std::make_shared<Texture>(w, h, TextureFormat::RGBA8);
@@ -38,7 +42,8 @@ std::shared_ptr<Texture> Texture::LoadMemory(const void* data, size_t size, std:
 std::shared_ptr<Texture> Texture::LoadFile(const std::filesystem::path& file, std::string* error) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        if (error) *error = "cannot open the file";
+        if (error)
+            *error = "cannot open the file";
         return nullptr;
     }
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -55,17 +60,22 @@ const std::shared_ptr<Texture>& Texture::White() {
     return white;
 }
 
-static uint8_t ToByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+static uint8_t ToByte(float v) {
+    return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
 
 Color Texture::GetPixel(int x, int y) const {
-    if (x < 0 || y < 0 || x >= width_ || y >= height_) return Color::Clear();
+    if (x < 0 || y < 0 || x >= width_ || y >= height_)
+        return Color::Clear();
     const uint8_t* p = &pixels_[(static_cast<size_t>(y) * width_ + x) * BytesPerPixel()];
-    if (format_ == TextureFormat::Alpha8) return {1, 1, 1, p[0] / 255.0f};
+    if (format_ == TextureFormat::Alpha8)
+        return {1, 1, 1, p[0] / 255.0f};
     return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
 }
 
 void Texture::SetPixel(int x, int y, Color c) {
-    if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+    if (x < 0 || y < 0 || x >= width_ || y >= height_)
+        return;
     uint8_t* p = &pixels_[(static_cast<size_t>(y) * width_ + x) * BytesPerPixel()];
     if (format_ == TextureFormat::Alpha8) {
         p[0] = ToByte(c.a);
@@ -79,7 +89,8 @@ void Texture::SetPixel(int x, int y, Color c) {
 
 void Texture::Fill(Color c) {
     for (int y = 0; y < height_; ++y)
-        for (int x = 0; x < width_; ++x) SetPixel(x, y, c);
+        for (int x = 0; x < width_; ++x)
+            SetPixel(x, y, c);
     MarkDirty();
 }
 
@@ -91,11 +102,14 @@ void Texture::Resize(int width, int height) {
     MarkDirty();
 }
 
-void Texture::MarkDirty() { MarkRowsDirty(0, height_); }
+void Texture::MarkDirty() {
+    MarkRowsDirty(0, height_);
+}
 
 void Texture::MarkRowsDirty(int y, int rows) {
     int begin = std::clamp(y, 0, height_), end = std::clamp(y + rows, 0, height_);
-    if (begin >= end) return;
+    if (begin >= end)
+        return;
     if (dirtyBegin_ >= dirtyEnd_) {
         dirtyBegin_ = begin;
         dirtyEnd_ = end;

@@ -7,7 +7,6 @@
 namespace engine {
 namespace {
 
-
 // Keeps the part of a convex polygon where Dot(n, p - c) >= 0.
 void ClipHalfPlane(std::vector<Vector2>& poly, Vector2 n, Vector2 c) {
     std::vector<Vector2> out;
@@ -15,7 +14,8 @@ void ClipHalfPlane(std::vector<Vector2>& poly, Vector2 n, Vector2 c) {
     for (size_t i = 0; i < count; ++i) {
         Vector2 a = poly[i], b = poly[(i + 1) % count];
         float da = Vector2::Dot(n, a - c), db = Vector2::Dot(n, b - c);
-        if (da >= 0) out.push_back(a);
+        if (da >= 0)
+            out.push_back(a);
         if ((da >= 0) != (db >= 0)) {
             float t = da / (da - db);
             out.push_back(a + (b - a) * t);
@@ -24,7 +24,9 @@ void ClipHalfPlane(std::vector<Vector2>& poly, Vector2 n, Vector2 c) {
     poly.swap(out);
 }
 
-Vector2 Dir(float deg) { return {std::cos(deg * Mathf::Deg2Rad), std::sin(deg * Mathf::Deg2Rad)}; }
+Vector2 Dir(float deg) {
+    return {std::cos(deg * Mathf::Deg2Rad), std::sin(deg * Mathf::Deg2Rad)};
+}
 
 // The parts of `r` inside the sector from angle `from` counter-clockwise over `sweep` degrees.
 std::vector<std::vector<Vector2>> Sector(const Rect& r, Vector2 center, float from, float sweep) {
@@ -33,16 +35,17 @@ std::vector<std::vector<Vector2>> Sector(const Rect& r, Vector2 center, float fr
     while (sweep > 1e-4f) {
         float piece = std::min(sweep, 180.0f);
         Vector2 d0 = Dir(from), d1 = Dir(from + piece);
-        std::vector<Vector2> poly{{r.XMin(), r.YMin()}, {r.XMax(), r.YMin()}, {r.XMax(), r.YMax()}, {r.XMin(), r.YMax()}};
+        std::vector<Vector2> poly{
+            {r.XMin(), r.YMin()}, {r.XMax(), r.YMin()}, {r.XMax(), r.YMax()}, {r.XMin(), r.YMax()}};
         ClipHalfPlane(poly, {-d0.y, d0.x}, center);
         ClipHalfPlane(poly, {d1.y, -d1.x}, center);
-        if (poly.size() >= 3) parts.push_back(std::move(poly));
+        if (poly.size() >= 3)
+            parts.push_back(std::move(poly));
         from += piece;
         sweep -= piece;
     }
     return parts;
 }
-
 
 } // namespace
 
@@ -64,13 +67,15 @@ void UIDrawList::Clear() {
 
 void UIDrawList::PushClip(Rect screenRect) {
     Rect r = screenRect;
-    if (!clipStack_.empty() && clipStack_.back() >= 0) r = r.Intersect(clips_[static_cast<size_t>(clipStack_.back())]);
+    if (!clipStack_.empty() && clipStack_.back() >= 0)
+        r = r.Intersect(clips_[static_cast<size_t>(clipStack_.back())]);
     clips_.push_back(r);
     clipStack_.push_back(static_cast<int>(clips_.size() - 1));
 }
 
 void UIDrawList::PopClip() {
-    if (!clipStack_.empty()) clipStack_.pop_back();
+    if (!clipStack_.empty())
+        clipStack_.pop_back();
 }
 
 void UIDrawList::BeginElement(const Texture* texture, const Material* material) {
@@ -83,7 +88,8 @@ void UIDrawList::BeginElement(const Texture* texture, const Material* material) 
 
 void UIDrawList::EndElement() {
     current_.indexCount = static_cast<uint32_t>(indices_.size()) - current_.firstIndex;
-    if (current_.indexCount == 0) return;
+    if (current_.indexCount == 0)
+        return;
     float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
     for (uint32_t i = current_.firstIndex; i < current_.firstIndex + current_.indexCount; ++i) {
         const Vector2& p = vertices_[indices_[i]].position;
@@ -109,7 +115,8 @@ void UIDrawList::AddTriangles(const UIVertex* vertices, size_t vertexCount, cons
     uint32_t base = static_cast<uint32_t>(vertices_.size());
     vertices_.insert(vertices_.end(), vertices, vertices + vertexCount);
     for (size_t i = 0; i < indexCount; ++i)
-        if (indices[i] < vertexCount) indices_.push_back(base + indices[i]);
+        if (indices[i] < vertexCount)
+            indices_.push_back(base + indices[i]);
     indices_.resize(current_.firstIndex + (indices_.size() - current_.firstIndex) / 3 * 3);
     EndElement();
 }
@@ -132,13 +139,15 @@ struct Emitter {
         return {{p.x, p.y}, uv, color, local};
     }
     void Quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1) {
-        if (x1 - x0 <= 0 || y1 - y0 <= 0) return;
+        if (x1 - x0 <= 0 || y1 - y0 <= 0)
+            return;
         uint32_t b = static_cast<uint32_t>(vertices.size());
         vertices.push_back(V({x0, y0}, {u0, v0}));
         vertices.push_back(V({x1, y0}, {u1, v0}));
         vertices.push_back(V({x1, y1}, {u1, v1}));
         vertices.push_back(V({x0, y1}, {u0, v1}));
-        for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) indices.push_back(b + i);
+        for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u})
+            indices.push_back(b + i);
     }
 };
 
@@ -153,11 +162,13 @@ void UIDrawList::AddImage(const UIImageDraw& img) {
     float vb = sp ? sp->VBottom() : 1, vt = sp ? sp->VTop() : 0;
 
     UIImageType type = img.type;
-    if (type == UIImageType::Sliced && (!sp || !sp->HasBorder())) type = UIImageType::Simple;
-    if (type == UIImageType::Tiled) type = UIImageType::Simple;
+    if (type == UIImageType::Sliced && (!sp || !sp->HasBorder()))
+        type = UIImageType::Simple;
+    if (type == UIImageType::Tiled)
+        type = UIImageType::Simple;
 
-    if (img.preserveAspect && sp && type != UIImageType::Sliced && sp->Size().x > 0 && sp->Size().y > 0 && r.width > 0 &&
-        r.height > 0) {
+    if (img.preserveAspect && sp && type != UIImageType::Sliced && sp->Size().x > 0 && sp->Size().y > 0 &&
+        r.width > 0 && r.height > 0) {
         float aspect = sp->Size().x / sp->Size().y;
         if (r.width / r.height > aspect) {
             float w = r.height * aspect;
@@ -172,7 +183,8 @@ void UIDrawList::AddImage(const UIImageDraw& img) {
         e.Quad(r.XMin(), r.YMin(), r.XMax(), r.YMax(), u0, vb, u1, vt);
     } else if (type == UIImageType::Sliced) {
         Vector4 b = sp->Border();
-        float unit = sp->PixelsPerUnit() / std::max(img.referencePixelsPerUnit, 1e-3f) * std::max(img.pixelsPerUnitMultiplier, 1e-3f);
+        float unit = sp->PixelsPerUnit() / std::max(img.referencePixelsPerUnit, 1e-3f) *
+                     std::max(img.pixelsPerUnitMultiplier, 1e-3f);
         float bl = b.x / unit, bb = b.y / unit, br = b.z / unit, bt = b.w / unit;
         if (bl + br > r.width && bl + br > 0) {
             float k = r.width / (bl + br);
@@ -191,7 +203,8 @@ void UIDrawList::AddImage(const UIImageDraw& img) {
         float vs[4] = {vb, vb - b.y / th, vt + b.w / th, vt};
         for (int yi = 0; yi < 3; ++yi)
             for (int xi = 0; xi < 3; ++xi) {
-                if (xi == 1 && yi == 1 && !img.fillCenter) continue;
+                if (xi == 1 && yi == 1 && !img.fillCenter)
+                    continue;
                 e.Quad(xs[xi], ys[yi], xs[xi + 1], ys[yi + 1], us[xi], vs[yi], us[xi + 1], vs[yi + 1]);
             }
     } else { // Filled
@@ -220,7 +233,9 @@ void UIDrawList::AddImage(const UIImageDraw& img) {
                 cwStart = ccwStart = starts[o];
             } else if (img.fillMethod == UIFillMethod::Radial180) {
                 full = 180;
-                const Vector2 centers[4] = {{r.Center().x, r.YMin()}, {r.XMin(), r.Center().y}, {r.Center().x, r.YMax()},
+                const Vector2 centers[4] = {{r.Center().x, r.YMin()},
+                                            {r.XMin(), r.Center().y},
+                                            {r.Center().x, r.YMax()},
                                             {r.XMax(), r.Center().y}};
                 const float cw[4] = {180, 90, 0, 270}, ccw[4] = {0, -90, 180, 90};
                 center = centers[o];
@@ -228,7 +243,8 @@ void UIDrawList::AddImage(const UIImageDraw& img) {
                 ccwStart = ccw[o];
             } else {
                 full = 90;
-                const Vector2 centers[4] = {{r.XMin(), r.YMin()}, {r.XMin(), r.YMax()}, {r.XMax(), r.YMax()}, {r.XMax(), r.YMin()}};
+                const Vector2 centers[4] = {
+                    {r.XMin(), r.YMin()}, {r.XMin(), r.YMax()}, {r.XMax(), r.YMax()}, {r.XMax(), r.YMin()}};
                 const float cw[4] = {90, 0, 270, 180}, ccw[4] = {0, 270, 180, 90};
                 center = centers[o];
                 cwStart = cw[o];
@@ -238,8 +254,10 @@ void UIDrawList::AddImage(const UIImageDraw& img) {
             float from = img.fillClockwise ? cwStart - sweep : ccwStart;
             for (auto& poly : Sector(r, center, from, sweep)) {
                 uint32_t base = static_cast<uint32_t>(vertices_.size());
-                for (Vector2 p : poly) vertices_.push_back(e.V(p, uvAt(p)));
-                for (uint32_t k = 1; k + 1 < poly.size(); ++k) indices_.insert(indices_.end(), {base, base + k, base + k + 1});
+                for (Vector2 p : poly)
+                    vertices_.push_back(e.V(p, uvAt(p)));
+                for (uint32_t k = 1; k + 1 < poly.size(); ++k)
+                    indices_.insert(indices_.end(), {base, base + k, base + k + 1});
             }
         }
     }
@@ -248,18 +266,21 @@ void UIDrawList::AddImage(const UIImageDraw& img) {
 
 TextLayout UIDrawList::AddText(const UITextDraw& t) {
     TextLayout layout = TextEngine::Layout(t.text, t.style, {t.rect.width, t.rect.height});
-    if (layout.glyphs.empty()) return layout;
+    if (layout.glyphs.empty())
+        return layout;
     Texture& atlas = TextEngine::Atlas();
     BeginElement(&atlas, t.material);
     current_.uvInPixels = true;
     const Matrix4x4& m = t.transform;
     float scale = std::sqrt(m(0, 0) * m(0, 0) + m(1, 0) * m(1, 0));
-    if (!(scale > 1e-4f)) scale = 1;
+    if (!(scale > 1e-4f))
+        scale = 1;
     Emitter e{vertices_, indices_, m, 0};
     for (const TextGlyph& g : layout.glyphs) {
         int px = std::max(1, static_cast<int>(std::lround(g.size * scale)));
         AtlasGlyph a;
-        if (!TextEngine::FindGlyph(g, px, a)) continue;
+        if (!TextEngine::FindGlyph(g, px, a))
+            continue;
         float k = static_cast<float>(a.pixelSize) / std::max(g.size, 1e-3f); // raster pixels per local unit
         float x0 = t.rect.x + g.origin.x + a.bearingX / k;
         float y1 = t.rect.y + g.origin.y + a.bearingY / k;
@@ -273,7 +294,8 @@ TextLayout UIDrawList::AddText(const UITextDraw& t) {
         vertices_.push_back(e.V({x1 + (y0 - baseY) * slant, y0}, {a.cell.x + a.cell.width, a.cell.y + a.cell.height}));
         vertices_.push_back(e.V({x1 + (y1 - baseY) * slant, y1}, {a.cell.x + a.cell.width, a.cell.y}));
         vertices_.push_back(e.V({x0 + (y1 - baseY) * slant, y1}, {a.cell.x, a.cell.y}));
-        for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) indices_.push_back(b + i);
+        for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u})
+            indices_.push_back(b + i);
     }
     EndElement();
     return layout;
@@ -283,16 +305,19 @@ void UIDrawList::Finish() {
     // Glyph coordinates become normalised against the atlas as it stands after every glyph was added.
     std::vector<bool> done(vertices_.size(), false);
     for (const Element& el : elements_) {
-        if (!el.uvInPixels) continue;
+        if (!el.uvInPixels)
+            continue;
         float w = static_cast<float>(el.texture->Width()), h = static_cast<float>(el.texture->Height());
         for (uint32_t i = el.firstIndex; i < el.firstIndex + el.indexCount; ++i) {
             uint32_t v = indices_[i];
-            if (done[v]) continue;
+            if (done[v])
+                continue;
             done[v] = true;
             vertices_[v].uv = {vertices_[v].uv.x / w, vertices_[v].uv.y / h};
         }
     }
-    for (Element& el : elements_) el.uvInPixels = false;
+    for (Element& el : elements_)
+        el.uvInPixels = false;
 
     // Batch key of each element: first appearance of its (texture, material, clip).
     size_t n = elements_.size();
@@ -305,11 +330,13 @@ void UIDrawList::Finish() {
     // Depth: an element must draw after every earlier element it overlaps with another key.
     std::vector<int> depth(n, 0);
     std::vector<size_t> order(n);
-    for (size_t i = 0; i < n; ++i) order[i] = i;
+    for (size_t i = 0; i < n; ++i)
+        order[i] = i;
     if (n <= 2000) {
         for (size_t i = 0; i < n; ++i)
             for (size_t j = 0; j < i; ++j) {
-                if (!elements_[i].bounds.Overlaps(elements_[j].bounds)) continue;
+                if (!elements_[i].bounds.Overlaps(elements_[j].bounds))
+                    continue;
                 depth[i] = std::max(depth[i], depth[j] + (key[i] != key[j] ? 1 : 0));
             }
         std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
@@ -317,7 +344,8 @@ void UIDrawList::Finish() {
         });
     } else {
         // Too many to compare pairwise: keep the order and merge neighbours only.
-        for (size_t i = 0; i < n; ++i) depth[i] = static_cast<int>(i);
+        for (size_t i = 0; i < n; ++i)
+            depth[i] = static_cast<int>(i);
     }
     batches_.clear();
     batchedIndices_.clear();
@@ -325,9 +353,10 @@ void UIDrawList::Finish() {
     for (size_t idx = 0; idx < n; ++idx) {
         size_t i = order[idx];
         const Element& el = elements_[i];
-        bool merge = !batches_.empty() && batches_.back().texture == el.texture && batches_.back().material == el.material &&
-                     batches_.back().clip == el.clip;
-        if (!merge) batches_.push_back({el.texture, el.material, el.clip, static_cast<uint32_t>(batchedIndices_.size()), 0});
+        bool merge = !batches_.empty() && batches_.back().texture == el.texture &&
+                     batches_.back().material == el.material && batches_.back().clip == el.clip;
+        if (!merge)
+            batches_.push_back({el.texture, el.material, el.clip, static_cast<uint32_t>(batchedIndices_.size()), 0});
         batchedIndices_.insert(batchedIndices_.end(), indices_.begin() + el.firstIndex,
                                indices_.begin() + el.firstIndex + el.indexCount);
         batches_.back().indexCount += el.indexCount;

@@ -31,7 +31,15 @@ namespace engine {
 
 class SpriteAtlas;
 
-enum class BundleEntryKind : uint8_t { Picture = 1, SpriteTable = 2, Prefab = 3, Clip = 4, Controller = 5, Material = 6, Text = 7 };
+enum class BundleEntryKind : uint8_t {
+    Picture = 1,
+    SpriteTable = 2,
+    Prefab = 3,
+    Clip = 4,
+    Controller = 5,
+    Material = 6,
+    Text = 7
+};
 
 class AssetBundle {
 public:

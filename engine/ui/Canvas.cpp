@@ -22,40 +22,57 @@ std::vector<Canvas*>& EnabledCanvases() {
 // Path of sibling indices from the scene root: orders nodes as a depth-first walk meets them.
 std::vector<int> ScenePath(const Node& node) {
     std::vector<int> path;
-    for (const Node* n = &node; n; n = n->Parent()) path.push_back(n->SiblingIndex());
+    for (const Node* n = &node; n; n = n->Parent())
+        path.push_back(n->SiblingIndex());
     std::reverse(path.begin(), path.end());
     return path;
 }
 
-bool Near(float a, float b) { return std::fabs(a - b) <= 1e-4f * std::max(1.0f, std::fabs(b)); }
-bool Near(Vector3 a, Vector3 b) { return Near(a.x, b.x) && Near(a.y, b.y) && Near(a.z, b.z); }
+bool Near(float a, float b) {
+    return std::fabs(a - b) <= 1e-4f * std::max(1.0f, std::fabs(b));
+}
+bool Near(Vector3 a, Vector3 b) {
+    return Near(a.x, b.x) && Near(a.y, b.y) && Near(a.z, b.z);
+}
 
 void DrawNode(Node& n, UIDrawList& list, float alpha, bool isRoot) {
-    if (!n.ActiveInHierarchy()) return;
+    if (!n.ActiveInHierarchy())
+        return;
     Mask* mask = nullptr;
     bool rectMask = false;
     for (auto& c : n.Components()) {
         Component* comp = c.get();
-        if (!comp->Enabled() || comp->IsDestroying()) continue;
+        if (!comp->Enabled() || comp->IsDestroying())
+            continue;
         if (!isRoot)
-            if (auto* cv = dynamic_cast<Canvas*>(comp); cv && cv->overrideSorting) return; // a list of its own
-        if (auto* g = dynamic_cast<CanvasGroup*>(comp)) alpha = g->ignoreParentGroups ? g->alpha : alpha * g->alpha;
-        else if (auto* m = dynamic_cast<Mask*>(comp)) mask = m;
-        else if (dynamic_cast<RectMask2D*>(comp)) rectMask = true;
+            if (auto* cv = dynamic_cast<Canvas*>(comp); cv && cv->overrideSorting)
+                return; // a list of its own
+        if (auto* g = dynamic_cast<CanvasGroup*>(comp))
+            alpha = g->ignoreParentGroups ? g->alpha : alpha * g->alpha;
+        else if (auto* m = dynamic_cast<Mask*>(comp))
+            mask = m;
+        else if (dynamic_cast<RectMask2D*>(comp))
+            rectMask = true;
     }
-    if (alpha <= 0.001f) return; // nothing under a fully faded group shows
+    if (alpha <= 0.001f)
+        return; // nothing under a fully faded group shows
     const Matrix4x4& toScreen = n.GetTransform().LocalToWorldMatrix();
     for (auto& c : n.Components()) {
         auto* g = dynamic_cast<Graphic*>(c.get());
-        if (!g || !g->Enabled() || g->IsDestroying()) continue;
-        if (mask && !mask->showMaskGraphic) continue;
+        if (!g || !g->Enabled() || g->IsDestroying())
+            continue;
+        if (mask && !mask->showMaskGraphic)
+            continue;
         g->Draw(list, toScreen, alpha);
     }
     auto* rect = dynamic_cast<RectTransform*>(&n.GetTransform());
     bool clip = (mask || rectMask) && rect;
-    if (clip) list.PushClip(ScreenClipRect(*rect));
-    for (size_t i = 0; i < n.ChildCount(); ++i) DrawNode(*n.Child(i), list, alpha, false);
-    if (clip) list.PopClip();
+    if (clip)
+        list.PushClip(ScreenClipRect(*rect));
+    for (size_t i = 0; i < n.ChildCount(); ++i)
+        DrawNode(*n.Child(i), list, alpha, false);
+    if (clip)
+        list.PopClip();
 }
 
 } // namespace
@@ -64,21 +81,25 @@ void DrawNode(Node& n, UIDrawList& list, float alpha, bool isRoot) {
 
 bool Canvas::IsRootCanvas() const {
     for (Node* p = GetNode().Parent(); p; p = p->Parent())
-        if (auto* c = p->GetComponent<Canvas>(); c && c->Enabled()) return false;
+        if (auto* c = p->GetComponent<Canvas>(); c && c->Enabled())
+            return false;
     return true;
 }
 
 Canvas* Canvas::RootCanvas() const {
     const Canvas* root = this;
     for (Node* p = GetNode().Parent(); p; p = p->Parent())
-        if (auto* c = p->GetComponent<Canvas>(); c && c->Enabled()) root = c;
+        if (auto* c = p->GetComponent<Canvas>(); c && c->Enabled())
+            root = c;
     return const_cast<Canvas*>(root);
 }
 
 Canvas* Canvas::SortingCanvas() const {
-    if (IsSortingCanvas()) return const_cast<Canvas*>(this);
+    if (IsSortingCanvas())
+        return const_cast<Canvas*>(this);
     for (Node* p = GetNode().Parent(); p; p = p->Parent())
-        if (auto* c = p->GetComponent<Canvas>(); c && c->Enabled() && c->IsSortingCanvas()) return c;
+        if (auto* c = p->GetComponent<Canvas>(); c && c->Enabled() && c->IsSortingCanvas())
+            return c;
     return const_cast<Canvas*>(this);
 }
 
@@ -89,17 +110,21 @@ float Canvas::ScaleFactor() const {
     return 1.0f;
 }
 
-RectTransform* Canvas::GetRectTransform() const { return dynamic_cast<RectTransform*>(&GetNode().GetTransform()); }
+RectTransform* Canvas::GetRectTransform() const {
+    return dynamic_cast<RectTransform*>(&GetNode().GetTransform());
+}
 
 Vector2 Canvas::ScreenToCanvasPoint(Vector2 screen) const {
     RectTransform* rt = GetRectTransform();
-    if (!rt) return screen;
+    if (!rt)
+        return screen;
     return rt->WorldToLocalPoint({screen.x, screen.y, 0});
 }
 
 void Canvas::OnEnable() {
     auto& list = EnabledCanvases();
-    if (std::find(list.begin(), list.end(), this) == list.end()) list.push_back(this);
+    if (std::find(list.begin(), list.end(), this) == list.end())
+        list.push_back(this);
     UpdatePlacement();
 }
 
@@ -109,34 +134,46 @@ void Canvas::OnDisable() {
 }
 
 void Canvas::LateUpdate() {
-    if (!IsRootCanvas()) return;
+    if (!IsRootCanvas())
+        return;
     UpdatePlacement();
-    if (RectTransform* rt = GetRectTransform()) LayoutRebuilder::ForceRebuildLayoutImmediate(*rt);
+    if (LayoutRebuilder::ActiveLayoutCount() > 0)
+        if (RectTransform* rt = GetRectTransform())
+            LayoutRebuilder::ForceRebuildLayoutImmediate(*rt);
 }
 
 void Canvas::UpdatePlacement() {
-    if (!IsRootCanvas() || renderMode == RenderMode::WorldSpace) return;
+    if (!IsRootCanvas() || renderMode == RenderMode::WorldSpace)
+        return;
     RectTransform* rt = GetRectTransform();
-    if (!rt) return;
+    if (!rt)
+        return;
     Vector2 screen{static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height())};
     float scale = ScaleFactor();
-    if (!(scale > 0)) scale = 1;
+    if (!(scale > 0))
+        scale = 1;
     // Only what differs is written: a write marks the whole UI tree's placements dirty.
-    if (!(rt->Pivot() == Vector2{0.5f, 0.5f})) rt->SetPivot({0.5f, 0.5f});
+    if (!(rt->Pivot() == Vector2{0.5f, 0.5f}))
+        rt->SetPivot({0.5f, 0.5f});
     Vector2 size = screen / scale;
-    if (!Near(rt->SizeDelta().x, size.x) || !Near(rt->SizeDelta().y, size.y)) rt->SetSizeDelta(size);
+    if (!Near(rt->SizeDelta().x, size.x) || !Near(rt->SizeDelta().y, size.y))
+        rt->SetSizeDelta(size);
     Transform* parent = rt->Parent();
     Vector3 parentScale = parent ? parent->LossyScale() : Vector3::One();
     auto div = [](float a, float b) { return std::fabs(b) > Mathf::Epsilon ? a / b : a; };
     Vector3 local{div(scale, parentScale.x), div(scale, parentScale.y), div(scale, parentScale.z)};
-    if (!Near(rt->LocalScale(), local)) rt->SetLocalScale(local);
-    if (!(rt->Rotation() == Quaternion::Identity())) rt->SetRotation(Quaternion::Identity());
+    if (!Near(rt->LocalScale(), local))
+        rt->SetLocalScale(local);
+    if (!(rt->Rotation() == Quaternion::Identity()))
+        rt->SetRotation(Quaternion::Identity());
     Vector3 center{screen.x * 0.5f, screen.y * 0.5f, 0};
-    if (!Near(rt->Position(), center)) rt->SetPosition(center);
+    if (!Near(rt->Position(), center))
+        rt->SetPosition(center);
 }
 
 void Canvas::BuildUI(UIDrawList& list, Vector2) {
-    if (!IsSortingCanvas()) return; // drawn with the canvas above it
+    if (!IsSortingCanvas())
+        return; // drawn with the canvas above it
     UpdatePlacement();
     list.sortOrder = sortingOrder;
     DrawNode(GetNode(), list, 1.0f, true);
@@ -144,23 +181,28 @@ void Canvas::BuildUI(UIDrawList& list, Vector2) {
 
 std::vector<Canvas*> Canvas::AllCanvases() {
     std::vector<Canvas*> out;
-    if (!Runtime::HasCurrent()) return out;
+    if (!Runtime::HasCurrent())
+        return out;
     Runtime* rt = &Runtime::Current();
     for (Canvas* c : EnabledCanvases())
-        if (&c->GetNode().GetRuntime() == rt && c->IsActiveAndEnabled()) out.push_back(c);
+        if (&c->GetNode().GetRuntime() == rt && c->IsActiveAndEnabled())
+            out.push_back(c);
     return out;
 }
 
 std::vector<Canvas*> Canvas::SortedCanvases() {
     std::vector<std::pair<std::vector<int>, Canvas*>> keyed;
     for (Canvas* c : AllCanvases())
-        if (c->IsSortingCanvas()) keyed.emplace_back(ScenePath(c->GetNode()), c);
+        if (c->IsSortingCanvas())
+            keyed.emplace_back(ScenePath(c->GetNode()), c);
     std::stable_sort(keyed.begin(), keyed.end(), [](auto& a, auto& b) {
-        if (a.second->sortingOrder != b.second->sortingOrder) return a.second->sortingOrder < b.second->sortingOrder;
+        if (a.second->sortingOrder != b.second->sortingOrder)
+            return a.second->sortingOrder < b.second->sortingOrder;
         return a.first < b.first;
     });
     std::vector<Canvas*> out;
-    for (auto& k : keyed) out.push_back(k.second);
+    for (auto& k : keyed)
+        out.push_back(k.second);
     return out;
 }
 
@@ -168,19 +210,24 @@ void Canvas::ForceUpdateCanvases() {
     for (Canvas* c : AllCanvases())
         if (c->IsRootCanvas()) {
             c->UpdatePlacement();
-            if (RectTransform* rt = c->GetRectTransform()) LayoutRebuilder::ForceRebuildLayoutImmediate(*rt);
+            if (RectTransform* rt = c->GetRectTransform())
+                LayoutRebuilder::ForceRebuildLayoutImmediate(*rt);
         }
 }
 
 // ---- CanvasScaler --------------------------------------------------------------------------
 
 float CanvasScaler::ScaleFor(Vector2 screen) const {
-    if (uiScaleMode == ScaleMode::ConstantPixelSize) return scaleFactor > 0 ? scaleFactor : 1.0f;
-    if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screen.x <= 0 || screen.y <= 0) return 1.0f;
+    if (uiScaleMode == ScaleMode::ConstantPixelSize)
+        return scaleFactor > 0 ? scaleFactor : 1.0f;
+    if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screen.x <= 0 || screen.y <= 0)
+        return 1.0f;
     float sx = screen.x / referenceResolution.x, sy = screen.y / referenceResolution.y;
     switch (screenMatchMode) {
-    case ScreenMatchMode::Expand: return std::min(sx, sy);
-    case ScreenMatchMode::Shrink: return std::max(sx, sy);
+    case ScreenMatchMode::Expand:
+        return std::min(sx, sy);
+    case ScreenMatchMode::Shrink:
+        return std::max(sx, sy);
     case ScreenMatchMode::MatchWidthOrHeight:
     default: {
         float m = Mathf::Clamp01(matchWidthOrHeight);
@@ -192,9 +239,12 @@ float CanvasScaler::ScaleFor(Vector2 screen) const {
 bool GroupsAllowInteraction(const Node& node) {
     for (const Node* n = &node; n; n = n->Parent())
         for (auto* g : n->GetComponents<CanvasGroup>()) {
-            if (!g->Enabled()) continue;
-            if (!g->interactable) return false;
-            if (g->ignoreParentGroups) return true;
+            if (!g->Enabled())
+                continue;
+            if (!g->interactable)
+                return false;
+            if (g->ignoreParentGroups)
+                return true;
         }
     return true;
 }

@@ -8,6 +8,7 @@
 // of its own ordered by `sortingOrder` among all canvases; ties go to scene order.
 #pragma once
 
+#include "engine/anim/EnumField.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/render/UIDraw.h"
@@ -97,5 +98,9 @@ public:
 // Whether the selectables under `node` may be used: false when an enabled canvas group above it
 // (up to one that ignores its parents) is not interactable.
 bool GroupsAllowInteraction(const Node& node);
+
+TRAYFALL_ENUM_FIELD(RenderMode, "ScreenSpaceOverlay", "ScreenSpaceCamera", "WorldSpace")
+TRAYFALL_ENUM_FIELD(CanvasScaler::ScaleMode, "ConstantPixelSize", "ScaleWithScreenSize")
+TRAYFALL_ENUM_FIELD(CanvasScaler::ScreenMatchMode, "MatchWidthOrHeight", "Expand", "Shrink")
 
 } // namespace engine

@@ -17,49 +17,63 @@ std::vector<EventSystem*>& EnabledSystems() {
     return list;
 }
 
-void Collect(Node& n, Vector3 p, bool isRoot, bool blocks, int canvasOrder, int& depth, std::vector<RaycastResult>& out) {
-    if (!n.ActiveInHierarchy()) return;
+void Collect(Node& n, Vector3 p, bool isRoot, bool blocks, int canvasOrder, int& depth,
+             std::vector<RaycastResult>& out) {
+    if (!n.ActiveInHierarchy())
+        return;
     bool masked = false;
     for (auto& c : n.Components()) {
         Component* comp = c.get();
-        if (!comp->Enabled() || comp->IsDestroying()) continue;
+        if (!comp->Enabled() || comp->IsDestroying())
+            continue;
         if (!isRoot)
-            if (auto* cv = dynamic_cast<Canvas*>(comp); cv && cv->overrideSorting) return; // tested as its own layer
-        if (auto* g = dynamic_cast<CanvasGroup*>(comp)) blocks = g->ignoreParentGroups ? g->blocksRaycasts : blocks && g->blocksRaycasts;
-        else if (dynamic_cast<Mask*>(comp) || dynamic_cast<RectMask2D*>(comp)) masked = true;
+            if (auto* cv = dynamic_cast<Canvas*>(comp); cv && cv->overrideSorting)
+                return; // tested as its own layer
+        if (auto* g = dynamic_cast<CanvasGroup*>(comp))
+            blocks = g->ignoreParentGroups ? g->blocksRaycasts : blocks && g->blocksRaycasts;
+        else if (dynamic_cast<Mask*>(comp) || dynamic_cast<RectMask2D*>(comp))
+            masked = true;
     }
     auto* rect = dynamic_cast<RectTransform*>(&n.GetTransform());
-    if (masked && rect && !rect->ContainsWorldPoint(p)) return; // a mask stops the pointer outside itself
+    if (masked && rect && !rect->ContainsWorldPoint(p))
+        return; // a mask stops the pointer outside itself
     for (auto& c : n.Components()) {
         auto* g = dynamic_cast<Graphic*>(c.get());
-        if (!g || !g->Enabled() || g->IsDestroying()) continue;
+        if (!g || !g->Enabled() || g->IsDestroying())
+            continue;
         ++depth;
-        if (blocks && g->raycastTarget && g->Raycast({p.x, p.y})) out.push_back({g, &n, canvasOrder, depth});
+        if (blocks && g->raycastTarget && g->Raycast({p.x, p.y}))
+            out.push_back({g, &n, canvasOrder, depth});
     }
-    for (size_t i = 0; i < n.ChildCount(); ++i) Collect(*n.Child(i), p, false, blocks, canvasOrder, depth, out);
+    for (size_t i = 0; i < n.ChildCount(); ++i)
+        Collect(*n.Child(i), p, false, blocks, canvasOrder, depth, out);
 }
 
 // Nodes from `n` up to (not including) `stop`.
 std::vector<Node*> Chain(Node* n, Node* stop) {
     std::vector<Node*> out;
-    for (; n && n != stop; n = n->Parent()) out.push_back(n);
+    for (; n && n != stop; n = n->Parent())
+        out.push_back(n);
     return out;
 }
 
 Node* CommonAncestor(Node* a, Node* b) {
     for (Node* x = a; x; x = x->Parent())
-        if (b && (b == x || b->IsChildOf(x))) return x;
+        if (b && (b == x || b->IsChildOf(x)))
+            return x;
     return nullptr;
 }
 
 } // namespace
 
 EventSystem* EventSystem::Current() {
-    if (!Runtime::HasCurrent()) return nullptr;
+    if (!Runtime::HasCurrent())
+        return nullptr;
     Runtime* rt = &Runtime::Current();
     auto& list = EnabledSystems();
     for (auto it = list.rbegin(); it != list.rend(); ++it)
-        if (&(*it)->GetNode().GetRuntime() == rt && (*it)->IsActiveAndEnabled()) return *it;
+        if (&(*it)->GetNode().GetRuntime() == rt && (*it)->IsActiveAndEnabled())
+            return *it;
     return nullptr;
 }
 
@@ -71,7 +85,8 @@ std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 screen) {
         Collect(canvases[i]->GetNode(), {screen.x, screen.y, 0}, true, true, static_cast<int>(i), depth, out);
     }
     std::stable_sort(out.begin(), out.end(), [](const RaycastResult& a, const RaycastResult& b) {
-        if (a.canvasOrder != b.canvasOrder) return a.canvasOrder > b.canvasOrder;
+        if (a.canvasOrder != b.canvasOrder)
+            return a.canvasOrder > b.canvasOrder;
         return a.depth > b.depth;
     });
     return out;
@@ -88,10 +103,13 @@ bool EventSystem::IsPointerOverGameObject() const {
 
 void EventSystem::SetSelectedGameObject(Node* node) {
     Node* old = selected_.Get();
-    if (old == node) return;
+    if (old == node)
+        return;
     selected_ = node;
-    if (old) ExecuteEvent<IDeselectHandler>(old, [](IDeselectHandler& h) { h.OnDeselect(); });
-    if (node) ExecuteEvent<ISelectHandler>(node, [](ISelectHandler& h) { h.OnSelect(); });
+    if (old)
+        ExecuteEvent<IDeselectHandler>(old, [](IDeselectHandler& h) { h.OnDeselect(); });
+    if (node)
+        ExecuteEvent<ISelectHandler>(node, [](ISelectHandler& h) { h.OnSelect(); });
 }
 
 void EventSystem::OnEnable() {
@@ -115,7 +133,8 @@ void EventSystem::OnDisable() {
 }
 
 void EventSystem::Update() {
-    if (Current() != this) return; // one system serves the pointer
+    if (Current() != this)
+        return; // one system serves the pointer
     InputState& in = GetNode().GetRuntime().Input();
     Vector2 pos = in.pointerPosition;
     pointer_.delta = pos - pointer_.position;
@@ -142,13 +161,15 @@ void EventSystem::Update() {
 
     if (in.pointerReleased && pressing_) {
         Release(RaycastTop(pos));
-        if (!hoverWithoutPress) Hover(nullptr);
+        if (!hoverWithoutPress)
+            Hover(nullptr);
     }
 }
 
 void EventSystem::Hover(Node* target) {
     Node* old = pointer_.pointerEnter.Get();
-    if (old == target) return;
+    if (old == target)
+        return;
     Node* common = CommonAncestor(old, target);
     pointer_.pointerEnter = target;
     for (Node* n : Chain(old, common))
@@ -171,12 +192,14 @@ void EventSystem::Press(Node* hit) {
     Node* press = down ? down : FindHandler<IPointerClickHandler>(hit);
     pointer_.pointerPress = press;
     pointer_.pointerDrag = FindHandler<IDragHandler>(hit);
-    if (down) ExecuteEvent<IPointerDownHandler>(down, [this](IPointerDownHandler& h) { h.OnPointerDown(pointer_); });
+    if (down)
+        ExecuteEvent<IPointerDownHandler>(down, [this](IPointerDownHandler& h) { h.OnPointerDown(pointer_); });
 }
 
 void EventSystem::Release(Node* hit) {
     Node* press = pointer_.pointerPress.Get();
-    if (press) ExecuteEvent<IPointerUpHandler>(press, [this](IPointerUpHandler& h) { h.OnPointerUp(pointer_); });
+    if (press)
+        ExecuteEvent<IPointerUpHandler>(press, [this](IPointerUpHandler& h) { h.OnPointerUp(pointer_); });
     Node* clickHandler = FindHandler<IPointerClickHandler>(hit);
     if (press && press == clickHandler && pointer_.eligibleForClick) {
         ++pointer_.clickCount;
@@ -190,7 +213,8 @@ void EventSystem::Release(Node* hit) {
 }
 
 TRAYFALL_COMPONENT(EventSystem) {
-    type.Field("hoverWithoutPress", &EventSystem::hoverWithoutPress).Field("dragThreshold", &EventSystem::dragThreshold);
+    type.Field("hoverWithoutPress", &EventSystem::hoverWithoutPress)
+        .Field("dragThreshold", &EventSystem::dragThreshold);
 }
 
 } // namespace engine

@@ -125,16 +125,19 @@ template <class H, class Fn> bool ExecuteEvent(Node* node, Fn&& fn);
 template <class H> engine::Node* engine::EventSystem::FindHandler(Node* start) {
     for (Node* n = start; n; n = n->Parent())
         for (auto& c : n->Components())
-            if (dynamic_cast<H*>(c.get()) && c->IsActiveAndEnabled() && !c->IsDestroying()) return n;
+            if (dynamic_cast<H*>(c.get()) && c->IsActiveAndEnabled() && !c->IsDestroying())
+                return n;
     return nullptr;
 }
 
 template <class H, class Fn> bool engine::ExecuteEvent(Node* node, Fn&& fn) {
-    if (!node || !node->ActiveInHierarchy()) return false;
+    if (!node || !node->ActiveInHierarchy())
+        return false;
     bool any = false;
     std::vector<Ref<Component>> targets;
     for (auto& c : node->Components())
-        if (c->Enabled() && !c->IsDestroying() && dynamic_cast<H*>(c.get())) targets.emplace_back(c.get());
+        if (c->Enabled() && !c->IsDestroying() && dynamic_cast<H*>(c.get()))
+            targets.emplace_back(c.get());
     for (auto& ref : targets)
         if (Component* c = ref.Get(); c && c->IsActiveAndEnabled()) {
             fn(*dynamic_cast<H*>(c));

@@ -6,8 +6,8 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
-#include "engine/ui/UIParticles.h"
 #include "engine/ui/UIFields.h"
+#include "engine/ui/UIParticles.h"
 
 #include <algorithm>
 
@@ -15,9 +15,13 @@ namespace engine {
 
 // ---- Graphic -------------------------------------------------------------------------------
 
-RectTransform* Graphic::GetRectTransform() const { return dynamic_cast<RectTransform*>(&GetNode().GetTransform()); }
+RectTransform* Graphic::GetRectTransform() const {
+    return dynamic_cast<RectTransform*>(&GetNode().GetTransform());
+}
 
-Canvas* Graphic::GetCanvas() const { return GetNode().GetComponentInParent<Canvas>(); }
+Canvas* Graphic::GetCanvas() const {
+    return GetNode().GetComponentInParent<Canvas>();
+}
 
 Color Graphic::DrawColor(float groupAlpha) const {
     return {color.r * tint_.r, color.g * tint_.g, color.b * tint_.b, color.a * tint_.a * groupAlpha};
@@ -30,10 +34,13 @@ bool Graphic::Raycast(Vector2 screen) const {
 
 void Graphic::SetNativeSize() {
     RectTransform* rt = GetRectTransform();
-    if (!rt) return;
+    if (!rt)
+        return;
     float w = PreferredWidth(), h = PreferredHeight();
-    if (w >= 0) rt->SetSizeWithCurrentAnchors(RectTransform::Axis::Horizontal, w);
-    if (h >= 0) rt->SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical, h);
+    if (w >= 0)
+        rt->SetSizeWithCurrentAnchors(RectTransform::Axis::Horizontal, w);
+    if (h >= 0)
+        rt->SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical, h);
 }
 
 Rect ScreenClipRect(const RectTransform& rect) {
@@ -50,17 +57,21 @@ Rect ScreenClipRect(const RectTransform& rect) {
 
 // ---- Image ---------------------------------------------------------------------------------
 
-void Image::SetFillAmount(float v) { fillAmount = Mathf::Clamp01(v); }
+void Image::SetFillAmount(float v) {
+    fillAmount = Mathf::Clamp01(v);
+}
 
 void Image::Draw(UIDrawList& list, const Matrix4x4& toScreen, float groupAlpha) {
     RectTransform* rt = GetRectTransform();
-    if (!rt) return;
+    if (!rt)
+        return;
     UIImageDraw d;
     d.transform = toScreen;
     d.rect = rt->GetRect();
     d.sprite = ActiveSprite().get();
     d.color = DrawColor(groupAlpha);
-    if (d.color.a <= 0.001f) return;
+    if (d.color.a <= 0.001f)
+        return;
     d.type = type;
     d.preserveAspect = preserveAspect;
     d.fillCenter = fillCenter;
@@ -75,13 +86,15 @@ void Image::Draw(UIDrawList& list, const Matrix4x4& toScreen, float groupAlpha) 
 
 float Image::PreferredWidth() const {
     const auto& s = ActiveSprite();
-    if (!s) return 0;
+    if (!s)
+        return 0;
     return s->Size().x * 100.0f / s->PixelsPerUnit();
 }
 
 float Image::PreferredHeight() const {
     const auto& s = ActiveSprite();
-    if (!s) return 0;
+    if (!s)
+        return 0;
     return s->Size().y * 100.0f / s->PixelsPerUnit();
 }
 
@@ -117,40 +130,54 @@ TextLayout Text::Layout() const {
 
 void Text::Draw(UIDrawList& list, const Matrix4x4& toScreen, float groupAlpha) {
     RectTransform* rt = GetRectTransform();
-    if (!rt || text.empty()) return;
+    if (!rt || text.empty())
+        return;
     UITextDraw d;
     d.transform = toScreen;
     d.rect = rt->GetRect();
     d.text = text;
     d.style = Style();
     d.style.color = DrawColor(groupAlpha);
-    if (d.style.color.a <= 0.001f) return;
+    if (d.style.color.a <= 0.001f)
+        return;
     d.material = material.get();
     list.AddText(d);
 }
 
-float Text::PreferredWidth() const { return TextEngine::PreferredWidth(text, Style()); }
+float Text::PreferredWidth() const {
+    return TextEngine::PreferredWidth(text, Style());
+}
 
 float Text::PreferredHeight() const {
     RectTransform* rt = GetRectTransform();
     float width = rt ? rt->Size().x : 0;
-    if (horizontalOverflow == HorizontalWrapMode::Overflow || width <= 0) width = 1e6f;
+    if (horizontalOverflow == HorizontalWrapMode::Overflow || width <= 0)
+        width = 1e6f;
     return TextEngine::PreferredHeight(text, Style(), width);
 }
 
 // ---- field traits --------------------------------------------------------------------------
 
-void FieldTraits<ColorBlock, void>::Read(ColorBlock& v, const Json& j, InstantiateContext& ctx, const std::string& where) {
-    if (!j.is_object()) throw PrefabError("Prefab::Instantiate(): " + where + " must be an object");
+void FieldTraits<ColorBlock, void>::Read(ColorBlock& v, const Json& j, InstantiateContext& ctx,
+                                         const std::string& where) {
+    if (!j.is_object())
+        throw PrefabError("Prefab::Instantiate(): " + where + " must be an object");
     for (auto& [k, value] : j.items()) {
         std::string w = where + "." + k;
-        if (k == "normalColor") FieldTraits<Color>::Read(v.normalColor, value, ctx, w);
-        else if (k == "highlightedColor") FieldTraits<Color>::Read(v.highlightedColor, value, ctx, w);
-        else if (k == "pressedColor") FieldTraits<Color>::Read(v.pressedColor, value, ctx, w);
-        else if (k == "disabledColor") FieldTraits<Color>::Read(v.disabledColor, value, ctx, w);
-        else if (k == "colorMultiplier") FieldTraits<float>::Read(v.colorMultiplier, value, ctx, w);
-        else if (k == "fadeDuration") FieldTraits<float>::Read(v.fadeDuration, value, ctx, w);
-        else throw PrefabError("Prefab::Instantiate(): " + where + " has no field \"" + k + "\"");
+        if (k == "normalColor")
+            FieldTraits<Color>::Read(v.normalColor, value, ctx, w);
+        else if (k == "highlightedColor")
+            FieldTraits<Color>::Read(v.highlightedColor, value, ctx, w);
+        else if (k == "pressedColor")
+            FieldTraits<Color>::Read(v.pressedColor, value, ctx, w);
+        else if (k == "disabledColor")
+            FieldTraits<Color>::Read(v.disabledColor, value, ctx, w);
+        else if (k == "colorMultiplier")
+            FieldTraits<float>::Read(v.colorMultiplier, value, ctx, w);
+        else if (k == "fadeDuration")
+            FieldTraits<float>::Read(v.fadeDuration, value, ctx, w);
+        else
+            throw PrefabError("Prefab::Instantiate(): " + where + " has no field \"" + k + "\"");
     }
 }
 
@@ -165,13 +192,18 @@ Json FieldTraits<ColorBlock, void>::Write(const ColorBlock& v, const SerializeCo
 
 void FieldTraits<SpriteState, void>::Read(SpriteState& v, const Json& j, InstantiateContext& ctx,
                                           const std::string& where) {
-    if (!j.is_object()) throw PrefabError("Prefab::Instantiate(): " + where + " must be an object");
+    if (!j.is_object())
+        throw PrefabError("Prefab::Instantiate(): " + where + " must be an object");
     for (auto& [k, value] : j.items()) {
         std::string w = where + "." + k;
-        if (k == "highlightedSprite") FieldTraits<AssetRef<Sprite>>::Read(v.highlightedSprite, value, ctx, w);
-        else if (k == "pressedSprite") FieldTraits<AssetRef<Sprite>>::Read(v.pressedSprite, value, ctx, w);
-        else if (k == "disabledSprite") FieldTraits<AssetRef<Sprite>>::Read(v.disabledSprite, value, ctx, w);
-        else throw PrefabError("Prefab::Instantiate(): " + where + " has no field \"" + k + "\"");
+        if (k == "highlightedSprite")
+            FieldTraits<AssetRef<Sprite>>::Read(v.highlightedSprite, value, ctx, w);
+        else if (k == "pressedSprite")
+            FieldTraits<AssetRef<Sprite>>::Read(v.pressedSprite, value, ctx, w);
+        else if (k == "disabledSprite")
+            FieldTraits<AssetRef<Sprite>>::Read(v.disabledSprite, value, ctx, w);
+        else
+            throw PrefabError("Prefab::Instantiate(): " + where + " has no field \"" + k + "\"");
     }
 }
 
@@ -181,7 +213,8 @@ Json FieldTraits<SpriteState, void>::Write(const SpriteState& v, const Serialize
                 {"disabledSprite", FieldTraits<AssetRef<Sprite>>::Write(v.disabledSprite, ctx)}};
 }
 
-void FieldTraits<RectOffset, void>::Read(RectOffset& v, const Json& j, InstantiateContext& ctx, const std::string& where) {
+void FieldTraits<RectOffset, void>::Read(RectOffset& v, const Json& j, InstantiateContext& ctx,
+                                         const std::string& where) {
     // [left, right, top, bottom]
     float f[4];
     (void)ctx;
@@ -196,7 +229,9 @@ Json FieldTraits<RectOffset, void>::Write(const RectOffset& v, const SerializeCo
 // ---- registration --------------------------------------------------------------------------
 
 TRAYFALL_COMPONENT(Graphic) {
-    type.Field("color", &Graphic::color).Field("raycastTarget", &Graphic::raycastTarget).Field("material", &Graphic::material);
+    type.Field("color", &Graphic::color)
+        .Field("raycastTarget", &Graphic::raycastTarget)
+        .Field("material", &Graphic::material);
 }
 
 TRAYFALL_COMPONENT(Image) {
@@ -229,9 +264,13 @@ TRAYFALL_COMPONENT(Text) {
 }
 
 // Bases are registered in this file: a registration may only name bases of its own file.
-TRAYFALL_COMPONENT(UIParticles) { type.Base<Graphic>(); }
+TRAYFALL_COMPONENT(UIParticles) {
+    type.Base<Graphic>();
+}
 
-TRAYFALL_COMPONENT(Mask) { type.Field("showMaskGraphic", &Mask::showMaskGraphic); }
+TRAYFALL_COMPONENT(Mask) {
+    type.Field("showMaskGraphic", &Mask::showMaskGraphic);
+}
 TRAYFALL_COMPONENT(RectMask2D) {}
 
 } // namespace engine

@@ -3,9 +3,9 @@
 // selectable's colour transition sets, times the alpha of the canvas groups above it.
 #pragma once
 
+#include "engine/anim/AssetRef.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
-#include "engine/anim/AssetRef.h"
 #include "engine/render/Material.h"
 #include "engine/render/UIDraw.h"
 #include "engine/ui/RectTransform.h"

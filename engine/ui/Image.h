@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/anim/AssetRef.h"
+#include "engine/anim/EnumField.h"
 #include "engine/render/Sprite.h"
 #include "engine/ui/Graphic.h"
 
@@ -37,5 +38,8 @@ public:
     float PreferredWidth() const override;
     float PreferredHeight() const override;
 };
+
+TRAYFALL_ENUM_FIELD(UIImageType, "Simple", "Sliced", "Tiled", "Filled")
+TRAYFALL_ENUM_FIELD(UIFillMethod, "Horizontal", "Vertical", "Radial90", "Radial180", "Radial360")
 
 } // namespace engine

@@ -3,6 +3,7 @@
 // input; the platform's on-screen keyboard or IME is opened and closed through TextInput.
 #pragma once
 
+#include "engine/anim/EnumField.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
@@ -102,5 +103,9 @@ public:
     std::string TypeName() const override { return "InputCaret"; }
     void Draw(UIDrawList& list, const Matrix4x4& toScreen, float groupAlpha) override;
 };
+
+TRAYFALL_ENUM_FIELD(InputField::ContentType, "Standard", "IntegerNumber", "DecimalNumber", "Alphanumeric",
+                    "EmailAddress", "Password")
+TRAYFALL_ENUM_FIELD(InputField::LineType, "SingleLine", "MultiLineNewline")
 
 } // namespace engine

@@ -11,16 +11,22 @@ namespace engine {
 
 namespace {
 
-RectTransform* RectOf(Node& n) { return dynamic_cast<RectTransform*>(&n.GetTransform()); }
+int activeLayouts = 0;
+
+RectTransform* RectOf(Node& n) {
+    return dynamic_cast<RectTransform*>(&n.GetTransform());
+}
 
 template <class T> T* Enabled(const Node& n) {
     for (auto* c : n.GetComponents<T>())
-        if (c->Enabled()) return c;
+        if (c->Enabled())
+            return c;
     return nullptr;
 }
 
 bool Ignored(Node& n) {
-    if (!n.ActiveInHierarchy() || !RectOf(n)) return true;
+    if (!n.ActiveInHierarchy() || !RectOf(n))
+        return true;
     auto* le = Enabled<LayoutElement>(n);
     return le && le->ignoreLayout;
 }
@@ -32,20 +38,27 @@ float AlignFactor(HorizontalOrVerticalLayoutGroup::Alignment a, int axis) {
 }
 
 void FitPass(Node& n) {
-    if (!n.ActiveInHierarchy()) return;
-    for (size_t i = 0; i < n.ChildCount(); ++i) FitPass(*n.Child(i));
-    if (auto* f = Enabled<ContentSizeFitter>(n)) f->Apply();
+    if (!n.ActiveInHierarchy())
+        return;
+    for (size_t i = 0; i < n.ChildCount(); ++i)
+        FitPass(*n.Child(i));
+    if (auto* f = Enabled<ContentSizeFitter>(n))
+        f->Apply();
 }
 
 void GroupPass(Node& n) {
-    if (!n.ActiveInHierarchy()) return;
+    if (!n.ActiveInHierarchy())
+        return;
     for (auto* g : n.GetComponents<HorizontalOrVerticalLayoutGroup>())
-        if (g->Enabled()) g->Apply();
-    for (size_t i = 0; i < n.ChildCount(); ++i) GroupPass(*n.Child(i));
+        if (g->Enabled())
+            g->Apply();
+    for (size_t i = 0; i < n.ChildCount(); ++i)
+        GroupPass(*n.Child(i));
 }
 
 float ChildSize(RectTransform& child, int axis, bool control, bool minimum) {
-    if (!control) return axis == 0 ? child.Size().x : child.Size().y;
+    if (!control)
+        return axis == 0 ? child.Size().x : child.Size().y;
     return minimum ? LayoutUtility::GetMinSize(child, axis) : LayoutUtility::GetPreferredSize(child, axis);
 }
 
@@ -55,13 +68,17 @@ float LayoutUtility::GetPreferredSize(const RectTransform& rect, int axis) {
     const Node& n = rect.GetNode();
     if (auto* le = Enabled<LayoutElement>(n)) {
         float v = axis == 0 ? le->preferredWidth : le->preferredHeight;
-        if (v >= 0) return v;
+        if (v >= 0)
+            return v;
     }
-    if (auto* g = Enabled<HorizontalOrVerticalLayoutGroup>(n)) return g->PreferredSize(axis, false);
+    if (auto* g = Enabled<HorizontalOrVerticalLayoutGroup>(n))
+        return g->PreferredSize(axis, false);
     float best = -1;
     for (auto* gr : n.GetComponents<Graphic>())
-        if (gr->Enabled()) best = std::max(best, axis == 0 ? gr->PreferredWidth() : gr->PreferredHeight());
-    if (best >= 0) return best;
+        if (gr->Enabled())
+            best = std::max(best, axis == 0 ? gr->PreferredWidth() : gr->PreferredHeight());
+    if (best >= 0)
+        return best;
     return axis == 0 ? rect.Size().x : rect.Size().y;
 }
 
@@ -69,23 +86,44 @@ float LayoutUtility::GetMinSize(const RectTransform& rect, int axis) {
     const Node& n = rect.GetNode();
     if (auto* le = Enabled<LayoutElement>(n)) {
         float v = axis == 0 ? le->minWidth : le->minHeight;
-        if (v >= 0) return v;
+        if (v >= 0)
+            return v;
     }
-    if (auto* g = Enabled<HorizontalOrVerticalLayoutGroup>(n)) return g->PreferredSize(axis, true);
+    if (auto* g = Enabled<HorizontalOrVerticalLayoutGroup>(n))
+        return g->PreferredSize(axis, true);
     return 0;
+}
+
+void ContentSizeFitter::OnEnable() {
+    ++activeLayouts;
+}
+void ContentSizeFitter::OnDisable() {
+    --activeLayouts;
+}
+void HorizontalOrVerticalLayoutGroup::OnEnable() {
+    ++activeLayouts;
+}
+void HorizontalOrVerticalLayoutGroup::OnDisable() {
+    --activeLayouts;
+}
+int LayoutRebuilder::ActiveLayoutCount() {
+    return activeLayouts;
 }
 
 void ContentSizeFitter::Apply() {
     auto* rt = dynamic_cast<RectTransform*>(&GetTransform());
-    if (!rt) return;
+    if (!rt)
+        return;
     FitMode modes[2] = {horizontalFit, verticalFit};
     for (int axis = 0; axis < 2; ++axis) {
-        if (modes[axis] == FitMode::Unconstrained) continue;
+        if (modes[axis] == FitMode::Unconstrained)
+            continue;
         float size = modes[axis] == FitMode::PreferredSize ? LayoutUtility::GetPreferredSize(*rt, axis)
                                                            : LayoutUtility::GetMinSize(*rt, axis);
         float now = axis == 0 ? rt->Size().x : rt->Size().y;
         if (std::fabs(size - now) > 1e-3f)
-            rt->SetSizeWithCurrentAnchors(axis == 0 ? RectTransform::Axis::Horizontal : RectTransform::Axis::Vertical, size);
+            rt->SetSizeWithCurrentAnchors(axis == 0 ? RectTransform::Axis::Horizontal : RectTransform::Axis::Vertical,
+                                          size);
     }
 }
 
@@ -97,25 +135,33 @@ float HorizontalOrVerticalLayoutGroup::PreferredSize(int axis, bool minimum) con
     int count = 0;
     for (size_t i = 0; i < n.ChildCount(); ++i) {
         Node& c = *n.Child(i);
-        if (Ignored(c)) continue;
+        if (Ignored(c))
+            continue;
         float s = ChildSize(*RectOf(c), axis, control, minimum);
-        if (axis == main) total += s;
-        else total = std::max(total, s);
+        if (axis == main)
+            total += s;
+        else
+            total = std::max(total, s);
         ++count;
     }
-    if (axis == main && count > 1) total += spacing * static_cast<float>(count - 1);
+    if (axis == main && count > 1)
+        total += spacing * static_cast<float>(count - 1);
     return total + (axis == 0 ? padding.left + padding.right : padding.top + padding.bottom);
 }
 
 void HorizontalOrVerticalLayoutGroup::Apply() {
     auto* rt = dynamic_cast<RectTransform*>(&GetTransform());
-    if (!rt) return;
+    if (!rt)
+        return;
     Node& n = GetNode();
     std::vector<RectTransform*> kids;
     for (size_t i = 0; i < n.ChildCount(); ++i)
-        if (!Ignored(*n.Child(i))) kids.push_back(RectOf(*n.Child(i)));
-    if (reverseArrangement) std::reverse(kids.begin(), kids.end());
-    if (kids.empty()) return;
+        if (!Ignored(*n.Child(i)))
+            kids.push_back(RectOf(*n.Child(i)));
+    if (reverseArrangement)
+        std::reverse(kids.begin(), kids.end());
+    if (kids.empty())
+        return;
 
     int main = Vertical() ? 1 : 0, cross = 1 - main;
     Vector2 size = rt->Size();
@@ -128,21 +174,23 @@ void HorizontalOrVerticalLayoutGroup::Apply() {
     for (size_t i = 0; i < kids.size(); ++i) {
         along[i] = ChildSize(*kids[i], main, control[main], false);
         float c = ChildSize(*kids[i], cross, control[cross], false);
-        if (control[cross] && expand[cross]) c = std::max(c, inner[cross]);
+        if (control[cross] && expand[cross])
+            c = std::max(c, inner[cross]);
         across[i] = c;
         total += along[i];
     }
     total += spacing * static_cast<float>(kids.size() - 1);
     if (control[main] && expand[main] && total < inner[main]) {
         float extra = (inner[main] - total) / static_cast<float>(kids.size());
-        for (auto& a : along) a += extra;
+        for (auto& a : along)
+            a += extra;
         total = inner[main];
     }
     float start = (inner[main] - total) * AlignFactor(childAlignment, main);
     float pos = (main == 0 ? padding.left : padding.top) + start;
     for (size_t i = 0; i < kids.size(); ++i) {
-        float crossPos = (cross == 0 ? padding.left : padding.top) +
-                         (inner[cross] - across[i]) * AlignFactor(childAlignment, cross);
+        float crossPos =
+            (cross == 0 ? padding.left : padding.top) + (inner[cross] - across[i]) * AlignFactor(childAlignment, cross);
         float x = main == 0 ? pos : crossPos, y = main == 0 ? crossPos : pos;
         float w = main == 0 ? along[i] : across[i], h = main == 0 ? across[i] : along[i];
         kids[i]->SetInsetAndSizeFromParentEdge(RectTransform::Edge::Left, x, w);
@@ -167,7 +215,8 @@ TRAYFALL_COMPONENT(LayoutElement) {
 }
 
 TRAYFALL_COMPONENT(ContentSizeFitter) {
-    type.Field("horizontalFit", &ContentSizeFitter::horizontalFit).Field("verticalFit", &ContentSizeFitter::verticalFit);
+    type.Field("horizontalFit", &ContentSizeFitter::horizontalFit)
+        .Field("verticalFit", &ContentSizeFitter::verticalFit);
 }
 
 namespace {
@@ -184,7 +233,11 @@ template <class G> void GroupFields(ComponentTypeBuilder<G>& type) {
 }
 } // namespace
 
-TRAYFALL_COMPONENT(HorizontalLayoutGroup) { GroupFields(type); }
-TRAYFALL_COMPONENT(VerticalLayoutGroup) { GroupFields(type); }
+TRAYFALL_COMPONENT(HorizontalLayoutGroup) {
+    GroupFields(type);
+}
+TRAYFALL_COMPONENT(VerticalLayoutGroup) {
+    GroupFields(type);
+}
 
 } // namespace engine

@@ -4,6 +4,7 @@
 // that has just changed its texts and reads its sizes in the same frame).
 #pragma once
 
+#include "engine/anim/EnumField.h"
 #include "engine/core/Component.h"
 #include "engine/ui/RectTransform.h"
 
@@ -26,6 +27,8 @@ public:
     FitMode verticalFit = FitMode::Unconstrained;
     std::string TypeName() const override { return "ContentSizeFitter"; }
     void Apply();
+    void OnEnable() override;
+    void OnDisable() override;
 };
 
 struct RectOffset {
@@ -35,7 +38,17 @@ struct RectOffset {
 // Lays the active children out in a row (horizontal) or a column.
 class HorizontalOrVerticalLayoutGroup : public Component {
 public:
-    enum class Alignment { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+    enum class Alignment {
+        UpperLeft,
+        UpperCenter,
+        UpperRight,
+        MiddleLeft,
+        MiddleCenter,
+        MiddleRight,
+        LowerLeft,
+        LowerCenter,
+        LowerRight
+    };
     RectOffset padding;
     float spacing = 0;
     Alignment childAlignment = Alignment::UpperLeft;
@@ -47,6 +60,8 @@ public:
 
     virtual bool Vertical() const = 0;
     void Apply();
+    void OnEnable() override;
+    void OnDisable() override;
     // Sum of the children's sizes along the axis (preferred or minimum) plus padding and spacing.
     float PreferredSize(int axis, bool minimum) const;
 };
@@ -73,6 +88,12 @@ float GetMinSize(const RectTransform& rect, int axis);
 namespace LayoutRebuilder {
 // Runs the layout pass over `root`'s subtree now.
 void ForceRebuildLayoutImmediate(RectTransform& root);
+// Fitters and layout groups enabled in this process (the frame's pass is skipped while there are none).
+int ActiveLayoutCount();
 } // namespace LayoutRebuilder
+
+TRAYFALL_ENUM_FIELD(ContentSizeFitter::FitMode, "Unconstrained", "MinSize", "PreferredSize")
+TRAYFALL_ENUM_FIELD(HorizontalOrVerticalLayoutGroup::Alignment, "UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft",
+                    "MiddleCenter", "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight")
 
 } // namespace engine

@@ -6,12 +6,15 @@
 namespace engine {
 
 namespace {
-Vector2 Mul(Vector2 a, Vector2 b) { return {a.x * b.x, a.y * b.y}; }
+Vector2 Mul(Vector2 a, Vector2 b) {
+    return {a.x * b.x, a.y * b.y};
+}
 } // namespace
 
 Rect RectTransform::ParentRect() const {
     Node* parent = GetNode().Parent();
-    if (!parent) return {};
+    if (!parent)
+        return {};
     auto* prt = dynamic_cast<RectTransform*>(&parent->GetTransform());
     return prt ? prt->GetRect() : Rect{};
 }
@@ -32,10 +35,12 @@ void RectTransform::Apply(bool children) {
     Vector3 p{ref.x + anchoredPosition_.x, ref.y + anchoredPosition_.y, LocalPosition().z};
     Transform::SetLocalPosition(p);
     ++version_;
-    if (!children) return;
+    if (!children)
+        return;
     Node& node = GetNode();
     for (size_t i = 0; i < node.ChildCount(); ++i)
-        if (auto* c = dynamic_cast<RectTransform*>(&node.Child(i)->GetTransform())) c->Apply(true);
+        if (auto* c = dynamic_cast<RectTransform*>(&node.Child(i)->GetTransform()))
+            c->Apply(true);
 }
 
 void RectTransform::SetAnchorMin(Vector2 v) {
@@ -60,13 +65,18 @@ void RectTransform::SetAnchoredPosition(Vector2 v) {
     Apply(false);
 }
 void RectTransform::SetSizeDelta(Vector2 v) {
-    if (v == sizeDelta_) return;
+    if (v == sizeDelta_)
+        return;
     sizeDelta_ = v;
     Apply(true);
 }
 
-Vector2 RectTransform::OffsetMin() const { return anchoredPosition_ - Mul(sizeDelta_, pivot_); }
-Vector2 RectTransform::OffsetMax() const { return anchoredPosition_ + Mul(sizeDelta_, Vector2{1, 1} - pivot_); }
+Vector2 RectTransform::OffsetMin() const {
+    return anchoredPosition_ - Mul(sizeDelta_, pivot_);
+}
+Vector2 RectTransform::OffsetMax() const {
+    return anchoredPosition_ + Mul(sizeDelta_, Vector2{1, 1} - pivot_);
+}
 
 void RectTransform::SetOffsetMin(Vector2 v) {
     Vector2 offset = v - OffsetMin();
@@ -91,7 +101,8 @@ std::array<Vector3, 4> RectTransform::GetLocalCorners() const {
 std::array<Vector3, 4> RectTransform::GetWorldCorners() const {
     auto c = GetLocalCorners();
     const Matrix4x4& m = LocalToWorldMatrix();
-    for (auto& p : c) p = m.MultiplyPoint(p);
+    for (auto& p : c)
+        p = m.MultiplyPoint(p);
     return c;
 }
 
@@ -99,8 +110,10 @@ void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
     int i = static_cast<int>(axis);
     Vector2 parent = ParentRect().Size();
     Vector2 d = sizeDelta_;
-    if (i == 0) d.x = size - parent.x * (anchorMax_.x - anchorMin_.x);
-    else d.y = size - parent.y * (anchorMax_.y - anchorMin_.y);
+    if (i == 0)
+        d.x = size - parent.x * (anchorMax_.x - anchorMin_.x);
+    else
+        d.y = size - parent.y * (anchorMax_.y - anchorMin_.y);
     SetSizeDelta(d);
 }
 

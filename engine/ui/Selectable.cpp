@@ -15,9 +15,11 @@ namespace engine {
 // ---- Selectable ----------------------------------------------------------------------------
 
 void Selectable::SetInteractable(bool value) {
-    if (interactable_ == value) return;
+    if (interactable_ == value)
+        return;
     interactable_ = value;
-    if (!interactable_) pointerDown_ = false;
+    if (!interactable_)
+        pointerDown_ = false;
     ApplyState(false);
 }
 
@@ -26,14 +28,18 @@ bool Selectable::IsInteractable() const {
 }
 
 Selectable::SelectionState Selectable::CurrentSelectionState() const {
-    if (!IsInteractable()) return SelectionState::Disabled;
-    if (pointerDown_) return SelectionState::Pressed;
-    if (pointerInside_) return SelectionState::Highlighted;
+    if (!IsInteractable())
+        return SelectionState::Disabled;
+    if (pointerDown_)
+        return SelectionState::Pressed;
+    if (pointerInside_)
+        return SelectionState::Highlighted;
     return SelectionState::Normal;
 }
 
 void Selectable::Awake() {
-    if (!targetGraphic) targetGraphic = GetNode().GetComponent<Graphic>();
+    if (!targetGraphic)
+        targetGraphic = GetNode().GetComponent<Graphic>();
 }
 
 void Selectable::OnEnable() {
@@ -50,15 +56,20 @@ void Selectable::OnDisable() {
 void Selectable::ApplyState(bool instant) {
     SelectionState state = CurrentSelectionState();
     Graphic* g = targetGraphic.Get();
-    if (!g) return;
-    if (static_cast<int>(state) == lastState_ && !instant) return;
+    if (!g)
+        return;
+    if (static_cast<int>(state) == lastState_ && !instant)
+        return;
     lastState_ = static_cast<int>(state);
     switch (transition) {
     case Transition::ColorTint: {
         Color c = colors.normalColor;
-        if (state == SelectionState::Highlighted) c = colors.highlightedColor;
-        else if (state == SelectionState::Pressed) c = colors.pressedColor;
-        else if (state == SelectionState::Disabled) c = colors.disabledColor;
+        if (state == SelectionState::Highlighted)
+            c = colors.highlightedColor;
+        else if (state == SelectionState::Pressed)
+            c = colors.pressedColor;
+        else if (state == SelectionState::Disabled)
+            c = colors.disabledColor;
         c = c * colors.colorMultiplier;
         if (instant || colors.fadeDuration <= 0) {
             g->SetTint(c);
@@ -73,28 +84,37 @@ void Selectable::ApplyState(bool instant) {
     }
     case Transition::SpriteSwap: {
         auto* image = dynamic_cast<Image*>(g);
-        if (!image) break;
+        if (!image)
+            break;
         std::shared_ptr<Sprite> s;
-        if (state == SelectionState::Highlighted) s = spriteState.highlightedSprite;
-        else if (state == SelectionState::Pressed) s = spriteState.pressedSprite;
-        else if (state == SelectionState::Disabled) s = spriteState.disabledSprite;
+        if (state == SelectionState::Highlighted)
+            s = spriteState.highlightedSprite;
+        else if (state == SelectionState::Pressed)
+            s = spriteState.pressedSprite;
+        else if (state == SelectionState::Disabled)
+            s = spriteState.disabledSprite;
         image->overrideSprite = s;
         break;
     }
-    case Transition::None: break;
+    case Transition::None:
+        break;
     }
 }
 
 void Selectable::Update() {
     // A canvas group or the interactable switch may change the state without an event.
-    if (static_cast<int>(CurrentSelectionState()) != lastState_) ApplyState(false);
-    if (fadeLength_ <= 0) return;
+    if (static_cast<int>(CurrentSelectionState()) != lastState_)
+        ApplyState(false);
+    if (fadeLength_ <= 0)
+        return;
     Graphic* g = targetGraphic.Get();
-    if (!g) return;
+    if (!g)
+        return;
     fadeTime_ += Time::UnscaledDeltaTime();
     float t = Mathf::Clamp01(fadeTime_ / fadeLength_);
     g->SetTint(Color::Lerp(fadeFrom_, fadeTo_, t));
-    if (t >= 1) fadeLength_ = 0;
+    if (t >= 1)
+        fadeLength_ = 0;
 }
 
 void Selectable::OnPointerEnter(PointerEventData&) {
@@ -108,7 +128,8 @@ void Selectable::OnPointerExit(PointerEventData&) {
 }
 
 void Selectable::OnPointerDown(PointerEventData&) {
-    if (!IsInteractable()) return;
+    if (!IsInteractable())
+        return;
     pointerDown_ = true;
     ApplyState(false);
 }
@@ -120,27 +141,37 @@ void Selectable::OnPointerUp(PointerEventData&) {
 
 // ---- Button --------------------------------------------------------------------------------
 
-void Button::OnPointerClick(PointerEventData&) { Press(); }
+void Button::OnPointerClick(PointerEventData&) {
+    Press();
+}
 
 void Button::Press() {
-    if (!IsInteractable()) return;
+    if (!IsInteractable())
+        return;
     onClick.Invoke();
 }
 
 // ---- Toggle --------------------------------------------------------------------------------
 
-void Toggle::SetIsOn(bool value) { Set(value, true); }
-void Toggle::SetIsOnWithoutNotify(bool value) { Set(value, false); }
+void Toggle::SetIsOn(bool value) {
+    Set(value, true);
+}
+void Toggle::SetIsOnWithoutNotify(bool value) {
+    Set(value, false);
+}
 
 void Toggle::Set(bool value, bool notify) {
-    if (isOn_ == value) return;
+    if (isOn_ == value)
+        return;
     isOn_ = value;
     RefreshGraphic();
-    if (notify) onValueChanged.Invoke(isOn_);
+    if (notify)
+        onValueChanged.Invoke(isOn_);
 }
 
 void Toggle::RefreshGraphic() {
-    if (Graphic* g = graphic.Get()) g->SetEnabled(isOn_);
+    if (Graphic* g = graphic.Get())
+        g->SetEnabled(isOn_);
 }
 
 void Toggle::OnEnable() {
@@ -149,7 +180,8 @@ void Toggle::OnEnable() {
 }
 
 void Toggle::OnPointerClick(PointerEventData&) {
-    if (!IsInteractable()) return;
+    if (!IsInteractable())
+        return;
     SetIsOn(!isOn_);
 }
 
@@ -158,7 +190,8 @@ void Toggle::OnPointerClick(PointerEventData&) {
 float Slider::ClampValue(float v) const {
     float lo = std::min(minValue_, maxValue_), hi = std::max(minValue_, maxValue_);
     v = Mathf::Clamp(v, lo, hi);
-    if (wholeNumbers) v = std::round(v);
+    if (wholeNumbers)
+        v = std::round(v);
     return v;
 }
 
@@ -174,23 +207,31 @@ void Slider::SetMaxValue(float v) {
     UpdateVisuals();
 }
 
-void Slider::SetValue(float v) { Set(v, true); }
-void Slider::SetValueWithoutNotify(float v) { Set(v, false); }
+void Slider::SetValue(float v) {
+    Set(v, true);
+}
+void Slider::SetValueWithoutNotify(float v) {
+    Set(v, false);
+}
 
 void Slider::Set(float v, bool notify) {
     float c = ClampValue(v);
     bool changed = c != value_;
     value_ = c;
     UpdateVisuals();
-    if (changed && notify) onValueChanged.Invoke(value_);
+    if (changed && notify)
+        onValueChanged.Invoke(value_);
 }
 
 float Slider::NormalizedValue() const {
-    if (std::fabs(maxValue_ - minValue_) < 1e-9f) return 0;
+    if (std::fabs(maxValue_ - minValue_) < 1e-9f)
+        return 0;
     return Mathf::Clamp01((value_ - minValue_) / (maxValue_ - minValue_));
 }
 
-void Slider::SetNormalizedValue(float v) { SetValue(Mathf::LerpUnclamped(minValue_, maxValue_, Mathf::Clamp01(v))); }
+void Slider::SetNormalizedValue(float v) {
+    SetValue(Mathf::LerpUnclamped(minValue_, maxValue_, Mathf::Clamp01(v)));
+}
 
 void Slider::OnEnable() {
     Selectable::OnEnable();
@@ -215,39 +256,48 @@ void Slider::UpdateVisuals() {
             amin = set(amin, 0);
             amax = set(amax, n);
         }
-        if (!(amin == fill->AnchorMin()) || !(amax == fill->AnchorMax())) fill->SetAnchors(amin, amax);
+        if (!(amin == fill->AnchorMin()) || !(amax == fill->AnchorMax()))
+            fill->SetAnchors(amin, amax);
     }
     if (RectTransform* handle = handleRect.Get()) {
         float at = reverse ? 1 - n : n;
         Vector2 amin = set(handle->AnchorMin(), at), amax = set(handle->AnchorMax(), at);
-        if (!(amin == handle->AnchorMin()) || !(amax == handle->AnchorMax())) handle->SetAnchors(amin, amax);
+        if (!(amin == handle->AnchorMin()) || !(amax == handle->AnchorMax()))
+            handle->SetAnchors(amin, amax);
     }
 }
 
 void Slider::UpdateDrag(Vector2 screen) {
     RectTransform* area = nullptr;
-    if (RectTransform* h = handleRect.Get()) area = dynamic_cast<RectTransform*>(h->Parent());
+    if (RectTransform* h = handleRect.Get())
+        area = dynamic_cast<RectTransform*>(h->Parent());
     if (!area)
-        if (RectTransform* f = fillRect.Get()) area = dynamic_cast<RectTransform*>(f->Parent());
-    if (!area) area = dynamic_cast<RectTransform*>(&GetTransform());
-    if (!area) return;
+        if (RectTransform* f = fillRect.Get())
+            area = dynamic_cast<RectTransform*>(f->Parent());
+    if (!area)
+        area = dynamic_cast<RectTransform*>(&GetTransform());
+    if (!area)
+        return;
     Vector2 local = area->WorldToLocalPoint({screen.x, screen.y, 0});
     Rect r = area->GetRect();
     bool vertical = direction == Direction::BottomToTop || direction == Direction::TopToBottom;
     bool reverse = direction == Direction::RightToLeft || direction == Direction::TopToBottom;
     float len = vertical ? r.height : r.width;
-    if (len <= 0) return;
+    if (len <= 0)
+        return;
     float n = vertical ? (local.y - r.y) / len : (local.x - r.x) / len;
     SetNormalizedValue(reverse ? 1 - n : n);
 }
 
 void Slider::OnPointerDown(PointerEventData& e) {
     Selectable::OnPointerDown(e);
-    if (IsInteractable()) UpdateDrag(e.position);
+    if (IsInteractable())
+        UpdateDrag(e.position);
 }
 
 void Slider::OnDrag(PointerEventData& e) {
-    if (IsInteractable()) UpdateDrag(e.position);
+    if (IsInteractable())
+        UpdateDrag(e.position);
 }
 
 // ---- registration --------------------------------------------------------------------------
@@ -260,7 +310,9 @@ TRAYFALL_COMPONENT(Selectable) {
         .Field("spriteState", &Selectable::spriteState);
 }
 
-TRAYFALL_COMPONENT(Button) { type.Base<Selectable>(); }
+TRAYFALL_COMPONENT(Button) {
+    type.Base<Selectable>();
+}
 
 TRAYFALL_COMPONENT(Toggle) {
     type.Base<Selectable>()
@@ -294,6 +346,8 @@ TRAYFALL_COMPONENT(InputField) {
         .Property<std::string>("text", &InputField::TextCopy, &InputField::SetTextWithoutNotify);
 }
 
-TRAYFALL_COMPONENT(InputCaret) { type.Field("field", &InputCaret::field); }
+TRAYFALL_COMPONENT(InputCaret) {
+    type.Field("field", &InputCaret::field);
+}
 
 } // namespace engine

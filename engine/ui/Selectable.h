@@ -2,9 +2,10 @@
 // pressed, disabled) shown on their target graphic as a colour tint or a swapped sprite.
 #pragma once
 
+#include "engine/anim/AssetRef.h"
+#include "engine/anim/EnumField.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
-#include "engine/anim/AssetRef.h"
 #include "engine/render/Sprite.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
@@ -141,5 +142,8 @@ private:
     float maxValue_ = 1;
     float value_ = 0;
 };
+
+TRAYFALL_ENUM_FIELD(Selectable::Transition, "None", "ColorTint", "SpriteSwap")
+TRAYFALL_ENUM_FIELD(Slider::Direction, "LeftToRight", "RightToLeft", "BottomToTop", "TopToBottom")
 
 } // namespace engine

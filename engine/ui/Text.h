@@ -2,6 +2,7 @@
 // alignment, best fit). Texts do not catch the pointer unless asked to.
 #pragma once
 
+#include "engine/anim/EnumField.h"
 #include "engine/render/Text.h"
 #include "engine/ui/Graphic.h"
 
@@ -36,5 +37,11 @@ public:
     float PreferredWidth() const override;
     float PreferredHeight() const override;
 };
+
+TRAYFALL_ENUM_FIELD(TextAnchor, "UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter", "MiddleRight",
+                    "LowerLeft", "LowerCenter", "LowerRight")
+TRAYFALL_ENUM_FIELD(HorizontalWrapMode, "Wrap", "Overflow")
+TRAYFALL_ENUM_FIELD(VerticalWrapMode, "Truncate", "Overflow")
+TRAYFALL_ENUM_FIELD(FontStyle, "Normal", "Bold", "Italic", "BoldAndItalic")
 
 } // namespace engine

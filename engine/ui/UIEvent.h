@@ -32,7 +32,8 @@ public:
     void Invoke(Args... args) const {
         auto copy = listeners_; // listeners may change the list
         for (auto& l : copy)
-            if (l.second) l.second(args...);
+            if (l.second)
+                l.second(args...);
     }
 
 private:

@@ -57,6 +57,7 @@ void Item::InitComponent() {
     if (initComponent)
         return;
     initComponent = true;
+    GetNode().SetLayer(Layer());
     ShowModel();
     // The item may still be hidden (it is created ahead of its drop): look at inactive parts too.
     itemRigidbody = GetNode().GetComponent<engine::Rigidbody>();

@@ -6,21 +6,26 @@
 
 void BundleFile::InvertPrefix(std::string& bytes) {
     size_t n = std::min(bytes.size(), InvertedPrefixLength);
-    for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>(~static_cast<unsigned char>(bytes[i]));
+    for (size_t i = 0; i < n; ++i)
+        bytes[i] = static_cast<char>(~static_cast<unsigned char>(bytes[i]));
 }
 
 std::filesystem::path AssetBundleManager::StreamingAssetsPath() {
-    if (!streamingAssetsPath.empty()) return streamingAssetsPath;
+    if (!streamingAssetsPath.empty())
+        return streamingAssetsPath;
     return engine::Resources::Root().parent_path() / "StreamingAssets";
 }
 
-void AssetBundleManager::Load() { StartRoutine(LoadRoutine()); }
+void AssetBundleManager::Load() {
+    StartRoutine(LoadRoutine());
+}
 
 bool AssetBundleManager::Open(const std::string& name, std::string bytes, std::shared_ptr<engine::AssetBundle>& out) {
     BundleFile::InvertPrefix(bytes);
     std::string error;
     out = engine::AssetBundle::LoadFromMemory(std::move(bytes), &error);
-    if (!out) Dbg::LogError("AssetBundleManager::Load(): the \"" + name + "\" bundle cannot be opened: " + error);
+    if (!out)
+        Dbg::LogError("AssetBundleManager::Load(): the \"" + name + "\" bundle cannot be opened: " + error);
     return static_cast<bool>(out);
 }
 
@@ -60,6 +65,7 @@ engine::Routine AssetBundleManager::LoadRoutine() {
         materialsRequest_.reset();
         co_return;
     }
-    if (Open("materials", materialsRequest_->Bytes(), materialsBundle_)) isMaterialsInited = true;
+    if (Open("materials", materialsRequest_->Bytes(), materialsBundle_))
+        isMaterialsInited = true;
     materialsRequest_.reset();
 }

@@ -12,20 +12,29 @@ namespace UIFrameWork {
 
 const char* ToString(DisplayState state) {
     switch (state) {
-    case DisplayState::Null: return "Null";
-    case DisplayState::Showing: return "Showing";
-    case DisplayState::Show: return "Show";
-    case DisplayState::Hiding: return "Hiding";
-    case DisplayState::Hide: return "Hide";
-    case DisplayState::Freeze: return "Freeze";
+    case DisplayState::Null:
+        return "Null";
+    case DisplayState::Showing:
+        return "Showing";
+    case DisplayState::Show:
+        return "Show";
+    case DisplayState::Hiding:
+        return "Hiding";
+    case DisplayState::Hide:
+        return "Hide";
+    case DisplayState::Freeze:
+        return "Freeze";
     }
     return "?";
 }
 
-std::string UIBaseWindow::WindowName() const { return GetNode().Name(); }
+std::string UIBaseWindow::WindowName() const {
+    return GetNode().Name();
+}
 
 void UIBaseWindow::Init(engine::AnimatorUpdateMode animatorUpdateMode) {
-    if (auto* animator = CachedComponent<engine::Animator>()) animator->updateMode = animatorUpdateMode;
+    if (auto* animator = CachedComponent<engine::Animator>())
+        animator->updateMode = animatorUpdateMode;
     GetNode().SetName(TypeName());
     GetNode().SetActive(false);
 }
@@ -37,9 +46,11 @@ void UIBaseWindow::Show(std::shared_ptr<WindowParameter> parameter, WindowHideAc
     windowHideAction = std::move(hideAction);
     if (ExistType() == UIFrameWork::ExistType::Multi) {
         SetExistCount(ExistCount() + 1);
-        if (ExistCount() > 1) return;
+        if (ExistCount() > 1)
+            return;
     }
-    if (displayState_ == UIFrameWork::DisplayState::Hiding) UIMaskManager::Instance()->SubTouchCount();
+    if (displayState_ == UIFrameWork::DisplayState::Hiding)
+        UIMaskManager::Instance()->SubTouchCount();
     displayState_ = UIFrameWork::DisplayState::Showing;
     UIManager::Instance()->OnOpenWindow(this);
     GetNode().SetAsLastSibling();
@@ -51,19 +62,26 @@ void UIBaseWindow::ShowComplete() {
     UIManager::Instance()->OnWindowShowed(this);
 }
 
-void UIBaseWindow::Back() { Hide(); }
+void UIBaseWindow::Back() {
+    Hide();
+}
 
-void UIBaseWindow::Hide() { Hide("hide", false); }
+void UIBaseWindow::Hide() {
+    Hide("hide", false);
+}
 
 void UIBaseWindow::Hide(const std::string& hideTrigger, bool invokeHideAction) {
     StopAllRoutines();
-    if (invokeHideAction && windowHideAction) windowHideAction(windowHideParameter);
+    if (invokeHideAction && windowHideAction)
+        windowHideAction(windowHideParameter);
     windowHideAction = nullptr;
     if (ExistType() == UIFrameWork::ExistType::Multi) {
         SetExistCount(ExistCount() - 1);
-        if (ExistCount() > 0) return;
+        if (ExistCount() > 0)
+            return;
     }
-    if (displayState_ == UIFrameWork::DisplayState::Showing) UIMaskManager::Instance()->SubTouchCount();
+    if (displayState_ == UIFrameWork::DisplayState::Showing)
+        UIMaskManager::Instance()->SubTouchCount();
     displayState_ = UIFrameWork::DisplayState::Hiding;
     UIManager::Instance()->OnCloseWindow(this);
     PlayHideAnimation(hideTrigger);
@@ -77,10 +95,12 @@ void UIBaseWindow::HideComplete() {
 }
 
 void UIBaseWindow::Freeze() {
-    if (displayState_ != UIFrameWork::DisplayState::Show && displayState_ != UIFrameWork::DisplayState::Showing) return;
+    if (displayState_ != UIFrameWork::DisplayState::Show && displayState_ != UIFrameWork::DisplayState::Showing)
+        return;
     if (ExistType() == UIFrameWork::ExistType::Multi) {
         SetExistCount(ExistCount() - 1);
-        if (ExistCount() > 0) return;
+        if (ExistCount() > 0)
+            return;
     }
     displayState_ = UIFrameWork::DisplayState::Freeze;
     PlayFreezeAnimation();
@@ -89,7 +109,8 @@ void UIBaseWindow::Freeze() {
 void UIBaseWindow::UnFreeze() {
     if (ExistType() == UIFrameWork::ExistType::Repeat) {
         SetExistCount(ExistCount() + 1);
-        if (ExistCount() > 1) return;
+        if (ExistCount() > 1)
+            return;
     }
     UIManager::Instance()->OnUnFreezeWindow(this);
     displayState_ = UIFrameWork::DisplayState::Show;
@@ -97,10 +118,18 @@ void UIBaseWindow::UnFreeze() {
     PlayUnFreezeAnimation();
 }
 
-void UIBaseWindow::PlayShowAnimation(const std::string& trigger) { PlayAnimation(trigger, true, &UIBaseWindow::ShowComplete); }
-void UIBaseWindow::PlayHideAnimation(const std::string& trigger) { PlayAnimation(trigger, false, &UIBaseWindow::HideComplete); }
-void UIBaseWindow::PlayFreezeAnimation() { PlayAnimation("freeze", false, &UIBaseWindow::HideComplete); }
-void UIBaseWindow::PlayUnFreezeAnimation() { PlayAnimation("unfreeze", true, &UIBaseWindow::ShowComplete); }
+void UIBaseWindow::PlayShowAnimation(const std::string& trigger) {
+    PlayAnimation(trigger, true, &UIBaseWindow::ShowComplete);
+}
+void UIBaseWindow::PlayHideAnimation(const std::string& trigger) {
+    PlayAnimation(trigger, false, &UIBaseWindow::HideComplete);
+}
+void UIBaseWindow::PlayFreezeAnimation() {
+    PlayAnimation("freeze", false, &UIBaseWindow::HideComplete);
+}
+void UIBaseWindow::PlayUnFreezeAnimation() {
+    PlayAnimation("unfreeze", true, &UIBaseWindow::ShowComplete);
+}
 
 void UIBaseWindow::PlayAnimation(const std::string& trigger, bool activate, void (UIBaseWindow::*complete)()) {
     if (activate) {
@@ -118,7 +147,8 @@ void UIBaseWindow::PlayAnimation(const std::string& trigger, bool activate, void
     animator->SetTrigger(trigger);
     engine::Ref<UIBaseWindow> self(this);
     StartRoutine(DelayAnimation([self, complete] {
-        if (UIBaseWindow* w = self.Get()) (w->*complete)();
+        if (UIBaseWindow* w = self.Get())
+            (w->*complete)();
     }));
 }
 
@@ -126,23 +156,27 @@ engine::Routine UIBaseWindow::DelayAnimation(std::function<void()> callback) {
     co_await engine::EndOfFrame(); // the trigger has started its state by now
     auto* animator = CachedComponent<engine::Animator>();
     float length = animator ? animator->GetCurrentAnimatorStateInfo(0).length : 0.0f;
-    if (length <= 0) Dbg::LogError(WindowName() + "animationTime Error");
+    if (length <= 0)
+        Dbg::LogError(WindowName() + "animationTime Error");
     if (animator && animator->updateMode == engine::AnimatorUpdateMode::UnscaledTime)
         co_await engine::WaitForSecondsRealtime(length);
     else
         co_await engine::WaitForSeconds(length);
-    if (callback) callback();
+    if (callback)
+        callback();
 }
 
 void UIBaseWindow::UpdateRoate() {
-    if (!RotateConfig.allowRotate) return;
+    if (!RotateConfig.allowRotate)
+        return;
     float x = std::min(deviceAcceleration.x * RotateConfig.rotateXSpeed, RotateConfig.maxRotationX);
     float y = std::min(deviceAcceleration.y * RotateConfig.rotateYSpeed, RotateConfig.maxRotationY);
     GetTransform().SetLocalEulerAngles({10 * x, 10 * y, 0});
 }
 
 void UIBaseWindow::OnDestroy() {
-    if (UIManager::HasInstance()) UIManager::Instance()->Forget(this);
+    if (UIManager::HasInstance())
+        UIManager::Instance()->Forget(this);
 }
 
 } // namespace UIFrameWork

@@ -16,17 +16,25 @@
 namespace UIFrameWork {
 
 namespace {
-template <class T> bool Contains(const std::vector<T>& v, const T& x) { return std::find(v.begin(), v.end(), x) != v.end(); }
-template <class T> void AppendUnique(std::vector<T>& v, const T& x) {
-    if (!Contains(v, x)) v.push_back(x);
+template <class T> bool Contains(const std::vector<T>& v, const T& x) {
+    return std::find(v.begin(), v.end(), x) != v.end();
 }
-template <class T> void Remove(std::vector<T>& v, const T& x) { v.erase(std::remove(v.begin(), v.end(), x), v.end()); }
+template <class T> void AppendUnique(std::vector<T>& v, const T& x) {
+    if (!Contains(v, x))
+        v.push_back(x);
+}
+template <class T> void Remove(std::vector<T>& v, const T& x) {
+    v.erase(std::remove(v.begin(), v.end(), x), v.end());
+}
 
-engine::RectTransform* RectOf(engine::Node& n) { return dynamic_cast<engine::RectTransform*>(&n.GetTransform()); }
+engine::RectTransform* RectOf(engine::Node& n) {
+    return dynamic_cast<engine::RectTransform*>(&n.GetTransform());
+}
 } // namespace
 
 std::string WindowClassName(const UIIBaseWindow* window) {
-    if (auto* c = dynamic_cast<const engine::Component*>(window)) return c->TypeName();
+    if (auto* c = dynamic_cast<const engine::Component*>(window))
+        return c->TypeName();
     return "UIIBaseWindow";
 }
 
@@ -43,15 +51,19 @@ void UIManager::Start() {
 
 void UIManager::FindWindows() {
     engine::Node* holder = windows.Get();
-    if (!holder) return;
+    if (!holder)
+        return;
     std::vector<engine::Node*> children;
-    for (size_t i = 0; i < holder->ChildCount(); ++i) children.push_back(holder->Child(i));
+    for (size_t i = 0; i < holder->ChildCount(); ++i)
+        children.push_back(holder->Child(i));
     for (engine::Node* child : children)
-        if (auto* w = child->GetComponent<UIBaseWindow>()) InitWindow(w);
+        if (auto* w = child->GetComponent<UIBaseWindow>())
+            InitWindow(w);
 }
 
 void UIManager::InitWindow(UIBaseWindow* baseWindow) {
-    if (!baseWindow) return;
+    if (!baseWindow)
+        return;
     baseWindow->Init(animatorUpdateMode);
     std::string name = baseWindow->WindowName();
     if (auto it = allWindows.find(name); it != allWindows.end()) {
@@ -74,13 +86,15 @@ void UIManager::InitWindow(UIBaseWindow* baseWindow) {
         layer = uiTopTr.Get();
         topWindows.push_back(baseWindow);
         break;
-    default: return;
+    default:
+        return;
     }
     Extensions::ResetParent(baseWindow->GetTransform(), layer, true);
 }
 
 UIBaseWindow* UIManager::GetWindow(const std::string& windowName) {
-    if (auto it = allWindows.find(windowName); it != allWindows.end()) return dynamic_cast<UIBaseWindow*>(it->second);
+    if (auto it = allWindows.find(windowName); it != allWindows.end())
+        return dynamic_cast<UIBaseWindow*>(it->second);
     std::shared_ptr<engine::AssetBundle> bundle = AssetBundleManager::Instance()->windowBundle;
     std::shared_ptr<engine::PrefabAsset> prefab = bundle ? bundle->LoadAsset<engine::PrefabAsset>(windowName) : nullptr;
     if (!prefab) {
@@ -106,18 +120,25 @@ UIBaseWindow* UIManager::GetWindow(const std::string& windowName) {
 
 bool UIManager::IsShowWindow(const std::string& windowName) const {
     for (UIIBaseWindow* w : showWindows)
-        if (w->WindowName() == windowName) return true;
+        if (w->WindowName() == windowName)
+            return true;
     return false;
 }
 
 // ---- showing and hiding --------------------------------------------------------------------
 
-void UIManager::ShowWindow(const std::string& n) { ShowWindow(n, nullptr, nullptr, "show"); }
+void UIManager::ShowWindow(const std::string& n) {
+    ShowWindow(n, nullptr, nullptr, "show");
+}
 void UIManager::ShowWindow(const std::string& n, const WindowParameter& p) {
     ShowWindow(n, std::make_shared<WindowParameter>(p), nullptr, "show");
 }
-void UIManager::ShowWindow(const std::string& n, WindowHideAction a) { ShowWindow(n, nullptr, std::move(a), "show"); }
-void UIManager::ShowWindow(const std::string& n, const std::string& t) { ShowWindow(n, nullptr, nullptr, t); }
+void UIManager::ShowWindow(const std::string& n, WindowHideAction a) {
+    ShowWindow(n, nullptr, std::move(a), "show");
+}
+void UIManager::ShowWindow(const std::string& n, const std::string& t) {
+    ShowWindow(n, nullptr, nullptr, t);
+}
 void UIManager::ShowWindow(const std::string& n, const WindowParameter& p, WindowHideAction a) {
     ShowWindow(n, std::make_shared<WindowParameter>(p), std::move(a), "show");
 }
@@ -134,7 +155,8 @@ void UIManager::ShowWindow(const std::string& n, const WindowParameter& p, Windo
 void UIManager::ShowWindow(const std::string& windowName, std::shared_ptr<WindowParameter> windowParameter,
                            WindowHideAction hideAction, const std::string& showTrigger) {
     UIBaseWindow* window = GetWindow(windowName);
-    if (window && window->ExistType() == UIFrameWork::ExistType::Single && IsShowWindow(windowName)) return;
+    if (window && window->ExistType() == UIFrameWork::ExistType::Single && IsShowWindow(windowName))
+        return;
     auto it = allWindows.find(windowName);
     if (it == allWindows.end()) {
         Dbg::LogError("allWindows doesn't contains " + windowName);
@@ -145,17 +167,20 @@ void UIManager::ShowWindow(const std::string& windowName, std::shared_ptr<Window
 
 void UIManager::HideWindow(const std::string& windowName, const std::string& triggerName) {
     UIBaseWindow* window = GetWindow(windowName);
-    if (!window) return;
+    if (!window)
+        return;
     if (window->ExistType() != UIFrameWork::ExistType::Single || IsShowWindow(windowName)) {
         auto it = allWindows.find(windowName);
-        if (it != allWindows.end()) it->second->Hide(triggerName, false);
+        if (it != allWindows.end())
+            it->second->Hide(triggerName, false);
     }
 }
 
 void UIManager::HideAllPopupWindows() {
     auto copy = showWindows;
     for (UIIBaseWindow* w : copy)
-        if (w->WindowType() == UIFrameWork::WindowType::Popup && w->DisplayState() != UIFrameWork::DisplayState::Hiding) {
+        if (w->WindowType() == UIFrameWork::WindowType::Popup &&
+            w->DisplayState() != UIFrameWork::DisplayState::Hiding) {
             frozenWindowDic.erase(w);
             w->Hide();
         }
@@ -164,18 +189,21 @@ void UIManager::HideAllPopupWindows() {
 void UIManager::HideAll() {
     frozenWindowDic.clear();
     auto copy = showWindows;
-    for (UIIBaseWindow* w : copy) w->Hide();
+    for (UIIBaseWindow* w : copy)
+        w->Hide();
 }
 
 void UIManager::Back() {
-    if (enableBackKey_ && !activeCanBackPopupWindows.empty()) activeCanBackPopupWindows.back()->Back();
+    if (enableBackKey_ && !activeCanBackPopupWindows.empty())
+        activeCanBackPopupWindows.back()->Back();
 }
 
 void UIManager::FreezeOtherWindow(UIIBaseWindow* baseWindow, bool freazeAll) {
     std::vector<UIIBaseWindow*> frozen;
     auto copy = showWindows;
     for (UIIBaseWindow* w : copy) {
-        if (w == baseWindow) continue;
+        if (w == baseWindow)
+            continue;
         if (w->WindowType() == UIFrameWork::WindowType::Popup || freazeAll) {
             w->Freeze();
             frozen.push_back(w);
@@ -186,9 +214,11 @@ void UIManager::FreezeOtherWindow(UIIBaseWindow* baseWindow, bool freazeAll) {
 
 void UIManager::UnfreezeOtherWindow(UIIBaseWindow* baseWindow) {
     auto it = frozenWindowDic.find(baseWindow);
-    if (it == frozenWindowDic.end()) return;
+    if (it == frozenWindowDic.end())
+        return;
     auto list = it->second;
-    for (UIIBaseWindow* w : list) w->UnFreeze();
+    for (UIIBaseWindow* w : list)
+        w->UnFreeze();
     frozenWindowDic.erase(baseWindow);
 }
 
@@ -196,17 +226,24 @@ void UIManager::UnfreezeOtherWindow(UIIBaseWindow* baseWindow) {
 
 void UIManager::OnOpenWindow(UIIBaseWindow* window) {
     UIMaskManager* masks = UIMaskManager::Instance();
-    if (window->EnableShowTouchMask()) masks->ShowTouchMask();
+    if (window->EnableShowTouchMask())
+        masks->ShowTouchMask();
     AppendUnique(showWindows, window);
     if (window->WindowType() == UIFrameWork::WindowType::Popup) {
         masks->ShowPopupMask(window->LucencyType());
-        if (window->CanBackHide()) AppendUnique(activeCanBackPopupWindows, window);
+        if (window->CanBackHide())
+            AppendUnique(activeCanBackPopupWindows, window);
         AppendUnique(showedPopupWindows, window);
     }
     switch (window->DisplayType()) {
-    case UIFrameWork::DisplayType::Cover: break;
-    case UIFrameWork::DisplayType::FreezePopup: FreezeOtherWindow(window, false); break;
-    case UIFrameWork::DisplayType::FreezeAll: FreezeOtherWindow(window, true); break;
+    case UIFrameWork::DisplayType::Cover:
+        break;
+    case UIFrameWork::DisplayType::FreezePopup:
+        FreezeOtherWindow(window, false);
+        break;
+    case UIFrameWork::DisplayType::FreezeAll:
+        FreezeOtherWindow(window, true);
+        break;
     case UIFrameWork::DisplayType::HidePopup: {
         auto copy = showWindows;
         for (UIIBaseWindow* w : copy)
@@ -220,15 +257,19 @@ void UIManager::OnOpenWindow(UIIBaseWindow* window) {
         frozenWindowDic.clear();
         auto copy = showWindows;
         for (UIIBaseWindow* w : copy)
-            if (w != window) w->Hide();
+            if (w != window)
+                w->Hide();
         break;
     }
     }
     auto copy = showWindows;
-    for (UIIBaseWindow* w : copy) w->OnWindowShow(window);
+    for (UIIBaseWindow* w : copy)
+        w->OnWindowShow(window);
 }
 
-void UIManager::OnWindowShowed(UIIBaseWindow*) { UIMaskManager::Instance()->HideTouchMask(); }
+void UIManager::OnWindowShowed(UIIBaseWindow*) {
+    UIMaskManager::Instance()->HideTouchMask();
+}
 
 void UIManager::OnCloseWindow(UIIBaseWindow* window) {
     UIMaskManager::Instance()->ShowTouchMask();
@@ -241,27 +282,33 @@ void UIManager::OnWindowHid(UIIBaseWindow* window) {
     UIMaskManager* masks = UIMaskManager::Instance();
     if (window->WindowType() == UIFrameWork::WindowType::Popup) {
         Remove(showedPopupWindows, window);
-        if (!showedPopupWindows.empty()) masks->HidePopupMask(true, showedPopupWindows.back()->LucencyType());
-        else masks->HidePopupMask(false, window->LucencyType());
+        if (!showedPopupWindows.empty())
+            masks->HidePopupMask(true, showedPopupWindows.back()->LucencyType());
+        else
+            masks->HidePopupMask(false, window->LucencyType());
     }
     if (window->DisplayType() == UIFrameWork::DisplayType::FreezePopup ||
         window->DisplayType() == UIFrameWork::DisplayType::FreezeAll)
         UnfreezeOtherWindow(window);
     auto copy = showWindows;
-    for (UIIBaseWindow* w : copy) w->OnWindowHide(window);
+    for (UIIBaseWindow* w : copy)
+        w->OnWindowHide(window);
     masks->HideTouchMask();
 }
 
 void UIManager::OnUnFreezeWindow(UIIBaseWindow* window) {
-    if (window->WindowType() == UIFrameWork::WindowType::Popup) UIMaskManager::Instance()->ShowPopupMask(window->LucencyType());
+    if (window->WindowType() == UIFrameWork::WindowType::Popup)
+        UIMaskManager::Instance()->ShowPopupMask(window->LucencyType());
 }
 
 void UIManager::Forget(UIIBaseWindow* window) {
     for (auto it = allWindows.begin(); it != allWindows.end();)
         it = it->second == window ? allWindows.erase(it) : std::next(it);
     frozenWindowDic.erase(window);
-    for (auto& [k, list] : frozenWindowDic) Remove(list, window);
-    for (auto* v : {&showWindows, &normalWindows, &popupWindows, &topWindows, &activeCanBackPopupWindows, &showedPopupWindows})
+    for (auto& [k, list] : frozenWindowDic)
+        Remove(list, window);
+    for (auto* v :
+         {&showWindows, &normalWindows, &popupWindows, &topWindows, &activeCanBackPopupWindows, &showedPopupWindows})
         Remove(*v, window);
 }
 
@@ -269,24 +316,30 @@ void UIManager::Forget(UIIBaseWindow* window) {
 
 void UIManager::AdjustOffsetMax(float offsetMaxY) {
     for (auto* layer : {uiNormalTr.Get(), uiPopupTr.Get(), uiTopTr.Get()})
-        if (layer) layer->SetOffsetMax({layer->OffsetMax().x, offsetMaxY});
-    if (engine::RectTransform* notch = uiNotchTr.Get()) notch->SetOffsetMin({notch->OffsetMin().x, offsetMaxY});
+        if (layer)
+            layer->SetOffsetMax({layer->OffsetMax().x, offsetMaxY});
+    if (engine::RectTransform* notch = uiNotchTr.Get())
+        notch->SetOffsetMin({notch->OffsetMin().x, offsetMaxY});
 }
 
 void UIManager::ComputeResolution(engine::Vector2 screen) {
     PixelResolution = screen;
     engine::CanvasScaler* scaler = canvasScaler.Get();
     engine::Vector2 ref = scaler ? scaler->referenceResolution : engine::Vector2{1080, 1920};
-    if (screen.x <= 0 || screen.y <= 0 || ref.x <= 0 || ref.y <= 0) return;
+    if (screen.x <= 0 || screen.y <= 0 || ref.x <= 0 || ref.y <= 0)
+        return;
     float a = screen.y / screen.x, r = ref.y / ref.x;
     if (a >= r) {
-        if (scaler) scaler->matchWidthOrHeight = 0;
+        if (scaler)
+            scaler->matchWidthOrHeight = 0;
         Resolution = {static_cast<int32_t>(ref.x), static_cast<int32_t>(a * ref.x)};
     } else {
-        if (scaler) scaler->matchWidthOrHeight = 1;
+        if (scaler)
+            scaler->matchWidthOrHeight = 1;
         Resolution = {static_cast<int32_t>(ref.y / a), static_cast<int32_t>(ref.y)};
     }
-    PixelRate = {PixelResolution.x / static_cast<float>(Resolution.x), PixelResolution.y / static_cast<float>(Resolution.y)};
+    PixelRate = {PixelResolution.x / static_cast<float>(Resolution.x),
+                 PixelResolution.y / static_cast<float>(Resolution.y)};
 }
 
 // ---- authoring -----------------------------------------------------------------------------
@@ -294,23 +347,30 @@ void UIManager::ComputeResolution(engine::Vector2 screen) {
 void UIManager::CheckCreateTempNode(const std::string& windowName) {
     if (engine::Node* holder = windows.Get())
         for (size_t i = holder->ChildCount(); i-- > 0;)
-            if (holder->Child(i)->Name() == windowName) return;
+            if (holder->Child(i)->Name() == windowName)
+                return;
     engine::Node* root = uiRoot.Get();
-    if (!root) return;
+    if (!root)
+        return;
     engine::Node* temp = root->Find("UINew");
-    if (!temp) temp = engine::Node::CreateWith<engine::RectTransform>("UINew", root);
+    if (!temp)
+        temp = engine::Node::CreateWith<engine::RectTransform>("UINew", root);
     for (size_t i = 0; i < temp->ChildCount(); ++i)
-        if (temp->Child(i)->Name() == windowName) return;
+        if (temp->Child(i)->Name() == windowName)
+            return;
     engine::Node::CreateWith<engine::RectTransform>(windowName, temp);
 }
 
 void UIManager::CheckCreateNode() {
     engine::Node* root = uiRoot.Get();
     engine::Node* temp = root ? root->Find("UINew") : nullptr;
-    if (!temp) return;
+    if (!temp)
+        return;
     std::vector<std::string> names;
-    for (size_t i = 0; i < temp->ChildCount(); ++i) names.push_back(temp->Child(i)->Name());
-    for (auto& n : names) CreateWindow(n);
+    for (size_t i = 0; i < temp->ChildCount(); ++i)
+        names.push_back(temp->Child(i)->Name());
+    for (auto& n : names)
+        CreateWindow(n);
     root->GetRuntime().DestroyImmediate(temp);
 }
 
@@ -328,14 +388,17 @@ engine::Node* UIManager::CreateWindow(const std::string& windowName) {
     stretched("Buttons", content);
     // The game's classes are registered under their bare names.
     const engine::ComponentType* type = engine::ComponentRegistry::Get().Find(windowName);
-    if (type && type->create) node->AttachComponent(type->create());
-    else Dbg::LogError("UIManager::CreateWindow(): no window class named \"" + windowName + "\"");
+    if (type && type->create)
+        node->AttachComponent(type->create());
+    else
+        Dbg::LogError("UIManager::CreateWindow(): no window class named \"" + windowName + "\"");
     return node;
 }
 
 void UIManager::AddLayoutRect(engine::Node& node) {
     // UI nodes are made with their rectangle; a node made without one cannot change its kind.
-    if (!RectOf(node)) Dbg::LogError("UIManager::AddLayoutRect(): \"" + node.Name() + "\" was made without a rectangle");
+    if (!RectOf(node))
+        Dbg::LogError("UIManager::AddLayoutRect(): \"" + node.Name() + "\" was made without a rectangle");
 }
 
 } // namespace UIFrameWork

@@ -67,9 +67,12 @@ public:
     void ShowWindow(const std::string& windowName, const WindowParameter& windowParameter);
     void ShowWindow(const std::string& windowName, WindowHideAction hideAction);
     void ShowWindow(const std::string& windowName, const std::string& showTrigger);
-    void ShowWindow(const std::string& windowName, const char* showTrigger) { ShowWindow(windowName, std::string(showTrigger)); }
+    void ShowWindow(const std::string& windowName, const char* showTrigger) {
+        ShowWindow(windowName, std::string(showTrigger));
+    }
     void ShowWindow(const std::string& windowName, const WindowParameter& windowParameter, WindowHideAction hideAction);
-    void ShowWindow(const std::string& windowName, const WindowParameter& windowParameter, const std::string& showTrigger);
+    void ShowWindow(const std::string& windowName, const WindowParameter& windowParameter,
+                    const std::string& showTrigger);
     void ShowWindow(const std::string& windowName, WindowHideAction hideAction, const std::string& showTrigger);
     void ShowWindow(const std::string& windowName, const WindowParameter& windowParameter, WindowHideAction hideAction,
                     const std::string& showTrigger);

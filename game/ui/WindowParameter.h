@@ -37,9 +37,11 @@ public:
     // The content as T exactly; a pointer-like T of an empty parameter is none.
     template <class T> T GetContent() const {
         if constexpr (std::is_pointer_v<T> || std::is_null_pointer_v<T>) {
-            if (!content.has_value()) return nullptr;
+            if (!content.has_value())
+                return nullptr;
         } else if constexpr (IsSharedPtr<T>::value) {
-            if (!content.has_value()) return T{};
+            if (!content.has_value())
+                return T{};
         }
         return std::any_cast<T>(content);
     }

@@ -1,14 +1,14 @@
 // The "bundles" step: builds the three asset bundles of the UI into StreamingAssets/ and the
-// scene into Resources/.
+// scene into Resources/Scenes/.
 //   ui         every SVG of art/ui/ rasterised (librsvg + cairo) and packed into atlases; sprites
 //              are named "UI/<file name>", nine-slice borders come from art/sprites.json
 //   windows    the window prefabs of windows/ and the clips and controllers of windows/Anim/
 //   materials  the materials of materials/ (JSON)
 // The sprites the scene's own windows need are also written as the packed atlas Resources/UI,
 // and the window animations as Resources/Anim/, because the scene shows its windows before the
-// bundles are open. Scenes (scenes/*.scene) may include node trees from files:
-// {"include": "windows/LoadingWindow.prefab", "active": false} takes the file's tree with the
-// listed keys replaced. Every prefab and scene is instantiated once to prove that its component
+// bundles are open. A scene (scenes/*.scene) may include node trees from files among its
+// children: {"include": "windows/LoadingWindow.prefab", "active": false} takes the file's tree
+// with the listed keys replaced. Every prefab and scene is instantiated once to prove that its component
 // types, fields, references and assets resolve. Each bundle file is written with its first
 // BundleFile::InvertedPrefixLength bytes complemented.
 #include "tools/pack/PackStep.h"
@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -46,13 +47,16 @@ std::string ReadFile(const fs::path& file) {
 std::vector<fs::path> Files(const fs::path& dir, const std::string& ext, bool recursive = false) {
     std::vector<fs::path> out;
     std::error_code ec;
-    if (!fs::is_directory(dir, ec)) return out;
+    if (!fs::is_directory(dir, ec))
+        return out;
     if (recursive) {
         for (auto& e : fs::recursive_directory_iterator(dir, ec))
-            if (e.is_regular_file() && e.path().extension() == ext) out.push_back(e.path());
+            if (e.is_regular_file() && e.path().extension() == ext)
+                out.push_back(e.path());
     } else {
         for (auto& e : fs::directory_iterator(dir, ec))
-            if (e.is_regular_file() && e.path().extension() == ext) out.push_back(e.path());
+            if (e.is_regular_file() && e.path().extension() == ext)
+                out.push_back(e.path());
     }
     std::sort(out.begin(), out.end());
     return out;
@@ -120,7 +124,8 @@ bool RenderPage(const Page& page, const std::string& prefix, const std::string& 
         GError* error = nullptr;
         if (!rsvg_handle_render_document(s->svg, cr, &viewport, &error)) {
             err << "bundles: " << s->file.string() << ": cannot be drawn: " << (error ? error->message : "?") << "\n";
-            if (error) g_error_free(error);
+            if (error)
+                g_error_free(error);
             ok = false;
         }
         table["sprites"].push_back(Json{{"name", prefix + s->name},
@@ -140,28 +145,69 @@ bool RenderPage(const Page& page, const std::string& prefix, const std::string& 
     return ok;
 }
 
-// Replaces {"include": file, ...overrides} nodes by the file's tree.
-bool ExpandIncludes(Json& node, const fs::path& base, std::ostream& err, const std::string& where, int depth = 0) {
-    if (!node.is_object()) return true;
-    if (node.contains("include")) {
-        if (depth > 8) {
-            err << "bundles: " << where << ": includes nest too deep\n";
-            return false;
+// A scene with its included trees put in place. {"include": file, ...overrides} nodes are taken
+// out of the tree, the rest is built inactive (no component wakes), each included file is built
+// in its place (its references resolve against its own root), and the whole is written back out:
+// every reference then reads relative to the scene's root.
+bool BuildScene(Json scene, const fs::path& base, Json& out, std::ostream& err, const std::string& where) {
+    struct Include {
+        std::string parentPath;
+        size_t index;
+        Json tree;
+    };
+    std::vector<Include> includes;
+    std::function<bool(Json&, const std::string&)> take = [&](Json& node, const std::string& path) {
+        if (!node.contains("children") || !node["children"].is_array())
+            return true;
+        Json kept = Json::array();
+        size_t index = 0;
+        for (auto& c : node["children"]) {
+            size_t at = index++;
+            if (c.is_object() && c.contains("include")) {
+                fs::path file = base / c["include"].get<std::string>();
+                Json tree = Json::parse(ReadFile(file), nullptr, false);
+                if (tree.is_discarded() || !tree.is_object()) {
+                    err << "bundles: " << where << ": the included " << file.string() << " is not a JSON node tree\n";
+                    return false;
+                }
+                for (auto& [k, v] : c.items())
+                    if (k != "include")
+                        tree[k] = v;
+                includes.push_back({path, at, std::move(tree)});
+                continue;
+            }
+            std::string childPath =
+                path.empty() ? c.value("name", std::string("Node")) : path + "/" + c.value("name", std::string("Node"));
+            if (!take(c, childPath))
+                return false;
+            kept.push_back(c);
         }
-        fs::path file = base / node["include"].get<std::string>();
-        Json included = Json::parse(ReadFile(file), nullptr, false);
-        if (included.is_discarded() || !included.is_object()) {
-            err << "bundles: " << where << ": the included " << file.string() << " is not a JSON node tree\n";
-            return false;
+        node["children"] = kept;
+        return true;
+    };
+    if (!take(scene, ""))
+        return false;
+    bool active = scene.value("active", true);
+    scene["active"] = false;
+    engine::Runtime rt;
+    try {
+        engine::Node* root = engine::Prefab::Instantiate(scene);
+        for (auto& inc : includes) {
+            engine::Node* parent = inc.parentPath.empty() ? root : root->Find(inc.parentPath);
+            if (!parent) {
+                err << "bundles: " << where << ": no node \"" << inc.parentPath << "\" to include into\n";
+                return false;
+            }
+            engine::Node* n = engine::Prefab::Instantiate(inc.tree, parent);
+            n->SetSiblingIndex(static_cast<int>(std::min(inc.index, parent->ChildCount() - 1)));
         }
-        for (auto& [k, v] : node.items())
-            if (k != "include") included[k] = v;
-        node = std::move(included);
-        return ExpandIncludes(node, base, err, file.string(), depth + 1);
+        out = engine::Prefab::Serialize(*root);
+    } catch (const std::exception& e) {
+        err << "bundles: " << where << ": " << e.what() << "\n";
+        return false;
     }
-    if (node.contains("children") && node["children"].is_array())
-        for (auto& c : node["children"])
-            if (!ExpandIncludes(c, base, err, where, depth)) return false;
+    if (active)
+        out.erase("active");
     return true;
 }
 
@@ -169,7 +215,8 @@ bool ExpandIncludes(Json& node, const fs::path& base, std::ostream& err, const s
 bool Validate(const Json& tree, const std::string& what, std::ostream& err) {
     std::vector<std::string> problems;
     int id = engine::Log::AddListener([&](engine::LogChannel c, const std::string& line) {
-        if (c == engine::LogChannel::Error && line.find("Prefab::Instantiate()") != std::string::npos) problems.push_back(line);
+        if (c == engine::LogChannel::Error && line.find("Prefab::Instantiate()") != std::string::npos)
+            problems.push_back(line);
     });
     engine::Log::SetConsoleEnabled(false);
     bool ok = true;
@@ -218,14 +265,18 @@ TRAYFALL_PACK_STEP(bundles, "build the ui, windows and materials bundles and the
         GError* error = nullptr;
         s.svg = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(bytes.data()), bytes.size(), &error);
         if (!s.svg) {
-            ctx.err << "bundles: " << file.string() << ": not a readable SVG: " << (error ? error->message : "?") << "\n";
-            if (error) g_error_free(error);
+            ctx.err << "bundles: " << file.string() << ": not a readable SVG: " << (error ? error->message : "?")
+                    << "\n";
+            if (error)
+                g_error_free(error);
             ok = false;
             continue;
         }
         double w = 0, h = 0;
-        if (!rsvg_handle_get_intrinsic_size_in_pixels(s.svg, &w, &h) || w < 1 || h < 1 || w > atlasSize || h > atlasSize) {
-            ctx.err << "bundles: " << file.string() << ": needs a width and height in pixels up to " << atlasSize << "\n";
+        if (!rsvg_handle_get_intrinsic_size_in_pixels(s.svg, &w, &h) || w < 1 || h < 1 || w > atlasSize ||
+            h > atlasSize) {
+            ctx.err << "bundles: " << file.string() << ": needs a width and height in pixels up to " << atlasSize
+                    << "\n";
             ok = false;
             continue;
         }
@@ -234,7 +285,8 @@ TRAYFALL_PACK_STEP(bundles, "build the ui, windows and materials bundles and the
         if (listed.contains(s.name)) {
             const Json& l = listed[s.name];
             s.scene = l.value("scene", false);
-            if (l.contains("border")) s.border = l["border"];
+            if (l.contains("border"))
+                s.border = l["border"];
         }
         sources.push_back(std::move(s));
     }
@@ -247,7 +299,8 @@ TRAYFALL_PACK_STEP(bundles, "build the ui, windows and materials bundles and the
     AssetBundle::Builder ui("ui");
     {
         std::vector<SpriteSource*> all;
-        for (auto& s : sources) all.push_back(&s);
+        for (auto& s : sources)
+            all.push_back(&s);
         auto pages = Pack(all, atlasSize, padding);
         for (size_t i = 0; i < pages.size(); ++i) {
             std::string png, texture = "UI/atlas" + std::to_string(i) + ".png";
@@ -259,7 +312,8 @@ TRAYFALL_PACK_STEP(bundles, "build the ui, windows and materials bundles and the
         // The scene's subset as the packed atlas "UI" (found as "UI/<name>" too).
         std::vector<SpriteSource*> scene;
         for (auto& s : sources)
-            if (s.scene) scene.push_back(&s);
+            if (s.scene)
+                scene.push_back(&s);
         auto scenePages = Pack(scene, atlasSize, padding);
         if (scenePages.size() > 1) {
             ctx.err << "bundles: the scene's sprites do not fit one " << atlasSize << " atlas\n";
@@ -275,7 +329,8 @@ TRAYFALL_PACK_STEP(bundles, "build the ui, windows and materials bundles and the
                 << " in the scene's atlas\n";
     }
     for (auto& s : sources)
-        if (s.svg) g_object_unref(s.svg);
+        if (s.svg)
+            g_object_unref(s.svg);
 
     // ---- windows: prefabs, clips, controllers ----
     AssetBundle::Builder windows("windows");
@@ -288,14 +343,16 @@ TRAYFALL_PACK_STEP(bundles, "build the ui, windows and materials bundles and the
             Json j = Json::parse(text, nullptr, false);
             std::string error;
             bool valid = !j.is_discarded();
-            if (valid && std::string(ext) == ".anim") valid = static_cast<bool>(engine::AnimationClip::FromJson(j, &error));
+            if (valid && std::string(ext) == ".anim")
+                valid = static_cast<bool>(engine::AnimationClip::FromJson(j, &error));
             if (!valid) {
                 ctx.err << "bundles: " << file.string() << ": " << (error.empty() ? "not JSON" : error) << "\n";
                 ok = false;
                 continue;
             }
             std::string name = "Anim/" + file.stem().string();
-            windows.Add(std::string(ext) == ".anim" ? BundleEntryKind::Clip : BundleEntryKind::Controller, name, j.dump());
+            windows.Add(std::string(ext) == ".anim" ? BundleEntryKind::Clip : BundleEntryKind::Controller, name,
+                        j.dump());
             anims[name + ext] = j.dump(1) + "\n";
         }
     for (auto& file : Files(winDir, ".prefab")) {
@@ -308,7 +365,8 @@ TRAYFALL_PACK_STEP(bundles, "build the ui, windows and materials bundles and the
         windows.Add(BundleEntryKind::Prefab, file.stem().string(), j.dump());
         windowPrefabs.emplace_back(file.string(), j);
     }
-    for (auto& [name, text] : anims) ok &= pack::WriteIfChanged(ctx.ResourcesDir() / name, text, ctx.err);
+    for (auto& [name, text] : anims)
+        ok &= pack::WriteIfChanged(ctx.ResourcesDir() / name, text, ctx.err);
 
     // ---- materials ----
     AssetBundle::Builder materials("materials");
@@ -334,7 +392,8 @@ TRAYFALL_PACK_STEP(bundles, "build the ui, windows and materials bundles and the
     }
     engine::Resources::SetRoot(ctx.ResourcesDir());
     engine::Resources::Refresh();
-    for (auto& [file, tree] : windowPrefabs) ok &= Validate(tree, file, ctx.err);
+    for (auto& [file, tree] : windowPrefabs)
+        ok &= Validate(tree, file, ctx.err);
 
     const fs::path sceneDir = ctx.contentDir / "scenes";
     std::vector<std::pair<fs::path, Json>> scenes;
@@ -345,21 +404,24 @@ TRAYFALL_PACK_STEP(bundles, "build the ui, windows and materials bundles and the
             ok = false;
             continue;
         }
-        if (!ExpandIncludes(j, sceneDir, ctx.err, file.string())) {
-            ok = false;
-            continue;
-        }
         scenes.emplace_back(file, j);
     }
     // The scene shows its windows before the bundles open: prove it with only the packed resources.
     uiBundle->Unload();
     windowBundle->Unload();
     materialBundle->Unload();
-    for (auto& [file, tree] : scenes) {
+    for (auto& [file, source] : scenes) {
+        Json tree;
+        if (!BuildScene(source, sceneDir, tree, ctx.err, file.string())) {
+            ok = false;
+            continue;
+        }
         ok &= Validate(tree, file.string(), ctx.err);
-        ok &= pack::WriteIfChanged(ctx.ResourcesDir() / "Scenes" / (file.stem().string() + ".prefab"), tree.dump(1) + "\n", ctx.err);
+        ok &= pack::WriteIfChanged(ctx.ResourcesDir() / "Scenes" / (file.stem().string() + ".prefab"),
+                                   tree.dump(1) + "\n", ctx.err);
     }
-    if (!ok) return 1;
+    if (!ok)
+        return 1;
 
     ok &= WriteBundle(ctx.StreamingDir() / "ui", uiBytes, ctx.err);
     ok &= WriteBundle(ctx.StreamingDir() / "windows", windowBytes, ctx.err);

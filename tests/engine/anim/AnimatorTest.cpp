@@ -131,13 +131,16 @@ TEST(AnimationClipTest, BadClipsAndControllersSayWhatIsWrong) {
         EXPECT_FALSE(AnimationClip::FromJson(Json::parse(c.json), &error));
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }
-    for (const Case& c : {
-             Case{R"({"layers": [{"states": [{"name": "A"}], "transitions": [{"to": "B", "exitTime": 1}]}]})",
-                  "a transition goes to the unknown state \"B\""},
-             Case{R"({"layers": [{"states": [{"name": "A"}], "transitions": [{"to": "A", "conditions": [{"parameter": "go"}]}]}]})",
-                  "a condition names the unknown parameter \"go\""},
-             Case{R"({"layers": [{"states": [{"name": "A", "clip": "Anim/Missing"}]}]})", "names the missing clip \"Anim/Missing\""},
-         }) {
+    for (
+        const Case& c : {
+            Case{R"({"layers": [{"states": [{"name": "A"}], "transitions": [{"to": "B", "exitTime": 1}]}]})",
+                 "a transition goes to the unknown state \"B\""},
+            Case{
+                R"({"layers": [{"states": [{"name": "A"}], "transitions": [{"to": "A", "conditions": [{"parameter": "go"}]}]}]})",
+                "a condition names the unknown parameter \"go\""},
+            Case{R"({"layers": [{"states": [{"name": "A", "clip": "Anim/Missing"}]}]})",
+                 "names the missing clip \"Anim/Missing\""},
+        }) {
         std::string error;
         EXPECT_FALSE(AnimatorController::FromJson(Json::parse(c.json), &error));
         EXPECT_NE(error.find(c.error), std::string::npos) << error;

@@ -1,9 +1,9 @@
+#include "engine/net/WebRequest.h"
 #include "engine/core/Node.h"
 #include "engine/core/Runtime.h"
-#include "engine/net/WebRequest.h"
 
-#include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -34,7 +34,8 @@ public:
         port = ntohs(a.sin_port);
         ::listen(fd_, 4);
         thread_ = std::thread([this, requests] {
-            for (int i = 0; i < requests; ++i) Serve();
+            for (int i = 0; i < requests; ++i)
+                Serve();
         });
     }
     ~TinyServer() {
@@ -47,19 +48,22 @@ public:
 private:
     void Serve() {
         int c = ::accept(fd_, nullptr, nullptr);
-        if (c < 0) return;
+        if (c < 0)
+            return;
         std::string in;
         char buf[4096];
         size_t headEnd = std::string::npos, want = 0;
         while (true) {
             ssize_t n = ::recv(c, buf, sizeof buf, 0);
-            if (n <= 0) break;
+            if (n <= 0)
+                break;
             in.append(buf, static_cast<size_t>(n));
             if (headEnd == std::string::npos && (headEnd = in.find("\r\n\r\n")) != std::string::npos) {
                 size_t cl = in.find("Content-Length: ");
                 want = cl == std::string::npos ? 0 : std::stoul(in.substr(cl + 16));
             }
-            if (headEnd != std::string::npos && in.size() >= headEnd + 4 + want) break;
+            if (headEnd != std::string::npos && in.size() >= headEnd + 4 + want)
+                break;
         }
         Seen s{in.substr(0, headEnd), in.substr(headEnd + 4)};
         seen.push_back(s);

@@ -1,6 +1,6 @@
+#include "engine/render/Camera.h"
 #include "engine/core/Node.h"
 #include "engine/core/Runtime.h"
-#include "engine/render/Camera.h"
 #include "engine/render/Screen.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +36,8 @@ TEST_F(BoardCamera, ScreenPointsBecomeRaysStraightDown) {
     struct Case {
         Vector3 screen;
         float worldX, worldZ;
-    } cases[] = {{{540, 960, 0}, 0, 0}, {{0, 0, 0}, -5.4f, -9.6f}, {{1080, 1920, 0}, 5.4f, 9.6f}, {{810, 480, 0}, 2.7f, -4.8f}};
+    } cases[] = {
+        {{540, 960, 0}, 0, 0}, {{0, 0, 0}, -5.4f, -9.6f}, {{1080, 1920, 0}, 5.4f, 9.6f}, {{810, 480, 0}, 2.7f, -4.8f}};
     for (const auto& c : cases) {
         Ray r = cam->ScreenPointToRay(c.screen);
         ExpectNear(r.direction, {0, -1, 0});

@@ -48,20 +48,23 @@ struct Geometry {
 inline Geometry Cube(float size = 1.0f) {
     Geometry g;
     float h = size * 0.5f;
-    const float faces[6][9] = {
-        // normal, u axis, v axis
-        {1, 0, 0, 0, 0, -1, 0, 1, 0}, {-1, 0, 0, 0, 0, 1, 0, 1, 0}, {0, 1, 0, 1, 0, 0, 0, 0, -1},
-        {0, -1, 0, 1, 0, 0, 0, 0, 1}, {0, 0, 1, 1, 0, 0, 0, 1, 0},  {0, 0, -1, -1, 0, 0, 0, 1, 0}};
+    const float faces[6][9] = {// normal, u axis, v axis
+                               {1, 0, 0, 0, 0, -1, 0, 1, 0}, {-1, 0, 0, 0, 0, 1, 0, 1, 0},
+                               {0, 1, 0, 1, 0, 0, 0, 0, -1}, {0, -1, 0, 1, 0, 0, 0, 0, 1},
+                               {0, 0, 1, 1, 0, 0, 0, 1, 0},  {0, 0, -1, -1, 0, 0, 0, 1, 0}};
     for (const auto& f : faces) {
         uint16_t base = static_cast<uint16_t>(g.positions.size() / 3);
         const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
         for (const auto& c : corners) {
-            for (int k = 0; k < 3; ++k) g.positions.push_back((f[k] + c[0] * f[3 + k] + c[1] * f[6 + k]) * h);
-            for (int k = 0; k < 3; ++k) g.normals.push_back(f[k]);
+            for (int k = 0; k < 3; ++k)
+                g.positions.push_back((f[k] + c[0] * f[3 + k] + c[1] * f[6 + k]) * h);
+            for (int k = 0; k < 3; ++k)
+                g.normals.push_back(f[k]);
             g.uvs.push_back((c[0] + 1) * 0.5f);
             g.uvs.push_back((1 - c[1]) * 0.5f);
         }
-        for (uint16_t i : {0, 1, 2, 0, 2, 3}) g.indices.push_back(static_cast<uint16_t>(base + i));
+        for (uint16_t i : {0, 1, 2, 0, 2, 3})
+            g.indices.push_back(static_cast<uint16_t>(base + i));
     }
     return g;
 }
@@ -79,7 +82,8 @@ inline std::pair<nlohmann::json, std::string> Build(const Geometry& g, const Opt
     std::string bin;
     auto append = [&bin](const void* p, size_t n) {
         bin.append(static_cast<const char*>(p), n);
-        while (bin.size() % 4) bin.push_back('\0');
+        while (bin.size() % 4)
+            bin.push_back('\0');
     };
     size_t posOff = bin.size();
     append(g.positions.data(), g.positions.size() * 4);
@@ -101,11 +105,12 @@ inline std::pair<nlohmann::json, std::string> Build(const Geometry& g, const Opt
     j["asset"] = {{"version", "2.0"}};
     j["scene"] = 0;
     j["scenes"] = json::array({{{"nodes", {0}}}});
-    j["nodes"] = json::array({{{"name", "Root"}, {"children", {1}}},
-                              {{"name", o.nodeName}, {"mesh", 0},
-                               {"translation", {o.translation[0], o.translation[1], o.translation[2]}}}});
+    j["nodes"] = json::array(
+        {{{"name", "Root"}, {"children", {1}}},
+         {{"name", o.nodeName}, {"mesh", 0}, {"translation", {o.translation[0], o.translation[1], o.translation[2]}}}});
     json attrs = {{"POSITION", 0}, {"NORMAL", 1}, {"TEXCOORD_0", 2}};
-    j["meshes"] = json::array({{{"name", "Cube"}, {"primitives", json::array({{{"attributes", attrs}, {"indices", 3}, {"material", 0}}})}}});
+    j["meshes"] = json::array(
+        {{{"name", "Cube"}, {"primitives", json::array({{{"attributes", attrs}, {"indices", 3}, {"material", 0}}})}}});
     json pbr = {{"baseColorFactor", {o.color[0], o.color[1], o.color[2], o.color[3]}}};
     if (!o.textureDataUri.empty()) {
         pbr["baseColorTexture"] = {{"index", 0}};
@@ -117,11 +122,16 @@ inline std::pair<nlohmann::json, std::string> Build(const Geometry& g, const Opt
                                     {{"buffer", 0}, {"byteOffset", nOff}, {"byteLength", g.normals.size() * 4}},
                                     {{"buffer", 0}, {"byteOffset", uvOff}, {"byteLength", g.uvs.size() * 4}},
                                     {{"buffer", 0}, {"byteOffset", iOff}, {"byteLength", g.indices.size() * 2}}});
-    j["accessors"] = json::array({{{"bufferView", 0}, {"componentType", 5126}, {"count", count}, {"type", "VEC3"},
-                                   {"min", {lo[0], lo[1], lo[2]}}, {"max", {hi[0], hi[1], hi[2]}}},
-                                  {{"bufferView", 1}, {"componentType", 5126}, {"count", count}, {"type", "VEC3"}},
-                                  {{"bufferView", 2}, {"componentType", 5126}, {"count", count}, {"type", "VEC2"}},
-                                  {{"bufferView", 3}, {"componentType", 5123}, {"count", g.indices.size()}, {"type", "SCALAR"}}});
+    j["accessors"] =
+        json::array({{{"bufferView", 0},
+                      {"componentType", 5126},
+                      {"count", count},
+                      {"type", "VEC3"},
+                      {"min", {lo[0], lo[1], lo[2]}},
+                      {"max", {hi[0], hi[1], hi[2]}}},
+                     {{"bufferView", 1}, {"componentType", 5126}, {"count", count}, {"type", "VEC3"}},
+                     {{"bufferView", 2}, {"componentType", 5126}, {"count", count}, {"type", "VEC2"}},
+                     {{"bufferView", 3}, {"componentType", 5123}, {"count", g.indices.size()}, {"type", "SCALAR"}}});
     return {j, bin};
 }
 
@@ -130,8 +140,10 @@ inline std::pair<nlohmann::json, std::string> Build(const Geometry& g, const Opt
 inline std::string Gltf(const Geometry& g, const Options& o, std::string* binaryOut = nullptr) {
     auto [j, bin] = Build(g, o);
     j["buffers"] = nlohmann::json::array(
-        {{{"byteLength", bin.size()}, {"uri", o.bufferUri.empty() ? "data:application/octet-stream;base64," + Base64(bin) : o.bufferUri}}});
-    if (binaryOut) *binaryOut = bin;
+        {{{"byteLength", bin.size()},
+          {"uri", o.bufferUri.empty() ? "data:application/octet-stream;base64," + Base64(bin) : o.bufferUri}}});
+    if (binaryOut)
+        *binaryOut = bin;
     return j.dump();
 }
 
@@ -139,8 +151,10 @@ inline std::string Glb(const Geometry& g, const Options& o) {
     auto [j, bin] = Build(g, o);
     j["buffers"] = nlohmann::json::array({{{"byteLength", bin.size()}}});
     std::string text = j.dump();
-    while (text.size() % 4) text.push_back(' ');
-    while (bin.size() % 4) bin.push_back('\0');
+    while (text.size() % 4)
+        text.push_back(' ');
+    while (bin.size() % 4)
+        bin.push_back('\0');
     auto u32 = [](std::string& s, uint32_t v) { s.append(reinterpret_cast<const char*>(&v), 4); };
     std::string out = "glTF";
     u32(out, 2);

@@ -1,7 +1,7 @@
+#include "engine/render/Model.h"
 #include "engine/core/Node.h"
 #include "engine/core/Runtime.h"
 #include "engine/render/MeshRenderer.h"
-#include "engine/render/Model.h"
 #include "tests/engine/render/GltfBuilder.h"
 
 #include <gtest/gtest.h>

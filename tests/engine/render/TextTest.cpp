@@ -11,7 +11,8 @@ namespace {
 class TextLayoutTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!TextEngine::HasFonts()) GTEST_SKIP() << "no Noto fonts on this machine";
+        if (!TextEngine::HasFonts())
+            GTEST_SKIP() << "no Noto fonts on this machine";
         TextEngine::SetLanguage("en");
         style.fontSize = 20;
         style.color = Color::White();
@@ -36,21 +37,23 @@ TEST(RichText, TagsAreRemovedAndMalformedOnesStay) {
                  {"a < b", "a < b"},
                  {"<color=#12>x</color>", "<color=#12>x</color>"},
                  {"<b>open", "open"}};
-    for (const auto& c : cases) EXPECT_EQ(TextEngine::StripTags(c.in), c.out) << c.in;
+    for (const auto& c : cases)
+        EXPECT_EQ(TextEngine::StripTags(c.in), c.out) << c.in;
 }
 
 TEST_F(TextLayoutTest, EveryScriptFindsItsGlyphs) {
     struct Case {
         const char* language;
         const char* text;
-    } cases[] = {{"en", "Hello, world"}, {"ru", "Привет, мир"},  {"ja", "こんにちは世界"},
+    } cases[] = {{"en", "Hello, world"}, {"ru", "Привет, мир"},   {"ja", "こんにちは世界"},
                  {"ko", "안녕하세요"},   {"zh-Hans", "简体中文"}, {"zh-Hant", "繁體中文"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
         TextEngine::SetLanguage(c.language);
         TextLayout l = Lay(c.text);
         EXPECT_FALSE(l.glyphs.empty());
-        for (const auto& g : l.glyphs) EXPECT_NE(g.glyph, 0u) << "no missing-glyph boxes";
+        for (const auto& g : l.glyphs)
+            EXPECT_NE(g.glyph, 0u) << "no missing-glyph boxes";
         EXPECT_GT(l.size.x, 20.0f);
         EXPECT_EQ(l.lines.size(), 1u);
     }
@@ -68,7 +71,8 @@ TEST_F(TextLayoutTest, FaceFollowsTheLanguageAndFallsBackPerGlyph) {
     ASSERT_EQ(mixed.glyphs.size(), 4u) << "the space has no glyph to draw";
     EXPECT_EQ(mixed.glyphs[0].face, mixed.glyphs[1].face);
     EXPECT_NE(mixed.glyphs[0].face, mixed.glyphs[2].face) << "CJK characters fall back to the CJK face";
-    for (const auto& g : mixed.glyphs) EXPECT_NE(g.glyph, 0u);
+    for (const auto& g : mixed.glyphs)
+        EXPECT_NE(g.glyph, 0u);
 }
 
 TEST_F(TextLayoutTest, SizeTagEnlargesItsCharactersAndTheirLine) {

@@ -1,7 +1,7 @@
+#include "engine/render/Texture.h"
 #include "engine/io/Resources.h"
 #include "engine/render/ResourceLoaders.h"
 #include "engine/render/Sprite.h"
-#include "engine/render/Texture.h"
 
 #include <gtest/gtest.h>
 

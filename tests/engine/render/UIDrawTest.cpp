@@ -24,10 +24,13 @@ bool Covers(const UIDrawList& list, Vector2 pt) {
     const auto& ix = list.Indices();
     for (size_t i = 0; i + 2 < ix.size(); i += 3) {
         Vector2 a = v[ix[i]].position, b = v[ix[i + 1]].position, c = v[ix[i + 2]].position;
-        auto side = [](Vector2 p, Vector2 q, Vector2 r) { return (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x); };
+        auto side = [](Vector2 p, Vector2 q, Vector2 r) {
+            return (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x);
+        };
         float d1 = side(a, b, pt), d2 = side(b, c, pt), d3 = side(c, a, pt);
-        bool neg = d1 < 0 || d2 < 0 || d3 < 0, pos = d1 > 0 || d2 > 0 || d3 > 0;
-        if (!(neg && pos)) return true;
+        bool neg = d1 < 0 || d2 < 0 || d3<0, pos = d1> 0 || d2 > 0 || d3 > 0;
+        if (!(neg && pos))
+            return true;
     }
     return false;
 }
@@ -131,7 +134,8 @@ TEST_F(UIDrawFixture, TransformAndPreserveAspectPlaceTheQuad) {
 }
 
 TEST_F(UIDrawFixture, OneDrawPerAtlasWhenNothingForcesAnOrder) {
-    if (!TextEngine::HasFonts()) GTEST_SKIP() << "no fonts";
+    if (!TextEngine::HasFonts())
+        GTEST_SKIP() << "no fonts";
     // Buttons: an image with a label on it, side by side.
     for (int i = 0; i < 10; ++i) {
         auto d = Image({i * 50.0f, 0, 40, 40}, panel.get());
@@ -181,7 +185,8 @@ TEST_F(UIDrawFixture, ClipsIntersectAndDropWhatLiesOutside) {
 }
 
 TEST_F(UIDrawFixture, TextGlyphsSitInsideTheirRectangleWithAtlasCoordinates) {
-    if (!TextEngine::HasFonts()) GTEST_SKIP() << "no fonts";
+    if (!TextEngine::HasFonts())
+        GTEST_SKIP() << "no fonts";
     UITextDraw t;
     t.rect = {0, 0, 200, 50};
     t.text = "Hello";

@@ -78,7 +78,7 @@ TEST_F(UITest, RectTransformPlacesItselfByAnchorsPivotAndOffsets) {
     RectTransform& c = R(child);
     c.SetAnchors({0, 0}, {1, 0}); // bottom edge, stretched across
     c.SetPivot({0.5f, 0});
-    c.SetSizeDelta({-40, 100});   // 20 in from each side, 100 high
+    c.SetSizeDelta({-40, 100}); // 20 in from each side, 100 high
     c.SetAnchoredPosition({0, 10});
     ExpectNear(c.Size(), {560, 100});
     ExpectNear(c.OffsetMin(), {20, 10});
@@ -414,7 +414,8 @@ TEST_F(UITest, AUIPrefabWiresItsReferencesAndAMissingPathFailsWithThePath) {
         Prefab::Instantiate(bad, canvasNode);
         FAIL() << "a reference to a missing node must fail";
     } catch (const PrefabError& e) {
-        EXPECT_NE(std::string(e.what()).find("names \"Content/Missing\", which does not exist"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("names \"Content/Missing\", which does not exist"), std::string::npos)
+            << e.what();
     }
     Json wrongEnum = good;
     wrongEnum["components"][0]["fields"]["type"] = "Diagonal";

@@ -1,6 +1,7 @@
 #include "game/board/Item.h"
 #include "game/flow/GameController.h"
 #include "game/foundation/ResourceManager.h"
+#include "game/tables/GameData.h"
 
 #include "engine/core/Node.h"
 #include "engine/core/Runtime.h"
@@ -168,9 +169,10 @@ TEST_F(ItemTest, ReAlignmentEndsByItself) {
     SetGameState(GameState::Gaming);
     rt.RunFor(0.4);
     item->ResetRotation(0.2f);
-    rt.RunFor(0.25);
+    rt.RunFor(0.2);
     EXPECT_FALSE(item->isResetItemRotation);
-    EXPECT_LT(engine::Quaternion::Angle(item->tr->LocalRotation(), engine::Quaternion::Identity()), 3.0f);
+    // Back at the tray angles, give or take the frame of spin after the end.
+    EXPECT_LT(engine::Quaternion::Angle(item->tr->LocalRotation(), engine::Quaternion::Identity()), 2.0f);
 }
 
 TEST_F(ItemTest, SelectingDuringTheUnselectTweenTakesOverFromThere) {
@@ -291,6 +293,50 @@ TEST_F(ItemTest, ReleasingPhysicsThenTheItem) {
     item->Release();
     rt.RunFrames(1);
     EXPECT_FALSE(node);
+}
+
+// The shipped item resources, as the board drops them: 90 items in batches into a walled play area
+// of a 1080 x 1920 screen under doubled gravity; after ten seconds all lie inside.
+TEST_F(ItemTest, ShippedItemsDroppedIntoThePlayAreaStayInside) {
+    engine::Physics::SetGravity(engine::Physics::Gravity() * 2);
+    const float w = 10.8f, h = 11.2f, wall = 1.0f, height = 4.0f;
+    auto box = [](const char* name, Vector3 at, Vector3 size) {
+        Node* n = Node::Create(name);
+        n->GetTransform().SetPosition(at);
+        n->AddComponent<engine::BoxCollider>()->SetSize(size);
+    };
+    box("Floor", {0, -wall / 2, 0}, {w + 2 * wall, wall, h + 2 * wall});
+    box("Left", {-w / 2 - wall / 2, height / 2, 0}, {wall, height, h});
+    box("Right", {w / 2 + wall / 2, height / 2, 0}, {wall, height, h});
+    box("Bottom", {0, height / 2, -h / 2 - wall / 2}, {w, height, wall});
+    box("Top", {0, height / 2, h / 2 + wall / 2}, {w, height, wall});
+    Node* content = Node::Create("ItemContent");
+    const auto& table = GameData::ItemInfoDic();
+    std::vector<Item*> items;
+    auto kind = table.begin();
+    for (int batch = 0; batch < 15; ++batch) {
+        for (int k = 0; k < 6; ++k, ++kind) {
+            if (kind == table.end())
+                kind = table.begin();
+            const XlsxInfo::ItemInfo& record = kind->second;
+            Item* item = ResourceManager::LoadAsset<Item>(record.pathName + record.prefabName, true, content);
+            ASSERT_NE(item, nullptr) << record.prefabName;
+            item->GetNode().SetActive(false);
+            item->Init(record.Clone());
+            item->tr->SetPosition({-3.5f + 1.4f * static_cast<float>(k), height - 0.5f, -2.0f + 0.8f * (batch % 5)});
+            item->GetNode().SetActive(true);
+            items.push_back(item);
+        }
+        rt.RunFor(0.3);
+    }
+    rt.RunFor(10.0);
+    for (Item* item : items) {
+        Vector3 p = item->tr->Position();
+        EXPECT_TRUE(p.x > -w / 2 && p.x < w / 2 && p.z > -h / 2 && p.z < h / 2 && p.y > 0 && p.y < height)
+            << item->itemInfo.prefabName << " at " << p;
+        EXPECT_EQ(item->State, Item::ItemState::Idle);
+    }
+    EXPECT_FALSE(items.front()->meshRenderers.empty());
 }
 
 } // namespace

@@ -1,9 +1,9 @@
+#include "game/foundation/AssetBundleManager.h"
 #include "engine/anim/AssetRef.h"
 #include "engine/core/Runtime.h"
 #include "engine/io/PrefabAsset.h"
 #include "engine/render/Material.h"
 #include "engine/ui/AssetBundle.h"
-#include "game/foundation/AssetBundleManager.h"
 #include "game/foundation/Dbg.h"
 #include "tests/support/LogCapture.h"
 
@@ -41,7 +41,8 @@ struct AssetBundleManagerTest : ::testing::Test {
         return b.Build();
     }
     void Write(const char* name, std::string bytes, bool invert = true) {
-        if (invert) BundleFile::InvertPrefix(bytes);
+        if (invert)
+            BundleFile::InvertPrefix(bytes);
         std::ofstream(dir / name, std::ios::binary) << bytes;
     }
     AssetBundleManager* LoadAll() {
@@ -101,7 +102,8 @@ TEST_F(AssetBundleManagerTest, ADamagedBundleIsLoggedAndLeavesItsFlagUnset) {
     EXPECT_FALSE(m->windowBundle);
     EXPECT_FALSE(m->isMaterialsInited);
     EXPECT_TRUE(log.HasError("the \"windows\" bundle cannot be opened: AssetBundle::LoadFromMemory(): "));
-    EXPECT_TRUE(log.HasError("the \"materials\" bundle cannot be opened: AssetBundle::LoadFromMemory(): not an asset bundle"));
+    EXPECT_TRUE(
+        log.HasError("the \"materials\" bundle cannot be opened: AssetBundle::LoadFromMemory(): not an asset bundle"));
 }
 
 TEST(AssetBundleTest, EveryDamageIsCaughtBeforeTheBundleOpens) {

@@ -1,3 +1,4 @@
+#include "game/ui/UIManager.h"
 #include "engine/anim/Animator.h"
 #include "engine/core/Node.h"
 #include "engine/core/Prefab.h"
@@ -8,7 +9,6 @@
 #include "engine/ui/Image.h"
 #include "game/foundation/AssetBundleManager.h"
 #include "game/foundation/Dbg.h"
-#include "game/ui/UIManager.h"
 #include "game/ui/UIMaskManager.h"
 #include "tests/support/LogCapture.h"
 
@@ -130,7 +130,8 @@ struct UIManagerTest : ::testing::Test {
 
     template <class W> W* Add(const std::string& name, bool animated) {
         Node* n = Node::CreateWith<RectTransform>(name, ui->windows.Get());
-        if (animated) n->AddComponent<Animator>()->controller = controller;
+        if (animated)
+            n->AddComponent<Animator>()->controller = controller;
         W* w = n->AddComponent<W>();
         ui->InitWindow(w);
         return w;
@@ -365,8 +366,8 @@ TEST_F(UIManagerTest, ADuplicateNameIsLoggedAndTheRegistryKeepsTheFirst) {
     Node* n = Node::CreateWith<RectTransform>("B", ui->windows.Get());
     auto* second = n->AddComponent<TestPopupWindow>();
     ui->InitWindow(second);
-    EXPECT_TRUE(log.HasError(
-        "allWindows already has TestPopupWindow,contains script name is :TestPopupWindow, new script name is :TestPopupWindow"));
+    EXPECT_TRUE(log.HasError("allWindows already has TestPopupWindow,contains script name is :TestPopupWindow, new "
+                             "script name is :TestPopupWindow"));
     EXPECT_EQ(ui->allWindows["TestPopupWindow"], first);
 }
 
@@ -422,9 +423,9 @@ TEST_F(UIManagerTest, TheLogicalResolutionMatchesWidthOnTallScreensAndHeightOnWi
         Vector2Int resolution;
         float match;
     };
-    for (const Case& c : {Case{1080, 2400, {1080, 2400}, 0}, Case{1080, 1920, {1080, 1920}, 0},
-                          Case{720, 1280, {1080, 1920}, 0}, Case{1536, 2048, {1440, 1920}, 1},
-                          Case{2048, 1536, {2560, 1920}, 1}}) {
+    for (const Case& c :
+         {Case{1080, 2400, {1080, 2400}, 0}, Case{1080, 1920, {1080, 1920}, 0}, Case{720, 1280, {1080, 1920}, 0},
+          Case{1536, 2048, {1440, 1920}, 1}, Case{2048, 1536, {2560, 1920}, 1}}) {
         ui->ComputeResolution({c.w, c.h});
         EXPECT_EQ(ui->Resolution, c.resolution) << c.w << "x" << c.h;
         EXPECT_EQ(ui->canvasScaler->matchWidthOrHeight, c.match) << c.w << "x" << c.h;

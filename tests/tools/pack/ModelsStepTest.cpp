@@ -1,0 +1,175 @@
+// trayfall-pack models: one model and one item resource per kind, and the content rules.
+#include "engine/core/Node.h"
+#include "engine/core/Runtime.h"
+#include "engine/io/PrefabAsset.h"
+#include "engine/io/Resources.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Model.h"
+#include "game/board/Item.h"
+#include "game/tables/ItemSizeClass.h"
+#include "tools/pack/PackStep.h"
+#include "trayfall/BuildSettings.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+using ::testing::HasSubstr;
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+class ModelsStepTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("trayfall-modelsstep-" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root / "content" / "tables");
+        fs::copy(fs::path(TRAYFALL_SOURCE_DIR) / "content" / "models", root / "content" / "models");
+        fs::copy(fs::path(TRAYFALL_SOURCE_DIR) / "content" / "tables" / "ItemInfo.json",
+                 root / "content" / "tables" / "ItemInfo.json");
+        savedRoot = engine::Resources::Root();
+    }
+    void TearDown() override {
+        engine::Resources::SetRoot(savedRoot);
+        engine::Model::ClearCache();
+        fs::remove_all(root);
+    }
+    int Run() {
+        out.str("");
+        err.str("");
+        pack::PackContext ctx{root / "content", root / "assets", buildsettings::TableKey, {}, out, err};
+        return pack::PackSteps().at("models").run(ctx);
+    }
+    Json Read(const std::string& category) {
+        std::ifstream in(root / "content" / "models" / (category + ".json"));
+        return Json::parse(in);
+    }
+    void Write(const std::string& category, const Json& j) {
+        std::ofstream(root / "content" / "models" / (category + ".json")) << j.dump(1);
+    }
+    std::vector<Json> Table() {
+        std::ifstream in(root / "content" / "tables" / "ItemInfo.json");
+        auto rows = Json::parse(in)["data"];
+        return {rows.begin(), rows.end()};
+    }
+
+    fs::path root, savedRoot;
+    std::ostringstream out, err;
+};
+
+TEST_F(ModelsStepTest, EveryKindGetsAModelOfItsSizeAndAnItemResource) {
+    ASSERT_EQ(Run(), 0) << err.str();
+    engine::Resources::SetRoot(root / "assets" / "Resources");
+    engine::Runtime rt;
+    auto rows = Table();
+    ASSERT_EQ(rows.size(), 70u);
+    for (const Json& row : rows) {
+        std::string name = row["prefabName"].get<std::string>();
+        SCOPED_TRACE(name);
+        auto model = engine::Resources::Load<engine::Model>("Models\\Items\\" + name);
+        ASSERT_TRUE(model);
+        engine::Vector3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
+        for (auto& mesh : model->meshes)
+            for (auto& v : mesh->vertices) {
+                lo = {std::min(lo.x, v.position.x), std::min(lo.y, v.position.y), std::min(lo.z, v.position.z)};
+                hi = {std::max(hi.x, v.position.x), std::max(hi.y, v.position.y), std::max(hi.z, v.position.z)};
+            }
+        engine::Vector3 size = hi - lo;
+        float extent = ItemSizeClass::NominalExtent[static_cast<size_t>(row["itemSize"].get<int>())];
+        EXPECT_NEAR(size.x, extent, 2e-3f) << "long axis along x, at the class's extent";
+        EXPECT_LE(size.y, size.x + 2e-3f);
+        EXPECT_LE(size.z, size.x + 2e-3f);
+        EXPECT_NEAR((hi.x + lo.x) / 2, 0, 2e-3f);
+
+        auto prefab = engine::Resources::Load<engine::PrefabAsset>(row["pathName"].get<std::string>() + name);
+        ASSERT_TRUE(prefab);
+        engine::Node* node = prefab->Instantiate();
+        auto* item = node->GetComponent<Item>();
+        ASSERT_TRUE(item);
+        EXPECT_EQ(node->Layer(), engine::LayerMask::NameToLayer("Item"));
+        EXPECT_TRUE(node->GetComponent<engine::Rigidbody>());
+        auto* hull = node->GetComponent<engine::ConvexHullCollider>();
+        ASSERT_TRUE(hull);
+        EXPECT_GE(hull->Points().size(), 6u);
+        EXPECT_LE(hull->Points().size(), 48u);
+        item->InitComponent();
+        EXPECT_FALSE(item->meshRenderers.empty()) << "the model is shown";
+        item->SetOutlineFactor(0.1f);
+        EXPECT_FLOAT_EQ(item->meshRenderers[0]->materials[0]->GetFloat("_OutlineFactor"), 0.1f);
+        rt.DestroyImmediate(node);
+    }
+}
+
+TEST_F(ModelsStepTest, SameContentLeavesTheFilesAlone) {
+    ASSERT_EQ(Run(), 0);
+    fs::path file = root / "assets" / "Resources" / "Items" / "Toy_Dice.prefab";
+    auto stamp = fs::last_write_time(file);
+    std::ifstream first(file);
+    std::string before((std::istreambuf_iterator<char>(first)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(Run(), 0);
+    std::ifstream second(file);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(second)), std::istreambuf_iterator<char>()), before);
+    EXPECT_EQ(fs::last_write_time(file), stamp);
+}
+
+struct BadContent {
+    const char* name;
+    std::function<void(Json& fruit)> edit;
+    const char* message;
+};
+
+class ModelsStepRules : public ModelsStepTest, public ::testing::WithParamInterface<BadContent> {};
+
+TEST_P(ModelsStepRules, BadContentFailsTheStepWithItsReason) {
+    Json fruit = Read("Fruit");
+    GetParam().edit(fruit);
+    Write("Fruit", fruit);
+    EXPECT_EQ(Run(), 1);
+    EXPECT_THAT(err.str(), HasSubstr(GetParam().message));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, ModelsStepRules,
+    ::testing::Values(
+        BadContent{"MissingKind", [](Json& f) { f.erase("Plum"); },
+                   "models/Fruit.json: no description of \"Plum\", which the item table lists"},
+        BadContent{"UnknownKind", [](Json& f) { f["Kiwi"] = f["Plum"]; },
+                   "Fruit.json: \"Kiwi\" is no kind of the item table"},
+        BadContent{"UnknownShape", [](Json& f) { f["Plum"]["parts"][0]["shape"] = "star"; },
+                   "Fruit.json: Plum.parts[0] has the unknown shape \"star\" (sphere, box, cylinder, cone, torus)"},
+        BadContent{"BadColour", [](Json& f) { f["Plum"]["parts"][0]["color"] = "purple"; },
+                   "Fruit.json: Plum.parts[0].color must be a colour \"#RRGGBB\""},
+        BadContent{"BadSize",
+                   [](Json& f) {
+                       f["Plum"]["parts"][0]["size"] = Json::array({1, 0, 1});
+                   },
+                   "Fruit.json: Plum.parts[0].size must be above 0"},
+        BadContent{"NoParts", [](Json& f) { f["Plum"]["parts"] = Json::array(); },
+                   "Fruit.json: Plum needs a non-empty \"parts\" list"},
+        BadContent{"SameShapeOtherColour",
+                   [](Json& f) {
+                       f["Plum"] = f["Apple"];
+                       for (auto& p : f["Plum"]["parts"])
+                           p["color"] = "#123456";
+                   },
+                   "Fruit_Apple has the shape of Fruit_Plum (same primitives and proportions): kinds must differ in "
+                   "shape"},
+        BadContent{"SameColoursOtherShape",
+                   [](Json& f) {
+                       f["Plum"] = f["Orange"];
+                       f["Plum"]["parts"][0]["size"] = Json::array({1, 0.7, 1});
+                   },
+                   "Fruit_Orange has the colours of Fruit_Plum: kinds of a category must differ in colour"}),
+    [](const ::testing::TestParamInfo<BadContent>& info) { return info.param.name; });
+
+} // namespace
