@@ -106,12 +106,12 @@ std::shared_ptr<AnimationClip> AnimationClip::FromJson(const Json& j, std::strin
             where += " (" + curve.property + ")";
             if (!cj.contains("keys") || !cj["keys"].is_array() || cj["keys"].empty())
                 return fail(where + " needs a list of \"keys\"");
-            Ease defaultEase = Ease::Linear;
+            KeyEase defaultEase = KeyEase::Linear;
             if (cj.contains("ease") &&
                 !(cj["ease"].is_string() && Easing::FromName(cj["ease"].get<std::string>(), defaultEase)))
                 return fail(where + " has an unknown ease");
             if (curve.property == "active")
-                defaultEase = Ease::Step;
+                defaultEase = KeyEase::Step;
             int dims = -1;
             for (auto& k : cj["keys"]) {
                 if (!k.is_array() || k.size() < 2 || k.size() > 3 || !k[0].is_number())
@@ -181,7 +181,7 @@ Json AnimationClip::ToJson() const {
                     v.push_back(Get(k.value, i));
             }
             Json kj = Json::array({k.time, v});
-            if (k.ease != Ease::Linear)
+            if (k.ease != KeyEase::Linear)
                 kj.push_back(Easing::Name(k.ease));
             keysJ.push_back(kj);
         }

@@ -37,7 +37,7 @@ namespace engine {
 struct Keyframe {
     float time = 0;
     Vector4 value;
-    Ease ease = Ease::Linear;
+    KeyEase ease = KeyEase::Linear;
 };
 
 struct AnimationCurve {

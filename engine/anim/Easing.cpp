@@ -28,57 +28,57 @@ float Bounce(float t) {
 }
 } // namespace
 
-float Easing::Evaluate(Ease ease, float t) {
+float Easing::Evaluate(KeyEase ease, float t) {
     t = Mathf::Clamp01(t);
     const float c1 = 1.70158f, c2 = c1 * 1.525f, c3 = c1 + 1;
     switch (ease) {
-    case Ease::Linear:
+    case KeyEase::Linear:
         return t;
-    case Ease::Step:
+    case KeyEase::Step:
         return t < 1 ? 0.0f : 1.0f;
-    case Ease::Smooth:
+    case KeyEase::Smooth:
         return t * t * (3 - 2 * t);
-    case Ease::InQuad:
+    case KeyEase::InQuad:
         return t * t;
-    case Ease::OutQuad:
+    case KeyEase::OutQuad:
         return 1 - (1 - t) * (1 - t);
-    case Ease::InOutQuad:
+    case KeyEase::InOutQuad:
         return t < 0.5f ? 2 * t * t : 1 - std::pow(-2 * t + 2, 2.0f) / 2;
-    case Ease::InCubic:
+    case KeyEase::InCubic:
         return t * t * t;
-    case Ease::OutCubic:
+    case KeyEase::OutCubic:
         return 1 - std::pow(1 - t, 3.0f);
-    case Ease::InOutCubic:
+    case KeyEase::InOutCubic:
         return t < 0.5f ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3.0f) / 2;
-    case Ease::InBack:
+    case KeyEase::InBack:
         return c3 * t * t * t - c1 * t * t;
-    case Ease::OutBack:
+    case KeyEase::OutBack:
         return 1 + c3 * std::pow(t - 1, 3.0f) + c1 * std::pow(t - 1, 2.0f);
-    case Ease::InOutBack:
+    case KeyEase::InOutBack:
         return t < 0.5f ? (std::pow(2 * t, 2.0f) * ((c2 + 1) * 2 * t - c2)) / 2
                         : (std::pow(2 * t - 2, 2.0f) * ((c2 + 1) * (t * 2 - 2) + c2) + 2) / 2;
-    case Ease::OutElastic: {
+    case KeyEase::OutElastic: {
         if (t <= 0 || t >= 1)
             return t;
         const float c4 = 2 * Mathf::PI / 3;
         return std::pow(2.0f, -10 * t) * std::sin((t * 10 - 0.75f) * c4) + 1;
     }
-    case Ease::OutBounce:
+    case KeyEase::OutBounce:
         return Bounce(t);
     }
     return t;
 }
 
-bool Easing::FromName(std::string_view name, Ease& out) {
+bool Easing::FromName(std::string_view name, KeyEase& out) {
     for (size_t i = 0; i < std::size(kNames); ++i)
         if (name == kNames[i]) {
-            out = static_cast<Ease>(i);
+            out = static_cast<KeyEase>(i);
             return true;
         }
     return false;
 }
 
-const char* Easing::Name(Ease ease) {
+const char* Easing::Name(KeyEase ease) {
     size_t i = static_cast<size_t>(ease);
     return i < std::size(kNames) ? kNames[i] : "linear";
 }

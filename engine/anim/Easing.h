@@ -5,7 +5,8 @@
 
 namespace engine {
 
-enum class Ease {
+// Keyframe easing (it has Step and Smooth, which tweens do not); tweens use engine::Ease.
+enum class KeyEase {
     Linear,
     Step,
     Smooth,
@@ -23,10 +24,10 @@ enum class Ease {
 };
 
 namespace Easing {
-float Evaluate(Ease ease, float t);
+float Evaluate(KeyEase ease, float t);
 // "linear", "step", "smooth", "inQuad", "outBack", ...; false for an unknown name.
-bool FromName(std::string_view name, Ease& out);
-const char* Name(Ease ease);
+bool FromName(std::string_view name, KeyEase& out);
+const char* Name(KeyEase ease);
 } // namespace Easing
 
 } // namespace engine

@@ -38,6 +38,14 @@ void LookAt2D(Transform& t, Vector3 target, float angle) {
     t.SetEulerAngles({0, 0, deg});
 }
 
+bool HasParameter(const engine::Animator& controller, std::string_view name, engine::AnimatorControllerParameterType type) {
+    return controller.HasParameter(name, type);
+}
+
+float GetCurAnimationClipLength(const engine::Animator& controller) {
+    return controller.GetCurrentAnimatorStateInfo(0).length;
+}
+
 Transform* FindChildRecursive(const Transform& parent, std::string_view name) {
     for (size_t i = 0; i < parent.ChildCount(); ++i) {
         Transform* c = parent.GetChild(i);

@@ -1,6 +1,7 @@
 // Scene-node helpers of Extensions: re-parenting, one-component setters, 2D look-at and searches.
 #pragma once
 
+#include "engine/anim/Animator.h"
 #include "engine/core/Math.h"
 #include "engine/core/Node.h"
 #include "engine/core/Transform.h"
@@ -33,6 +34,12 @@ void SetPosition2D(engine::Transform& t, engine::Vector2 p);
 
 // Turns about z only, to atan2(dy, dx) in degrees + angle - 90.
 void LookAt2D(engine::Transform& t, engine::Vector3 target, float angle);
+
+// Whether the animation controller declares a parameter of that name and type (windows check it
+// before setting a trigger).
+bool HasParameter(const engine::Animator& controller, std::string_view name, engine::AnimatorControllerParameterType type);
+// Length in seconds of the state now playing on layer 0.
+float GetCurAnimationClipLength(const engine::Animator& controller);
 
 // A direct child of that name; else the same search in each child in turn (first found wins).
 engine::Transform* FindChildRecursive(const engine::Transform& parent, std::string_view name);

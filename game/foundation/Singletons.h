@@ -1,10 +1,14 @@
 // Base classes of the game's managers and scene components.
 #pragma once
 
+#include "engine/anim/Animator.h"
 #include "engine/core/Component.h"
 #include "engine/core/Node.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Transform.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 
 #include <cxxabi.h>
 #include <cstdlib>
@@ -14,11 +18,16 @@
 #include <typeindex>
 
 // A component that finds the parts of its own node once and keeps them; it looks again when the
-// held part was destroyed. The UI and animation parts are reached with CachedComponent<T>().
+// held part was destroyed.
 class OptimizedComponent : public engine::Component {
 public:
     engine::Node& CachedGameObject() const { return GetNode(); }
     engine::Transform& CachedTransform() const { return GetTransform(); }
+    // None when the node is not a UI node.
+    engine::RectTransform* CachedRectTransform() const { return CachedComponent<engine::RectTransform>(); }
+    engine::Animator* CachedAnimator() const { return CachedComponent<engine::Animator>(); }
+    engine::Image* CachedImage() const { return CachedComponent<engine::Image>(); }
+    engine::Canvas* CachedCanvas() const { return CachedComponent<engine::Canvas>(); }
     // The component T on this node, looked up on first use and again after it was destroyed.
     template <class T> T* CachedComponent() const {
         auto& slot = cache_[std::type_index(typeid(T))];
