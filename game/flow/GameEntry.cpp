@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/io/Resources.h"
+#include "engine/physics/Physics.h"
 #include "game/flow/GameController.h"
 #include "game/foundation/Dbg.h"
 #include "game/foundation/ResourceManager.h"
@@ -55,6 +56,10 @@ void GameEntry::RunBootSteps() {
 
     Dbg::SetEnableProfile(false);
     Report(5, "profiling off");
+
+    engine::Physics::SetGravity(engine::Physics::Gravity() * 2.0f);
+    engine::Vector3 g = engine::Physics::Gravity();
+    Report(6, fmt::format("gravity doubled to ({}, {}, {})", g.x, g.y, g.z));
 
     GameController::Instance()->InitGame();
     Report(7, fmt::format("game controller initialised (state {})", ToString(GameController::Instance()->State)));

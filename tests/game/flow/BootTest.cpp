@@ -1,5 +1,6 @@
 #include "engine/core/Runtime.h"
 #include "engine/io/Resources.h"
+#include "engine/physics/Physics.h"
 #include "game/flow/GameController.h"
 #include "game/flow/GameEntry.h"
 #include "engine/io/Prefs.h"
@@ -28,9 +29,11 @@ struct BootTest : ::testing::Test {
 } // namespace
 
 TEST_F(BootTest, StepsRunOnceInTheirOrderAtTheEndOfTheFirstFrame) {
+    engine::Vector3 gravity = engine::Physics::Gravity();
     GameEntry* entry = GameEntry::Instance();
     EXPECT_TRUE(steps.empty());
     rt.RunFrames(1);
+    EXPECT_FLOAT_EQ(engine::Physics::Gravity().y, gravity.y * 2);
     ASSERT_TRUE(entry->Booted());
     std::vector<int> sorted = steps;
     std::sort(sorted.begin(), sorted.end());
