@@ -1,11 +1,13 @@
 #include "app/GameApp.h"
 
 #include "app/HostOptions.h"
+#include "app/WindowHostPresenter.h"
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
 #include "engine/core/Random.h"
 #include "engine/core/Runtime.h"
 #include "engine/io/DataDir.h"
+#include "engine/io/PrefabAsset.h"
 #include "engine/io/Prefs.h"
 #include "engine/io/Resources.h"
 #include "engine/platform/Window.h"
@@ -69,7 +71,19 @@ int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
     GameEntry::onBootStep = [&out](int step, const std::string& what) {
         out << "boot " << step << ": " << what << "\n";
     };
-    // The scene's boot object; everything else is created from it.
+    // The game's only scene (camera, light, UI root with its canvases, layers and masks, the three
+    // scene windows), then its boot object; everything else is created from those.
+    if (auto scene = engine::Resources::Load<engine::PrefabAsset>("Scenes/Game")) {
+        try {
+            scene->Instantiate();
+        } catch (const engine::PrefabError& e) {
+            out << "trayfall: the scene is broken: " << e.what() << "\n";
+            return 1;
+        }
+    } else {
+        out << "trayfall: the scene \"Scenes/Game\" is missing from " << assets->string() << "\n";
+        return 1;
+    }
     GameEntry::Instance();
 
     int frames = options.frames;
@@ -84,10 +98,16 @@ int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
         window.frames = frames;
         window.seconds = seconds;
         window.screenshotPath = options.screenshot;
+        // The host's ads, banner and vibrations drawn in the window, over the game.
+        auto windowPresenter = std::make_shared<WindowHostPresenter>(desktopHost);
+        desktopHost->AddPresenter(windowPresenter);
         int rc = engine::platform::RunWindowed(runtime, window);
         if (rc == 2) return 1;
-        // No window could be made: the run goes on headless.
-        if (rc != 0) windowed = false;
+        // No window could be made: the run goes on headless, with the console presenter only.
+        if (rc != 0) {
+            windowed = false;
+            desktopHost->RemovePresenter(windowPresenter);
+        }
     }
     if (!windowed) {
         if (!options.screenshot.empty()) out << "trayfall: --screenshot needs a window; none is written\n";

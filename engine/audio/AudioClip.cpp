@@ -13,10 +13,9 @@ namespace {
 std::atomic<uint64_t> nextClipId{1};
 
 const bool registered = [] {
-    Resources::RegisterLoader(typeid(AudioClip), {".wav", ".ogg"},
-                              [](const std::filesystem::path& file) -> std::shared_ptr<Asset> {
-                                  return AudioClip::Load(file.string());
-                              });
+    Resources::RegisterLoader(
+        typeid(AudioClip), {".wav", ".ogg"},
+        [](const std::filesystem::path& file) -> std::shared_ptr<Asset> { return AudioClip::Load(file.string()); });
     return true;
 }();
 } // namespace

@@ -116,7 +116,9 @@ void AudioSource::SetClip(std::shared_ptr<AudioClip> clip) {
     clip_ = std::move(clip);
 }
 
-std::string AudioSource::ClipName() const { return clip_ ? clip_->Name() : std::string(); }
+std::string AudioSource::ClipName() const {
+    return clip_ ? clip_->Name() : std::string();
+}
 
 void AudioSource::SetClipName(std::string name) {
     if (name.empty()) {
@@ -124,7 +126,8 @@ void AudioSource::SetClipName(std::string name) {
         return;
     }
     auto clip = Resources::Load<AudioClip>(name);
-    if (!clip) Log::Error("AudioSource::SetClipName(): no sound resource \"" + name + "\"");
+    if (!clip)
+        Log::Error("AudioSource::SetClipName(): no sound resource \"" + name + "\"");
     SetClip(std::move(clip));
 }
 

@@ -250,7 +250,9 @@ TRAYFALL_COMPONENT(Collider) {
         .Property("friction", &Collider::Friction, &Collider::SetFriction)
         .Property("bounciness", &Collider::Bounciness, &Collider::SetBounciness);
 }
-TRAYFALL_COMPONENT(BoxCollider) { type.Base<Collider>().Property("size", &BoxCollider::Size, &BoxCollider::SetSize); }
+TRAYFALL_COMPONENT(BoxCollider) {
+    type.Base<Collider>().Property("size", &BoxCollider::Size, &BoxCollider::SetSize);
+}
 TRAYFALL_COMPONENT(SphereCollider) {
     type.Base<Collider>().Property("radius", &SphereCollider::Radius, &SphereCollider::SetRadius);
 }

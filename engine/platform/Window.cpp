@@ -190,6 +190,23 @@ struct Session {
     std::vector<uint8_t> pixels;
     int capturedWidth = 0, capturedHeight = 0;
     bool guiStarted = false;
+    // A shake in progress: where the window rests and when the shake ends.
+    bool shaking = false;
+    int restX = 0, restY = 0;
+    double shakeStart = 0, shakeEnd = 0;
+
+    void StepShake(double now) {
+        if (!shaking)
+            return;
+        if (now >= shakeEnd) {
+            SDL_SetWindowPosition(window, restX, restY);
+            shaking = false;
+            return;
+        }
+        // Side to side every 1/60 s, a few points wide.
+        int step = static_cast<int>((now - shakeStart) * 60.0);
+        SDL_SetWindowPosition(window, restX + (step % 2 == 0 ? 4 : -4), restY);
+    }
 
     void UpdateMetrics() {
         SDL_GetWindowSize(window, &metrics.windowWidth, &metrics.windowHeight);
@@ -217,6 +234,9 @@ struct Session {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 };
+
+// The window of the running loop, for ShakeWindow.
+Session* openSession = nullptr;
 
 bool Open(Session& s, const WindowOptions& o, std::string& why) {
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
@@ -264,10 +284,12 @@ int RunWindowed(Runtime& rt, const WindowOptions& o) {
         Log::Error("platform::RunWindowed(): cannot open the window: " + why);
         return 1;
     }
+    openSession = &s;
     int eventsHook = rt.AddHook(
         FrameHook::Events,
         [&s, &rt](float) {
             s.UpdateMetrics();
+            s.StepShake(MonotonicSeconds());
             SDL_Event e;
             GuiBackend& gui = GetGuiBackend();
             while (SDL_PollEvent(&e)) {
@@ -320,6 +342,9 @@ int RunWindowed(Runtime& rt, const WindowOptions& o) {
     }
     rt.RemoveHook(eventsHook);
     rt.RemoveHook(renderHook);
+    if (s.shaking)
+        s.StepShake(s.shakeEnd);
+    openSession = nullptr;
 
     int result = 0;
     if (!o.screenshotPath.empty()) {
@@ -342,6 +367,23 @@ int RunWindowed(Runtime& rt, const WindowOptions& o) {
         }
     }
     return result;
+}
+
+bool ShakeWindow(int milliseconds) {
+    Session* s = openSession;
+    if (!s || milliseconds <= 0)
+        return false;
+    if (SDL_GetWindowFlags(s->window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED))
+        return false;
+    double now = MonotonicSeconds();
+    if (!s->shaking) {
+        SDL_GetWindowPosition(s->window, &s->restX, &s->restY);
+        s->shaking = true;
+        s->shakeStart = now;
+    }
+    s->shakeEnd = std::max(s->shakeEnd, now + milliseconds / 1000.0);
+    s->StepShake(now);
+    return true;
 }
 
 } // namespace engine::platform

@@ -39,6 +39,10 @@ bool ParseWindowSize(const std::string& text, int& width, int& height);
 // the screenshot could not be written.
 int RunWindowed(Runtime& runtime, const WindowOptions& options);
 
+// Shakes the open window from side to side for about `milliseconds` (a vibration pulse on the
+// desktop). False when there is nothing to shake: no window is open, or it is maximised or full screen.
+bool ShakeWindow(int milliseconds);
+
 // Sizes the pointer needs to turn window points into screen pixels (origin bottom-left).
 struct WindowMetrics {
     int windowWidth = 540, windowHeight = 960;     // points

@@ -10,6 +10,7 @@
 #include "engine/core/Math.h"
 #include "engine/tween/Tween.h"
 
+#include <concepts>
 #include <functional>
 #include <type_traits>
 #include <vector>

@@ -10,6 +10,7 @@
 #include "game/persistence/PlayerData.h"
 #include "game/platform/AdHelper.h"
 #include "game/platform/PlatformController.h"
+#include "game/ui/UIManager.h"
 
 #include <fmt/format.h>
 
@@ -49,6 +50,7 @@ void GameEntry::RunBootSteps() {
     Report(2, "device services started (the host was told the game is ready)");
 
     int notch = PlatformController::GetNotchHeight();
+    if (notch > 0) UIFrameWork::UIManager::Instance()->AdjustOffsetMax(static_cast<float>(-notch));
     Report(3, fmt::format("screen notch height {}", notch));
 
     engine::Application::SetTargetFrameRate(60);
@@ -78,6 +80,9 @@ void GameEntry::RunBootSteps() {
 
     PlayerData::RecordInstallVersion(buildInfo.InternalGameVersion);
     Report(9, fmt::format("install version {}", PlayerData::InstallVersion.Value()));
+
+    UIFrameWork::UIManager::Instance()->ShowWindow("LoadingWindow");
+    Report(12, "loading screen opened");
 
     booted_ = true;
 }

@@ -15,7 +15,8 @@ TEST(PhysicsPrefab, BodiesAndCollidersComeFromNodeTrees) {
     Floor();
     int layer = LayerMask::Add("PrefabItem");
     Json tree = Json::parse(R"({
-        "name": "Fruit_Cherry", "layer": )" + std::to_string(layer) + R"(,
+        "name": "Fruit_Cherry", "layer": )" +
+                            std::to_string(layer) + R"(,
         "transform": {"type": "Transform", "position": [0, 3, 0]},
         "components": [
             {"type": "Rigidbody", "fields": {"mass": 2, "useGravity": true, "angularDrag": 0.1}},

@@ -468,6 +468,27 @@ TEST_F(UIManagerTest, CreateWindowBuildsTheStandardSkeleton) {
     EXPECT_TRUE(log.HasError("UIManager::CreateWindow(): no window class named \"NewOne\""));
 }
 
+namespace {
+// Opens a window at the end of a frame, as the boot sequence does.
+struct EndOfFrameOpener : engine::Component {
+    engine::Routine Open() {
+        co_await engine::EndOfFrame();
+        UIManager::Instance()->ShowWindow("TestPopupWindow");
+    }
+};
+} // namespace
+
+TEST_F(UIManagerTest, AWindowOpenedAtTheEndOfAFrameStillWaitsForItsAnimation) {
+    auto* w = Add<TestPopupWindow>("A", true);
+    auto* opener = root->AddComponent<EndOfFrameOpener>();
+    opener->StartRoutine(opener->Open());
+    rt.RunFrames(2);
+    EXPECT_EQ(w->DisplayState(), DisplayState::Showing);
+    rt.RunFor(0.6);
+    EXPECT_EQ(w->DisplayState(), DisplayState::Show);
+    EXPECT_FALSE(log.HasError("animationTime Error"));
+}
+
 TEST(WindowParameterTest, ReadsMustMatchTheStoredTypeExactly) {
     EXPECT_EQ(WindowParameter(7).IntValue(), 7);
     EXPECT_EQ(WindowParameter(7).name, "defaultWindowParameter");
