@@ -251,7 +251,6 @@ void WindowHostPresenter::BuildOverlay() {
     Shape(Stretched("Backdrop", overlay), Palette::Backdrop);
 
     Node* card = Place("Card", overlay, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 30}, {CardWidth, CardHeight});
-    card_ = card;
     Shape(card, Palette::Card, rounded_, 48);
     AdBadge(card, rounded_, {0, 1}, {48, -48}, 56);
     Label(Place("Source", card, {1, 1}, {1, 1}, {1, 1}, {-48, -52}, {560, 48}), "Test ad \u00b7 desktop host", 30,

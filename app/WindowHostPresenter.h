@@ -72,7 +72,6 @@ private:
 
     engine::Ref<engine::Node> views_;
     engine::Ref<engine::Node> overlay_;
-    engine::Ref<engine::Node> card_;
     engine::Ref<engine::Text> title_;
     engine::Ref<engine::Text> countdown_;
     engine::Ref<engine::Text> unit_;

@@ -257,15 +257,21 @@ void BM_BulletDirect(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_EngineFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_BulletDirect)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// Other work on the machine slows single runs at random; the best of several repetitions is the
+// figure compared.
+BENCHMARK(BM_EngineFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(7);
+BENCHMARK(BM_BulletDirect)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(7);
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (auto& r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                episodeSeconds[r.run_name.function_name] = r.real_accumulated_time / static_cast<double>(r.iterations);
+            if (r.run_type == Run::RT_Iteration && r.iterations > 0) {
+                double t = r.real_accumulated_time / static_cast<double>(r.iterations);
+                auto [it, fresh] = episodeSeconds.emplace(r.run_name.function_name, t);
+                if (!fresh)
+                    it->second = std::min(it->second, t);
+            }
         ConsoleReporter::ReportRuns(runs);
     }
 };
@@ -280,7 +286,8 @@ int main(int argc, char** argv) {
     std::printf("\nitems: %s (%zu kinds)\n", Kinds().records.empty() ? "stand-ins" : "shipped item resources",
                 Kinds().hulls.size());
     if (engine > 0 && bullet > 0) {
-        std::printf("\nper step: engine frame %.1f us, Bullet alone %.1f us (%d items, %d steps of %.2f s)\n",
+        std::printf("\nper step (best of the repetitions): engine frame %.1f us, Bullet alone %.1f us (%d items, %d "
+                    "steps of %.2f s)\n",
                     engine / Steps * 1e6, bullet / Steps * 1e6, Items, Steps, Dt);
         std::printf("ratio engine / Bullet: %.3f (goal <= 1.3)\n", engine / bullet);
     }

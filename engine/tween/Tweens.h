@@ -54,7 +54,7 @@ template <class T>
 Tween To(const Object* target, std::type_identity_t<std::function<T()>> getter,
          std::type_identity_t<std::function<void(T)>> setter, T end, float duration);
 
-// Colour and alpha of anything with Color() and SetColor(Color): images, texts, sprites.
+// Colour and alpha of anything with Color() and SetColor(Color).
 template <class W>
 requires requires(W& w, engine::Color c) {
     { w.Color() } -> std::convertible_to<engine::Color>;
@@ -81,6 +81,26 @@ Tween FadeOf(W& w, float alpha, float duration) {
             p->SetColor(c);
         },
         alpha, duration);
+}
+
+// The same for anything with a public `color` field (the UI's Graphic: images and texts).
+template <class W>
+requires requires(W& w) {
+    { w.color } -> std::convertible_to<engine::Color>;
+}
+Tween ColorOf(W& w, engine::Color to, float duration) {
+    W* p = &w;
+    return To<engine::Color>(
+        p, [p] { return static_cast<engine::Color>(p->color); }, [p](engine::Color c) { p->color = c; }, to, duration);
+}
+template <class W>
+requires requires(W& w) {
+    { w.color } -> std::convertible_to<engine::Color>;
+}
+Tween FadeOf(W& w, float alpha, float duration) {
+    W* p = &w;
+    return To<float>(
+        p, [p] { return static_cast<engine::Color>(p->color).a; }, [p](float a) { p->color.a = a; }, alpha, duration);
 }
 
 // A free value from `from` to `to`, handed to `onValue` each step.

@@ -313,6 +313,24 @@ TEST_F(TweenFixture, ColourAndAlphaOfAnyObjectWithAColour) {
     EXPECT_EQ(Tweens::ActiveCount(), 0);
 }
 
+// Widgets that keep their colour in a public field, as the UI's graphics do.
+class Patch : public Component {
+public:
+    engine::Color color = engine::Color::White();
+};
+
+TEST_F(TweenFixture, ColourFieldsFadeToo) {
+    auto* patch = node->AddComponent<Patch>();
+    Tweens::FadeOf(*patch, 0, 0.2f).SetEase(Ease::Linear);
+    rt.RunFor(0.1);
+    EXPECT_NEAR(patch->color.a, 0.5f, 1e-3f);
+    Tweens::Kill(patch);
+    Tweens::ColorOf(*patch, {0, 0, 1, 1}, 0.2f);
+    rt.RunFor(0.2);
+    EXPECT_FLOAT_EQ(patch->color.r, 0);
+    EXPECT_FLOAT_EQ(patch->color.a, 1);
+}
+
 TEST_F(TweenFixture, KillingANestedTweenIsRefused) {
     LogCapture log;
     Tween inner = Tweens::LocalMoveX(tr, 1, 1);
