@@ -2,6 +2,7 @@
 
 #include "app/HostOptions.h"
 #include "app/WindowHostPresenter.h"
+#include "engine/audio/AudioDevice.h"
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
 #include "engine/core/Random.h"
@@ -17,6 +18,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstdlib>
 #include <ostream>
 
 namespace fs = std::filesystem;
@@ -71,6 +73,13 @@ int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
     GameEntry::onBootStep = [&out](int step, const std::string& what) {
         out << "boot " << step << ": " << what << "\n";
     };
+    bool windowed = !options.headless && engine::platform::HasDisplay();
+    // Real sound with a window someone looks at; headless and offscreen runs keep the null device,
+    // whose virtual playback time behaves the same.
+    const char* videoDriver = std::getenv("SDL_VIDEODRIVER");
+    bool offscreen = videoDriver && (std::string(videoDriver) == "offscreen" || std::string(videoDriver) == "dummy");
+    if (windowed && !offscreen) engine::AudioDevice::OpenSdl();
+
     // The game's only scene (camera, light, UI root with its canvases, layers and masks, the three
     // scene windows), then its boot object; everything else is created from those.
     if (auto scene = engine::Resources::Load<engine::PrefabAsset>("Scenes/Game")) {
@@ -88,7 +97,6 @@ int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
 
     int frames = options.frames;
     double seconds = options.seconds;
-    bool windowed = !options.headless && engine::platform::HasDisplay();
     if (windowed) {
         engine::platform::WindowOptions window;
         if (!engine::platform::ParseWindowSize(options.window, window.width, window.height)) {
@@ -118,6 +126,7 @@ int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
     }
 
     GameEntry::onBootStep = nullptr;
+    engine::AudioDevice::Close();
     engine::PlayerPrefs::Close();
     out << "trayfall: ran " << engine::Time::FrameCount() << " frames ("
         << runtime.Time().unscaledTime << " s); controller state "

@@ -7,6 +7,7 @@
 #include "game/flow/GameController.h"
 #include "game/foundation/Dbg.h"
 #include "game/foundation/ResourceManager.h"
+#include "game/foundation/SoundController.h"
 #include "game/persistence/PlayerData.h"
 #include "game/platform/AdHelper.h"
 #include "game/platform/PlatformController.h"
@@ -83,6 +84,10 @@ void GameEntry::RunBootSteps() {
 
     UIFrameWork::UIManager::Instance()->ShowWindow("LoadingWindow");
     Report(12, "loading screen opened");
+
+    SoundController* sound = SoundController::Instance();
+    if (sound->IsMusicOn()) sound->PlayMusic();
+    Report(13, sound->IsMusicOn() ? "music started" : "music is switched off");
 
     booted_ = true;
 }
