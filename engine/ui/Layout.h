@@ -4,6 +4,8 @@
 // that has just changed its texts and reads its sizes in the same frame).
 #pragma once
 
+#include "engine/ui/Text.h" // the anchors and their field form
+
 #include "engine/anim/EnumField.h"
 #include "engine/core/Component.h"
 #include "engine/ui/RectTransform.h"
@@ -38,17 +40,8 @@ struct RectOffset {
 // Lays the active children out in a row (horizontal) or a column.
 class HorizontalOrVerticalLayoutGroup : public Component {
 public:
-    enum class Alignment {
-        UpperLeft,
-        UpperCenter,
-        UpperRight,
-        MiddleLeft,
-        MiddleCenter,
-        MiddleRight,
-        LowerLeft,
-        LowerCenter,
-        LowerRight
-    };
+    // Where the children sit when they do not fill the group: the text anchors' nine places.
+    using Alignment = TextAnchor;
     RectOffset padding;
     float spacing = 0;
     Alignment childAlignment = Alignment::UpperLeft;
@@ -93,7 +86,5 @@ int ActiveLayoutCount();
 } // namespace LayoutRebuilder
 
 TRAYFALL_ENUM_FIELD(ContentSizeFitter::FitMode, "Unconstrained", "MinSize", "PreferredSize")
-TRAYFALL_ENUM_FIELD(HorizontalOrVerticalLayoutGroup::Alignment, "UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft",
-                    "MiddleCenter", "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight")
 
 } // namespace engine

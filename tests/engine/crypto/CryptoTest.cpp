@@ -168,7 +168,7 @@ struct GcmVector {
     const char* tag;
 };
 
-// The 256-bit, 96-bit-IV cases without associated data of the GCM specification (also in NIST's
+// The published 256-bit, 96-bit-IV GCM test cases without associated data (also in NIST's
 // gcmEncryptExtIV256 set).
 const GcmVector gcmVectors[] = {
     {"case13", "0000000000000000000000000000000000000000000000000000000000000000", "000000000000000000000000", "", "",
