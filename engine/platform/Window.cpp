@@ -1,5 +1,7 @@
 #include "engine/platform/Window.h"
 
+#include "engine/ui/InputField.h"
+
 #include "engine/core/Clock.h"
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
@@ -285,6 +287,17 @@ int RunWindowed(Runtime& rt, const WindowOptions& o) {
         return 1;
     }
     openSession = &s;
+    // Input fields ask for the platform's text input (and place the candidate window) while edited.
+    TextInput::SetHooks({[&s](Rect area) {
+                             float sx = static_cast<float>(s.metrics.windowWidth) / std::max(1, s.metrics.drawableWidth);
+                             float sy = static_cast<float>(s.metrics.windowHeight) / std::max(1, s.metrics.drawableHeight);
+                             SDL_Rect r{static_cast<int>(area.x * sx),
+                                        static_cast<int>((s.metrics.drawableHeight - area.y - area.height) * sy),
+                                        static_cast<int>(area.width * sx), static_cast<int>(area.height * sy)};
+                             SDL_SetTextInputRect(&r);
+                             SDL_StartTextInput();
+                         },
+                         [] { SDL_StopTextInput(); }});
     int eventsHook = rt.AddHook(
         FrameHook::Events,
         [&s, &rt](float) {
@@ -342,6 +355,7 @@ int RunWindowed(Runtime& rt, const WindowOptions& o) {
     }
     rt.RemoveHook(eventsHook);
     rt.RemoveHook(renderHook);
+    TextInput::SetHooks({});
     if (s.shaking)
         s.StepShake(s.shakeEnd);
     openSession = nullptr;
