@@ -105,3 +105,34 @@ TEST_F(PassLevelTest, PassingLevelsOneAndTwoUnlocksTheProps) {
     gc->PassLevel();
     EXPECT_TRUE(PlayerData::IsUnlockFreeze().Value());
 }
+
+#include "engine/host/HostTransport.h"
+#include "engine/host/ScriptedHost.h"
+#include "game/platform/AnalysisController.h"
+#include "game/platform/CrossAndroid.h"
+#include "game/platform/PlatformController.h"
+
+TEST_F(PassLevelTest, TheFirstTwentyLevelsReportTheirPassToAnalytics) {
+    engine::host::HostTransport::Reset();
+    auto host = engine::host::ScriptedHost::Install(CrossPlatform::CrossAndroid::kivoActivityName, "activity");
+    PlatformController::Init();
+    auto levelEvents = [&] {
+        std::vector<std::string> names;
+        for (const auto& c : host->Calls())
+            if (c.method == "logEvent") names.push_back(engine::host::ToText(c.args[0]));
+        return names;
+    };
+    struct Case {
+        int level;
+        std::vector<std::string> events;
+    };
+    for (const Case& c : {Case{1, {"Level_01"}}, Case{20, {"Level_20"}}, Case{21, {}}}) {
+        host->ClearCalls();
+        PlayerData::CurLevel().SetValue(c.level);
+        gc->PassLevel();
+        EXPECT_EQ(levelEvents(), c.events) << "level " << c.level;
+    }
+    engine::host::HostTransport::Reset();
+    PlatformController::Reset();
+    AnalysisController::Reset();
+}
