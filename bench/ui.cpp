@@ -21,6 +21,8 @@ namespace {
 std::atomic<uint64_t> allocations{0};
 } // namespace
 
+// The counting operators pair malloc with free; GCC cannot see that through inlined containers.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(size_t n) {
     allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(n ? n : 1))

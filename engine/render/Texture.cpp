@@ -114,8 +114,10 @@ void Texture::MarkRowsDirty(int y, int rows) {
         dirtyBegin_ = begin;
         dirtyEnd_ = end;
     } else {
-        dirtyBegin_ = std::min(dirtyBegin_, begin);
-        dirtyEnd_ = std::max(dirtyEnd_, end);
+        if (begin < dirtyBegin_)
+            dirtyBegin_ = begin;
+        if (end > dirtyEnd_)
+            dirtyEnd_ = end;
     }
     ++version_;
 }
