@@ -109,16 +109,7 @@ bool SpriteAtlas::Build(const Json& table, std::shared_ptr<Texture> texture, std
         return fail("no \"sprites\" list");
     texture_ = texture;
     sprites_.clear();
-    auto floats = [](const Json& j, size_t n, float* out) {
-        if (!j.is_array() || j.size() != n)
-            return false;
-        for (size_t i = 0; i < n; ++i) {
-            if (!j[i].is_number())
-                return false;
-            out[i] = j[i].get<float>();
-        }
-        return true;
-    };
+    auto floats = [](const Json& j, size_t n, float* out) { return ReadJsonFloats(j, out, n); };
     for (auto& s : table["sprites"]) {
         if (!s.is_object() || !s.contains("name") || !s["name"].is_string())
             return fail("a sprite without a name");

@@ -58,13 +58,8 @@ TRAYFALL_COMPONENT(Transform) {
 
 namespace detail {
 void ReadFloats(const Json& j, float* out, size_t n, const std::string& where) {
-    if (!j.is_array() || j.size() != n)
+    if (!ReadJsonFloats(j, out, n))
         throw PrefabError("Prefab::Instantiate(): " + where + " must be a list of " + std::to_string(n) + " numbers");
-    for (size_t i = 0; i < n; ++i) {
-        if (!j[i].is_number())
-            throw PrefabError("Prefab::Instantiate(): " + where + " must be a list of " + std::to_string(n) + " numbers");
-        out[i] = j[i].get<float>();
-    }
 }
 } // namespace detail
 

@@ -191,6 +191,17 @@ template <class F> struct FieldTraits<F, std::enable_if_t<std::is_enum_v<F>>> {
     static Json Write(const F& v, const SerializeContext&) { return static_cast<int>(v); }
 };
 
+// A JSON list of exactly `n` numbers into `out`; false (out untouched past the first bad entry)
+// when it is anything else. Vectors, colours and rectangles in content are written this way.
+template <class J> bool ReadJsonFloats(const J& j, float* out, size_t n) {
+    if (!j.is_array() || j.size() != n) return false;
+    for (size_t i = 0; i < n; ++i) {
+        if (!j[i].is_number()) return false;
+        out[i] = j[i].template get<float>();
+    }
+    return true;
+}
+
 namespace detail {
 void ReadFloats(const Json& j, float* out, size_t n, const std::string& where);
 }

@@ -1,6 +1,7 @@
 #include "engine/render/ResourceLoaders.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Prefab.h"
 #include "engine/io/Resources.h"
 #include "engine/render/Model.h"
 #include "engine/render/Sprite.h"
@@ -32,16 +33,6 @@ std::shared_ptr<Texture> CachedTexture(const std::filesystem::path& file) {
     return tex;
 }
 
-bool ReadFloats(const nlohmann::json& j, float* out, size_t n) {
-    if (!j.is_array() || j.size() != n)
-        return false;
-    for (size_t i = 0; i < n; ++i) {
-        if (!j[i].is_number())
-            return false;
-        out[i] = j[i].get<float>();
-    }
-    return true;
-}
 
 } // namespace
 
@@ -67,14 +58,14 @@ std::shared_ptr<Material> ParseMaterial(const std::string& text, std::string* er
     if (auto it = j.find("colors"); it != j.end() && it->is_object())
         for (auto& [k, v] : it->items()) {
             float f[4];
-            if (!ReadFloats(v, f, 4))
+            if (!ReadJsonFloats(v, f, 4))
                 return fail("colour \"" + k + "\" is not four numbers");
             mat->SetColor(k, {f[0], f[1], f[2], f[3]});
         }
     if (auto it = j.find("vectors"); it != j.end() && it->is_object())
         for (auto& [k, v] : it->items()) {
             float f[4];
-            if (!ReadFloats(v, f, 4))
+            if (!ReadJsonFloats(v, f, 4))
                 return fail("vector \"" + k + "\" is not four numbers");
             mat->SetVector(k, {f[0], f[1], f[2], f[3]});
         }

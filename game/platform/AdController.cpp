@@ -4,19 +4,13 @@
 #include "game/platform/AnalysisController.h"
 #include "game/platform/CrossAndroid.h"
 #include "game/platform/NativeAdDisplayConfig.h"
+#include "game/platform/PlatformEvent.h"
 
 #include <nlohmann/json.hpp>
 
 using CrossPlatform::CrossAndroid;
 
 namespace {
-// A callback may show the next ad, which replaces the stored one: run a copy.
-void Run(const std::function<void()>& action) {
-    if (!action)
-        return;
-    std::function<void()> copy = action;
-    copy();
-}
 } // namespace
 
 void AdController::SetUserIdentifier(const std::string& userId) {
@@ -101,7 +95,7 @@ void AdController::OnInterstitialAdDisplay() {
 
 void AdController::OnInterstitialAdHidden() {
     isInterstitialAdPlaying = false;
-    Run(WatchInterstitialCompletedAction);
+    RunStoredAction(WatchInterstitialCompletedAction);
 }
 
 void AdController::OnRewardedAdDisplay() {
@@ -117,7 +111,7 @@ void AdController::OnRewardedAdHidden(bool) {
 }
 
 void AdController::OnUserRewarded() {
-    Run(WatchVideoCompletedAction);
+    RunStoredAction(WatchVideoCompletedAction);
 }
 
 void AdController::OnNativeAdLoaded() {

@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/io/Prefs.h"
 #include "game/platform/CrossAndroid.h"
+#include "game/platform/PlatformEvent.h"
 
 using CrossPlatform::CrossAndroid;
 
@@ -19,13 +20,6 @@ void EnsureLanguageAndCountry() {
         PlatformController::LanguageAndCountry = PlatformController::GetLanguageAndCountry();
 }
 
-// A sign-in callback may start the next sign-in, which replaces the stored one: run a copy.
-void Run(const std::function<void()>& action) {
-    if (!action)
-        return;
-    std::function<void()> copy = action;
-    copy();
-}
 } // namespace
 
 void PlatformController::Init() {
@@ -83,11 +77,11 @@ void PlatformController::GameLogin(std::function<void()> successAction, std::fun
 void PlatformController::LoginSuccess(const std::string&) {
     // Straight to the engine's info channel (kept when the game's log is silenced), without the token.
     engine::Log::Info("GoogleLoginManager: LoginSuccess");
-    Run(SuccessAction);
+    RunStoredAction(SuccessAction);
 }
 
 void PlatformController::LoginFail() {
-    Run(FailAction);
+    RunStoredAction(FailAction);
 }
 
 void PlatformController::Reset() {

@@ -6,6 +6,15 @@
 #include <utility>
 #include <vector>
 
+// Runs a stored callback from a copy: the callback may store the next one (a reward that shows the
+// next ad, a sign-in that starts another), which would otherwise replace it while it runs.
+inline void RunStoredAction(const std::function<void()>& action) {
+    if (!action)
+        return;
+    std::function<void()> copy = action;
+    copy();
+}
+
 class PlatformEvent {
 public:
     // Returns the id that Remove takes.
