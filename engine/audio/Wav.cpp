@@ -33,21 +33,21 @@ bool InspectWav(const std::vector<uint8_t>& bytes, AudioFormatInfo& info, std::s
         error = SDL_GetError();
         return false;
     }
-    SDL_AudioSpec spec;
+    SDL_AudioSpec wavFormat;
     Uint8* buffer = nullptr;
     Uint32 length = 0;
-    if (!SDL_LoadWAV_RW(rw, 1, &spec, &buffer, &length)) {
+    if (!SDL_LoadWAV_RW(rw, 1, &wavFormat, &buffer, &length)) {
         error = std::string("unreadable WAV (") + SDL_GetError() + ")";
         return false;
     }
     SDL_FreeWAV(buffer);
-    int bytesPerFrame = static_cast<int>(SDL_AUDIO_BITSIZE(spec.format) / 8) * spec.channels;
-    if (spec.freq <= 0 || bytesPerFrame <= 0) {
+    int bytesPerFrame = static_cast<int>(SDL_AUDIO_BITSIZE(wavFormat.format) / 8) * wavFormat.channels;
+    if (wavFormat.freq <= 0 || bytesPerFrame <= 0) {
         error = "WAV without a usable format";
         return false;
     }
-    info.frequency = spec.freq;
-    info.channels = spec.channels;
+    info.frequency = wavFormat.freq;
+    info.channels = wavFormat.channels;
     info.frames = static_cast<int64_t>(length) / bytesPerFrame;
     return true;
 }
