@@ -9,6 +9,7 @@
 #include "game/foundation/ResourceManager.h"
 #include "game/foundation/SoundController.h"
 #include "game/persistence/PlayerData.h"
+#include "game/localization/LanguageData.h"
 #include "game/platform/AdHelper.h"
 #include "game/platform/PlatformController.h"
 #include "game/ui/UIManager.h"
@@ -48,7 +49,10 @@ void GameEntry::RunBootSteps() {
     Report(1, "log level set to NOLOG");
 
     PlatformController::Init();
-    Report(2, "device services started (the host was told the game is ready)");
+    // The language follows the device; the text faces follow the language from the first frame on.
+    LanguageData::ApplyTextLanguage();
+    Report(2, "device services started (the host was told the game is ready); texts in " +
+                  LanguageData::TextLanguageCode(LanguageData::CurLanguage()));
 
     int notch = PlatformController::GetNotchHeight();
     if (notch > 0) UIFrameWork::UIManager::Instance()->AdjustOffsetMax(static_cast<float>(-notch));
