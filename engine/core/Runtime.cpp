@@ -127,6 +127,8 @@ bool Runtime::RunUntil(const std::function<bool()>& predicate, double limitSecon
 void Runtime::InjectPointerDown(Vector2 p) { Post([this, p] { input_.PointerDown(p); }); }
 void Runtime::InjectPointerMove(Vector2 p) { Post([this, p] { input_.PointerMove(p); }); }
 void Runtime::InjectPointerUp(Vector2 p) { Post([this, p] { input_.PointerUp(p); }); }
+void Runtime::InjectKey(Key key) { Post([this, key] { input_.KeyPressed(key); }); }
+void Runtime::InjectText(std::string utf8) { Post([this, t = std::move(utf8)] { input_.TextInput(t); }); }
 
 void Runtime::RunHooks(FrameHook hook, float arg) {
     // Copy: a hook may add or remove hooks.

@@ -90,6 +90,9 @@ public:
     void InjectPointerDown(Vector2 screen);
     void InjectPointerMove(Vector2 screen);
     void InjectPointerUp(Vector2 screen);
+    // Scripted keys and typed text (UTF-8) for input fields, at the next frame's step 1.
+    void InjectKey(Key key);
+    void InjectText(std::string utf8);
 
     // Work posted from any thread runs on the main thread at the next frame's step 1, in order.
     void Post(std::function<void()> work);
