@@ -2,10 +2,8 @@
 
 #include "engine/core/Node.h"
 #include "engine/core/Runtime.h"
+#include "engine/core/TypeName.h"
 
-#include <cxxabi.h>
-#include <cstdlib>
-#include <memory>
 
 namespace engine {
 
@@ -21,14 +19,7 @@ void Component::SetEnabled(bool enabled) {
 
 bool Component::IsActiveAndEnabled() const { return enabled_ && node_ && node_->ActiveInHierarchy() && !IsDestroying(); }
 
-std::string Component::TypeName() const {
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(typeid(*this).name(), nullptr, nullptr, &status),
-                                                std::free);
-    std::string full = status == 0 && name ? name.get() : typeid(*this).name();
-    size_t colon = full.rfind("::");
-    return colon == std::string::npos ? full : full.substr(colon + 2);
-}
+std::string Component::TypeName() const { return ShortTypeName(typeid(*this)); }
 
 RoutineHandle Component::StartRoutine(Routine routine) {
     if (!node_ || !node_->ActiveInHierarchy() || IsDestroying()) return {};

@@ -1,9 +1,8 @@
 #include "game/foundation/ResourceManager.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/TypeName.h"
 
-#include <cxxabi.h>
-#include <cstdlib>
 
 std::shared_ptr<engine::Asset> ResourceManager::LoadUntyped(const std::string& path, std::type_index type) {
     ++loadCount;
@@ -28,11 +27,4 @@ engine::Node* ResourceManager::InstantiateTemplate(const std::string& assetName,
     }
 }
 
-std::string ResourceManager::TypeNameOf(const std::type_info& type) {
-    int status = 0;
-    char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-    std::string full = status == 0 && name ? name : type.name();
-    std::free(name);
-    size_t colon = full.rfind("::");
-    return colon == std::string::npos ? full : full.substr(colon + 2);
-}
+std::string ResourceManager::TypeNameOf(const std::type_info& type) { return engine::ShortTypeName(type); }

@@ -6,12 +6,11 @@
 #include "engine/core/Node.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Transform.h"
+#include "engine/core/TypeName.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 
-#include <cxxabi.h>
-#include <cstdlib>
 #include <memory>
 #include <map>
 #include <string>
@@ -39,16 +38,6 @@ private:
     mutable std::map<std::type_index, engine::Ref<engine::Component>> cache_;
 };
 
-namespace detail {
-template <class T> std::string ClassName() {
-    int status = 0;
-    char* name = abi::__cxa_demangle(typeid(T).name(), nullptr, nullptr, &status);
-    std::string full = status == 0 && name ? name : typeid(T).name();
-    std::free(name);
-    size_t colon = full.rfind("::");
-    return colon == std::string::npos ? full : full.substr(colon + 2);
-}
-} // namespace detail
 
 // One instance per scene, reachable from everywhere. Instance() creates a node named after the
 // class with a T on it when none exists (or the held one was destroyed).
@@ -56,7 +45,7 @@ template <class T> class SingletonComponent : public OptimizedComponent {
 public:
     static T* Instance() {
         if (!_instance) {
-            engine::Node* node = engine::Node::Create(detail::ClassName<T>());
+            engine::Node* node = engine::Node::Create(engine::ShortTypeName(typeid(T)));
             T* created = node->AddComponent<T>();
             if (!_instance) _instance = created;
         }
