@@ -174,6 +174,8 @@ void WebRequest::Send(std::function<void(WebRequest&)> onComplete) {
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
     if (timeout_ > 0)
         curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout_ * 1000));
+    if (connectTimeout_ > 0)
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeout_ * 1000));
     if (method_ == "POST") {
         curl_easy_setopt(easy, CURLOPT_POST, 1L);
         curl_easy_setopt(easy, CURLOPT_POSTFIELDS, requestBody_.data());

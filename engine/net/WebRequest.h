@@ -34,6 +34,9 @@ public:
     void SetRequestHeader(const std::string& name, const std::string& value) { headers_[name] = value; }
     // Seconds before the exchange gives up (0: no limit).
     void SetTimeout(float seconds) { timeout_ = seconds; }
+    // Seconds the connection (TCP and TLS handshake) may take before the exchange gives up (0: the
+    // transport's own default).
+    void SetConnectTimeout(float seconds) { connectTimeout_ = seconds; }
 
     // Starts the exchange; `onComplete` runs on the main thread when it is over (success or not).
     // A request is sent once; a second Send is ignored.
@@ -65,6 +68,7 @@ private:
     std::string requestBody_;
     std::map<std::string, std::string> headers_;
     float timeout_ = 0;
+    float connectTimeout_ = 0;
     std::function<void(WebRequest&)> onComplete_;
     bool sent_ = false;
     Result result_ = Result::InProgress;

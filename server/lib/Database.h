@@ -1,0 +1,74 @@
+// The server's storage: SQLite (one file, WAL) by default, PostgreSQL through libpq for a
+// "postgresql://" address. Both speak the same schema (versioned migrations, applied at open) and
+// the same SQL, written with "?" placeholders. Every request is one transaction: Transaction() runs
+// its body on a connection inside BEGIN/COMMIT and rolls back when the body throws.
+//
+// SQLite keeps one connection and lets one transaction run at a time (in-process writers would
+// otherwise wait on the file lock in sleeps); PostgreSQL keeps a pool of connections, each
+// transaction locks the account row it works on, and several server processes may share one
+// database.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace server {
+
+using DbValue = std::variant<std::monostate, int64_t, std::string>;
+using DbRow = std::vector<DbValue>;
+
+// A failed statement or connection. `sqlState` is PostgreSQL's code ("40001"), or "" for SQLite.
+class DbError : public std::runtime_error {
+public:
+    DbError(const std::string& what, std::string sqlState = {}) : std::runtime_error(what), sqlState(std::move(sqlState)) {}
+    std::string sqlState;
+};
+
+int64_t AsInt(const DbValue& v);          // 0 for NULL; throws DbError for a text
+std::string AsText(const DbValue& v);     // "" for NULL
+bool IsNull(const DbValue& v);
+
+class DbConnection {
+public:
+    virtual ~DbConnection() = default;
+    // Runs one statement; rows of a SELECT (or of RETURNING). Throws DbError.
+    virtual std::vector<DbRow> Query(std::string_view sql, std::initializer_list<DbValue> params = {}) = 0;
+    void Exec(std::string_view sql, std::initializer_list<DbValue> params = {}) { Query(sql, params); }
+    virtual bool IsPostgres() const = 0;
+    // The row-lock clause of a SELECT that the transaction will update: " FOR UPDATE" on
+    // PostgreSQL; SQLite's transactions already exclude each other.
+    const char* ForUpdate() const { return IsPostgres() ? " FOR UPDATE" : ""; }
+};
+
+class Database {
+public:
+    // "postgresql://..." or "postgres://..." opens PostgreSQL; "sqlite:PATH" or a plain PATH opens
+    // (and creates, mode 0600) a SQLite file. Applies the migrations. None, with `error`, on failure.
+    static std::unique_ptr<Database> Open(const std::string& address, std::string* error, int poolSize = 16);
+
+    virtual ~Database() = default;
+    // "sqlite" or "postgresql".
+    virtual std::string Kind() const = 0;
+    // The body inside one transaction; PostgreSQL retries it (up to 5 times) when the database
+    // reports a serialization failure or a deadlock. Rethrows what the body throws.
+    virtual void Transaction(const std::function<void(DbConnection&)>& body) = 0;
+    // The schema version the database holds.
+    int SchemaVersion();
+    // A trivial statement, for the health endpoint; false when the database cannot be reached.
+    bool Ping();
+
+protected:
+    void Migrate();
+};
+
+// The newest schema version this server writes.
+int LatestSchemaVersion();
+
+} // namespace server

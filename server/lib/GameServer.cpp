@@ -1,0 +1,149 @@
+#include "server/lib/GameServer.h"
+
+#include "engine/crypto/Key.h"
+
+#include <fmt/format.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <ctime>
+
+namespace server {
+namespace {
+
+thread_local std::chrono::steady_clock::time_point requestStart;
+
+std::string UtcNowText() {
+    using namespace std::chrono;
+    auto now = system_clock::now();
+    std::time_t secs = system_clock::to_time_t(now);
+    auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm tm{};
+    gmtime_r(&secs, &tm);
+    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                       tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
+}
+
+// Keeps the access log to printable characters so a crafted path cannot forge lines.
+std::string Printable(const std::string& text) {
+    std::string out;
+    for (char c : text.substr(0, 200)) out += (c < 0x20 || c == 0x7f) ? '?' : c;
+    return out;
+}
+
+} // namespace
+
+std::unique_ptr<GameServer> GameServer::Create(const ServerOptions& options, std::string* error) {
+    auto fail = [&](const std::string& why) -> std::unique_ptr<GameServer> {
+        if (error) *error = why;
+        return nullptr;
+    };
+    std::optional<engine::crypto::Aes256Key> key = engine::crypto::Aes256Key::FromHex(options.payloadKeyHex);
+    if (!key) return fail("GameServer::Create(): the payload key is not 64 hexadecimal digits");
+    if (options.certFile.empty() != options.keyFile.empty())
+        return fail("GameServer::Create(): HTTPS needs both a certificate and a key");
+
+    std::unique_ptr<GameServer> s(new GameServer());
+    s->options_ = options;
+    std::string dbError;
+    s->db_ = Database::Open(options.database, &dbError, options.workers + 2);
+    if (!s->db_) return fail(dbError);
+    s->service_ = std::make_unique<GameService>(*s->db_, *key, options.service);
+
+    if (!options.certFile.empty()) {
+        auto tls = std::make_unique<httplib::SSLServer>(options.certFile.c_str(), options.keyFile.c_str());
+        if (!tls->is_valid()) return fail("GameServer::Create(): the certificate or key could not be loaded");
+        s->http_ = std::move(tls);
+        s->tls_ = true;
+    } else {
+        s->http_ = std::make_unique<httplib::Server>();
+    }
+    s->Route();
+    int workers = options.workers < 1 ? 1 : options.workers;
+    s->http_->new_task_queue = [workers] { return new httplib::ThreadPool(static_cast<size_t>(workers)); };
+    s->http_->set_tcp_nodelay(true);
+    s->http_->set_payload_max_length(MaxBodyBytes);
+    s->http_->set_keep_alive_max_count(100000);
+    s->http_->set_keep_alive_timeout(5);
+
+    if (options.port == 0) {
+        s->port_ = s->http_->bind_to_any_port(options.host);
+        if (s->port_ <= 0) return fail("GameServer::Create(): cannot listen on " + options.host);
+    } else {
+        if (!s->http_->bind_to_port(options.host, options.port))
+            return fail(fmt::format("GameServer::Create(): cannot listen on {}:{}", options.host, options.port));
+        s->port_ = options.port;
+    }
+    return s;
+}
+
+GameServer::~GameServer() { Stop(); }
+
+void GameServer::Route() {
+    httplib::Server& http = *http_;
+    http.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+        requestStart = std::chrono::steady_clock::now();
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    auto time = [this](const httplib::Request&, httplib::Response& res) {
+        Answer a = service_->Time();
+        res.set_content(a.body, a.contentType);
+    };
+    http.Post("/ctime", time);
+    http.Get("/ctime", time);
+    http.Get("/health", [this](const httplib::Request&, httplib::Response& res) {
+        bool up = db_->Ping();
+        res.status = up ? 200 : 503;
+        res.set_content(nlohmann::ordered_json{{"Status", up ? "ok" : "database unavailable"}, {"Database", db_->Kind()}}
+                            .dump(),
+                        "application/json");
+    });
+    http.Post(R"(/orb/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+        Answer a = service_->Handle(req.path, req.body);
+        res.status = a.status;
+        res.set_content(a.body, a.contentType);
+    });
+    http.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+        res.status = 500;
+        res.set_content(R"({"Error":"internal error"})", "application/json");
+    });
+    if (options_.accessLog) {
+        auto sink = options_.accessLog;
+        http.set_logger([sink](const httplib::Request& req, const httplib::Response& res) {
+            auto micros = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                                requestStart)
+                              .count();
+            if (requestStart.time_since_epoch().count() == 0) micros = 0;
+            sink(fmt::format("{} {} {} {} {} in={} out={} {}us", UtcNowText(), Printable(req.remote_addr),
+                             Printable(req.method), Printable(req.path), res.status, req.body.size(), res.body.size(),
+                             micros));
+        });
+    }
+}
+
+void GameServer::Start() {
+    if (thread_.joinable()) return;
+    thread_ = std::thread([this] { http_->listen_after_bind(); });
+}
+
+void GameServer::Run() { http_->listen_after_bind(); }
+
+void GameServer::Stop() {
+    if (!http_) return;
+    if (thread_.joinable()) {
+        // A stop that comes before the thread has started listening would be lost.
+        for (int i = 0; i < 5000 && !http_->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        http_->stop();
+        thread_.join();
+    } else {
+        http_->stop();
+    }
+}
+
+std::string GameServer::Origin() const {
+    std::string host = options_.host == "0.0.0.0" ? "127.0.0.1" : options_.host;
+    return fmt::format("{}://{}:{}", tls_ ? "https" : "http", host, port_);
+}
+
+} // namespace server

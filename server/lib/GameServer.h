@@ -1,0 +1,72 @@
+// The reference game server over HTTP(S): cpp-httplib with TCP_NODELAY and a pool of workers, the
+// endpoints of the server API under "/orb", the time service "/ctime", a health endpoint
+// "/health", request bodies up to 64 KiB, and one access-log line per request (time, peer, method,
+// path, status, sizes, duration: never a token or a body).
+//
+// The game embeds it on a loopback port; trayfall-server runs it alone.
+#pragma once
+
+#include "server/lib/GameService.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace httplib {
+class Server;
+}
+
+namespace server {
+
+struct ServerOptions {
+    std::string host = "127.0.0.1";
+    int port = 0; // 0: any free port
+    // A SQLite file (or "sqlite:FILE") or a "postgresql://" address.
+    std::string database;
+    // Both set: HTTPS with this certificate chain and private key (PEM files).
+    std::string certFile, keyFile;
+    int workers = 16;
+    // The shared payload key, 64 hexadecimal digits.
+    std::string payloadKeyHex;
+    ServiceOptions service;
+    // Receives each access-log line (without a line end); none: no access log.
+    std::function<void(const std::string&)> accessLog;
+};
+
+class GameServer {
+public:
+    static constexpr size_t MaxBodyBytes = 64 * 1024;
+
+    // Opens the database and binds the address; none, with `error`, when either fails.
+    static std::unique_ptr<GameServer> Create(const ServerOptions& options, std::string* error);
+    ~GameServer();
+    GameServer(const GameServer&) = delete;
+    GameServer& operator=(const GameServer&) = delete;
+
+    // Serves on a thread of its own until Stop.
+    void Start();
+    // Serves on the calling thread until Stop (from another thread or a signal handler's thread).
+    void Run();
+    void Stop();
+
+    int Port() const { return port_; }
+    // "http://127.0.0.1:PORT" (https with a certificate).
+    std::string Origin() const;
+    Database& Db() { return *db_; }
+    GameService& Service() { return *service_; }
+
+private:
+    GameServer() = default;
+    void Route();
+
+    ServerOptions options_;
+    std::unique_ptr<Database> db_;
+    std::unique_ptr<GameService> service_;
+    std::unique_ptr<httplib::Server> http_;
+    std::thread thread_;
+    int port_ = 0;
+    bool tls_ = false;
+};
+
+} // namespace server

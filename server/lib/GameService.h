@@ -1,0 +1,56 @@
+// The rules of the server API, apart from HTTP: each endpoint takes the request body as it came
+// and gives the status and the plain JSON answer. Every request is one database transaction;
+// balances (cash, coins, energy) are the sums of an append-only ledger. The rules are written out
+// in docs/server.md.
+#pragma once
+
+#include "engine/crypto/Aes.h"
+#include "server/lib/Database.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace server {
+
+struct ServiceOptions {
+    // The lowest app version accepted ("Ver"); older or malformed versions get 426.
+    std::string minVersion = "0";
+    // Milliseconds since 1970; the system clock when empty (tests set their own).
+    std::function<int64_t()> clock;
+};
+
+struct Answer {
+    int status = 200;
+    std::string body;
+    std::string contentType = "application/json";
+};
+
+class GameService {
+public:
+    GameService(Database& db, const engine::crypto::Aes256Key& payloadKey, ServiceOptions options = {});
+
+    // True for the paths of the server API ("/orb/login", "/orb/goods/20", ...).
+    static bool IsEndpoint(std::string_view path);
+    // One request to an endpoint of the server API.
+    Answer Handle(std::string_view path, std::string_view body);
+    // The time service: the server clock in whole seconds, as a decimal number.
+    Answer Time() const;
+
+    int64_t NowMs() const;
+
+private:
+    struct Account;
+    Answer Register(const nlohmann::json& fields);
+    Answer WithAccount(std::string_view path, const nlohmann::json& fields);
+
+    Database& db_;
+    engine::crypto::AesGcm cipher_;
+    ServiceOptions options_;
+};
+
+} // namespace server
