@@ -6,7 +6,13 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 
 namespace server {
@@ -30,6 +36,28 @@ std::string Printable(const std::string& text) {
     std::string out;
     for (char c : text.substr(0, 200)) out += (c < 0x20 || c == 0x7f) ? '?' : c;
     return out;
+}
+
+// The HTTP library listens with a queue of 5 pending connections, too short for a burst of clients
+// (the rest see their connection dropped). The listening socket on `port` gets the system's
+// largest queue instead: listen() again only changes its length.
+void LengthenAcceptQueue(int port) {
+    DIR* fds = opendir("/proc/self/fd");
+    if (!fds) return;
+    while (dirent* e = readdir(fds)) {
+        int fd = std::atoi(e->d_name);
+        if (fd <= 2 || fd == dirfd(fds)) continue;
+        int listening = 0;
+        socklen_t len = sizeof listening;
+        if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &len) != 0 || !listening) continue;
+        sockaddr_storage addr{};
+        socklen_t alen = sizeof addr;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &alen) != 0) continue;
+        int bound = addr.ss_family == AF_INET ? ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port)
+                    : addr.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port) : -1;
+        if (bound == port) ::listen(fd, SOMAXCONN);
+    }
+    closedir(fds);
 }
 
 } // namespace
@@ -75,6 +103,7 @@ std::unique_ptr<GameServer> GameServer::Create(const ServerOptions& options, std
             return fail(fmt::format("GameServer::Create(): cannot listen on {}:{}", options.host, options.port));
         s->port_ = options.port;
     }
+    LengthenAcceptQueue(s->port_);
     return s;
 }
 
