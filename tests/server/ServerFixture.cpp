@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -136,7 +137,14 @@ TestServer::~TestServer() {
     fs::remove_all(folder, ec);
 }
 
-std::vector<std::string> TestServer::AccessLog() {
+std::vector<std::string> TestServer::AccessLog(size_t atLeast) {
+    for (int i = 0; i < 500; ++i) {
+        {
+            std::lock_guard lock(logMutex_);
+            if (log_.size() >= atLeast) return log_;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     std::lock_guard lock(logMutex_);
     return log_;
 }

@@ -60,7 +60,9 @@ public:
 
     // Milliseconds since 1970 that the server reads as now.
     std::atomic<int64_t> now{1735689600000}; // 2025-01-01 00:00:00 UTC
-    std::vector<std::string> AccessLog();
+    // The access-log lines so far; with `atLeast`, waits (up to 5 s) for that many: the server writes
+    // a line after the answer has gone out.
+    std::vector<std::string> AccessLog(size_t atLeast = 0);
 
     // The wire form of `fields` under this server's key.
     std::string Seal(const nlohmann::json& fields) const;
