@@ -14,11 +14,16 @@
 #include "engine/platform/Window.h"
 #include "game/flow/GameController.h"
 #include "game/flow/GameEntry.h"
+#include "game/net/NetManager.h"
 #include "host/DesktopHost.h"
+#include "server/lib/GameServer.h"
+#include "trayfall/BuildSettings.h"
 
 #include <CLI/CLI.hpp>
 
 #include <cstdlib>
+#include <fstream>
+#include <mutex>
 #include <ostream>
 
 namespace fs = std::filesystem;
@@ -34,7 +39,48 @@ void AddAppOptions(CLI::App& cli, AppOptions& o) {
     cli.add_option("--window", o.window, "window size WxH in points (default 540x960)");
     cli.add_option("--screenshot", o.screenshot, "write the last rendered frame to FILE as PNG (with a window)");
     AddHostOptions(cli, o.host);
+    cli.add_option("--server", o.server, "game server origin (default: the reference server, run inside the game)");
+    cli.add_option("--time-server", o.timeServer, "time service origin (default: the game server's)");
 }
+
+namespace {
+
+// The reference server inside the game: loopback only, a free port, its database and access log in
+// the data folder. None (and the reason on `out`) when it cannot start.
+struct EmbeddedServer {
+    std::unique_ptr<server::GameServer> server;
+    std::shared_ptr<std::ofstream> log;
+    std::shared_ptr<std::mutex> logMutex = std::make_shared<std::mutex>();
+};
+
+std::optional<EmbeddedServer> StartEmbeddedServer(const fs::path& dataDir, std::ostream& out) {
+    EmbeddedServer e;
+    std::error_code ec;
+    fs::create_directories(dataDir, ec);
+    server::ServerOptions o;
+    o.host = "127.0.0.1";
+    o.port = 0;
+    o.workers = 4;
+    o.database = (dataDir / "server.db").string();
+    o.payloadKeyHex = buildsettings::PayloadKeyHex;
+    e.log = std::make_shared<std::ofstream>(dataDir / "server-access.log", std::ios::app);
+    if (*e.log) {
+        o.accessLog = [log = e.log, mutex = e.logMutex](const std::string& line) {
+            std::lock_guard lock(*mutex);
+            *log << line << '\n' << std::flush;
+        };
+    }
+    std::string error;
+    e.server = server::GameServer::Create(o, &error);
+    if (!e.server) {
+        out << "trayfall: the built-in game server could not start: " << error << "\n";
+        return std::nullopt;
+    }
+    e.server->Start();
+    return e;
+}
+
+} // namespace
 
 std::optional<fs::path> FindAssetsDir(const std::string& option, const fs::path& exe) {
     std::error_code ec;
@@ -64,6 +110,20 @@ int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
     fs::path dataDir = engine::DataDir::Resolve(options.dataDir);
     if (!engine::PlayerPrefs::Open(dataDir))
         out << "trayfall: the save in " << dataDir.string() << " could not be opened; this run keeps its values in memory\n";
+
+    // The game server: another one when named, else the reference server inside the game.
+    std::optional<EmbeddedServer> embedded;
+    std::string serverOrigin = options.server;
+    if (serverOrigin.empty()) {
+        embedded = StartEmbeddedServer(dataDir, out);
+        if (!embedded) return 1;
+        serverOrigin = embedded->server->Origin();
+        out << "trayfall: game server " << serverOrigin << " (built in; database "
+            << (dataDir / "server.db").string() << ")\n";
+    } else {
+        out << "trayfall: game server " << serverOrigin << "\n";
+    }
+    NetManager::GameUrl::Build(serverOrigin, options.timeServer.empty() ? serverOrigin : options.timeServer);
 
     engine::Runtime runtime;
     // The host activity stand-in, published before the boot's handshake looks for it.

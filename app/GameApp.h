@@ -23,6 +23,11 @@ struct AppOptions {
     std::string window = "540x960"; // window size WxH in points
     std::string screenshot;         // PNG of the last rendered frame (windowed runs)
     host::DesktopHostOptions host;  // the desktop host: --lang, --ads, --ad-seconds, --attribution-delay
+    // The game server's origin; empty: the reference server runs inside the game on a loopback port
+    // with its database in the data folder.
+    std::string server;
+    // The time service's origin; empty: the game server's.
+    std::string timeServer;
 };
 
 // Adds the options above to a command line.

@@ -10,11 +10,17 @@
 #include "game/foundation/SoundController.h"
 #include "game/persistence/PlayerData.h"
 #include "game/localization/LanguageData.h"
+#include "game/net/HttpTask.h"
+#include "game/net/NetManager.h"
+#include "game/net/UserInfo.h"
 #include "game/platform/AdHelper.h"
 #include "game/platform/PlatformController.h"
 #include "game/ui/UIManager.h"
 
 #include <fmt/format.h>
+
+#include <algorithm>
+#include <charconv>
 
 void GameEntry::Start() {
     StartRoutine(BootRoutine());
@@ -38,6 +44,40 @@ engine::Routine GameEntry::ResumeRoutine() {
     co_await engine::EndOfFrame();
     ++resumeCount_;
     AdHelper::OnApplicationResume();
+    RequestUnixTime();
+}
+
+void GameEntry::RequestUnixTime() {
+    engine::Ref<GameEntry> self(this);
+    NetManager::Instance()->GetUnixTime([self](HttpTask& task) {
+        if (self) self->RequestUnixTimeCallback(task);
+    });
+}
+
+void GameEntry::RequestUnixTimeCallback(HttpTask& task) {
+    if (task.StatusCode() == 200) {
+        std::string body = task.DataAsText();
+        int64_t seconds = 0;
+        auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), seconds);
+        if (ec == std::errc() && end == body.data() + body.size() && !body.empty()) {
+            UserInfo::SetTs(seconds * 1000);
+            timeRetrySeconds_ = FirstTimeRetrySeconds;
+            return;
+        }
+        Dbg::LogError("GameEntry::RequestUnixTimeCallback(): the server time is not a decimal number");
+    }
+    // A second failure while a retry waits (the resume asks too) does not start another chain.
+    if (timeRetryWaiting_) return;
+    float wait = timeRetrySeconds_;
+    timeRetrySeconds_ = std::min(timeRetrySeconds_ * 2, LongestTimeRetrySeconds);
+    StartRoutine(RetryUnixTimeRoutine(wait));
+}
+
+engine::Routine GameEntry::RetryUnixTimeRoutine(float seconds) {
+    timeRetryWaiting_ = true;
+    co_await engine::WaitForSecondsRealtime(seconds);
+    timeRetryWaiting_ = false;
+    RequestUnixTime();
 }
 
 void GameEntry::Report(int step, const std::string& what) {
@@ -92,6 +132,9 @@ void GameEntry::RunBootSteps() {
     SoundController* sound = SoundController::Instance();
     if (sound->IsMusicOn()) sound->PlayMusic();
     Report(13, sound->IsMusicOn() ? "music started" : "music is switched off");
+
+    RequestUnixTime();
+    Report(14, "server time asked from " + NetManager::GameUrl::unixTime);
 
     booted_ = true;
 }

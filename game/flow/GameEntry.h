@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+class HttpTask;
+
 class GameEntry : public SingletonComponent<GameEntry> {
 public:
     // The build record; empty until the boot reads the "BuildInfo" resource.
@@ -20,16 +22,29 @@ public:
     void OnDestroy() override;
 
     bool Booted() const { return booted_; }
+
+    // Asks the time service for the server clock (RequestUnixTimeCallback gets the answer).
+    void RequestUnixTime();
+    // Stores the server time (seconds × 1000 into UserInfo::Ts); a refused or failed request is
+    // asked again after 1 s, then 2, 4, ... up to 30 s between tries, without limit.
+    void RequestUnixTimeCallback(HttpTask& task);
+    static constexpr float FirstTimeRetrySeconds = 1;
+    static constexpr float LongestTimeRetrySeconds = 30;
+    // The wait before the next try after a failure.
+    float TimeRetrySeconds() const { return timeRetrySeconds_; }
     // Times the app came back to the foreground and the resume routine ran.
     int ResumeCount() const { return resumeCount_; }
 
 private:
     engine::Routine BootRoutine();
     engine::Routine ResumeRoutine();
+    engine::Routine RetryUnixTimeRoutine(float seconds);
     void RunBootSteps();
     void Report(int step, const std::string& what);
 
     bool booted_ = false;
     int resumeCount_ = 0;
     int pauseListener_ = 0;
+    float timeRetrySeconds_ = FirstTimeRetrySeconds;
+    bool timeRetryWaiting_ = false;
 };
