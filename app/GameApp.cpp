@@ -61,6 +61,7 @@ std::optional<EmbeddedServer> StartEmbeddedServer(const fs::path& dataDir, std::
     o.host = "127.0.0.1";
     o.port = 0;
     o.workers = 4;
+    o.keepAliveSeconds = 1; // the game's exit waits for its own idle connection
     o.database = (dataDir / "server.db").string();
     o.payloadKeyHex = buildsettings::PayloadKeyHex;
     e.log = std::make_shared<std::ofstream>(dataDir / "server-access.log", std::ios::app);

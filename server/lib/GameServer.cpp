@@ -93,7 +93,7 @@ std::unique_ptr<GameServer> GameServer::Create(const ServerOptions& options, std
     s->http_->set_tcp_nodelay(true);
     s->http_->set_payload_max_length(MaxBodyBytes);
     s->http_->set_keep_alive_max_count(100000);
-    s->http_->set_keep_alive_timeout(5);
+    s->http_->set_keep_alive_timeout(options.keepAliveSeconds < 1 ? 1 : options.keepAliveSeconds);
 
     if (options.port == 0) {
         s->port_ = s->http_->bind_to_any_port(options.host);
@@ -143,7 +143,9 @@ void GameServer::Route() {
             auto micros = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
                                                                                 requestStart)
                               .count();
+            // A request refused before routing (an oversized body) has no start of its own.
             if (requestStart.time_since_epoch().count() == 0) micros = 0;
+            requestStart = {};
             sink(fmt::format("{} {} {} {} {} in={} out={} {}us", UtcNowText(), Printable(req.remote_addr),
                              Printable(req.method), Printable(req.path), res.status, req.body.size(), res.body.size(),
                              micros));

@@ -27,6 +27,8 @@ struct ServerOptions {
     // Both set: HTTPS with this certificate chain and private key (PEM files).
     std::string certFile, keyFile;
     int workers = 16;
+    // How long an idle keep-alive connection is kept; Stop waits for idle connections that long.
+    int keepAliveSeconds = 5;
     // The shared payload key, 64 hexadecimal digits.
     std::string payloadKeyHex;
     ServiceOptions service;

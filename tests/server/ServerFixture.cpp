@@ -119,6 +119,7 @@ TestServer::TestServer(const std::string& backend, int workers) {
     o.database = database_;
     o.payloadKeyHex = keyHex_;
     o.workers = workers;
+    o.keepAliveSeconds = 1;
     o.service.minVersion = "0.1";
     o.service.clock = [this] { return now.load(); };
     o.accessLog = [this](const std::string& line) {
