@@ -2,7 +2,6 @@
 
 #include "engine/crypto/Bytes.h"
 
-#include <gtest/gtest.h>
 #include <libpq-fe.h>
 #include <unistd.h>
 
@@ -179,7 +178,7 @@ nlohmann::json TestServer::Common(const std::string& token) const {
 
 std::string TestServer::Register(nlohmann::json* answer, const std::string& country) const {
     Reply r = Post("/orb/register", {{"N1", 1}, {"Ver", "0.1.0"}, {"Ts", now.load()}, {"Cc", country}});
-    EXPECT_EQ(r.status, 200) << r.text;
+    if (r.status != 200) throw std::runtime_error("registration refused: " + std::to_string(r.status) + " " + r.text);
     if (answer) *answer = r.body;
     std::string joined = r.body.is_object() ? r.body.value("Token", "") : "";
     return joined.substr(joined.find('.') + 1);
