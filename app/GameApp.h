@@ -23,6 +23,7 @@ struct AppOptions {
     std::string window = "540x960"; // window size WxH in points
     std::string screenshot;         // PNG of the last rendered frame (windowed runs)
     host::DesktopHostOptions host;  // the desktop host: --lang, --ads, --ad-seconds, --attribution-delay
+    std::optional<std::string> console; // --console [PANEL]: the developer's debug console (empty: fps)
 };
 
 // Adds the options above to a command line.
