@@ -1,11 +1,13 @@
 #include "engine/gui/Gui.h"
 
+#include "engine/core/Clock.h"
 #include "engine/core/Log.h"
 #include "engine/render/GuiHook.h"
 #include "engine/render/Screen.h"
 
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
+#include <fmt/format.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <imgui.h>
@@ -34,6 +36,8 @@ struct GuiState {
     float fontPixels = 0;    // size the atlas was rasterised at; 0: not built
     float styledPoints = 0;  // points per unit the style was scaled for
     bool drewLastFrame = false;
+    bool mouseKnown = false; // the pointer's last position from the window's events
+    ImVec2 mouse;
     bool startedTextInput = false;
     GuiRendererInfo renderer;
     ImGuiStyle baseStyle;
@@ -89,6 +93,7 @@ float PixelScale() {
 // the atlas are let go afterwards (the CJK collection alone is some 20 MB).
 void BuildFont() {
     GuiState& s = S();
+    double start = MonotonicSeconds();
     ImGuiIO& io = ImGui::GetIO();
     float pixels = std::clamp(s.options.fontSize * s.scale, 8.0f, 96.0f);
     io.Fonts->Clear();
@@ -130,6 +135,9 @@ void BuildFont() {
     }
     ImGui_ImplOpenGL3_DestroyFontsTexture();
     ImGui_ImplOpenGL3_CreateFontsTexture();
+    Log::Info(fmt::format("Gui::Start(): font rasterised at {:.0f} px, {} glyphs in a {}x{} atlas, in {:.0f} ms",
+                          pixels, io.Fonts->Fonts.empty() ? 0 : io.Fonts->Fonts[0]->Glyphs.Size, io.Fonts->TexWidth,
+                          io.Fonts->TexHeight, (MonotonicSeconds() - start) * 1000.0));
     io.Fonts->ClearInputData();
     io.Fonts->ClearTexData();
     s.fontPixels = pixels;
@@ -205,6 +213,7 @@ void Stop() {
     s.context = nullptr;
     s.window = nullptr;
     s.drewLastFrame = false;
+    s.mouseKnown = false;
     s.fontPixels = 0;
 }
 
@@ -218,6 +227,15 @@ bool TakeEvent(const SDL_Event& event) {
     if (!s.context)
         return false;
     ImGui_ImplSDL2_ProcessEvent(&event);
+    if (event.type == SDL_MOUSEMOTION) {
+        s.mouse = ImVec2(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
+        s.mouseKnown = true;
+    } else if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) {
+        s.mouse = ImVec2(static_cast<float>(event.button.x), static_cast<float>(event.button.y));
+        s.mouseKnown = true;
+    } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_LEAVE) {
+        s.mouseKnown = false;
+    }
     if (!s.drewLastFrame)
         return false;
     const ImGuiIO& io = ImGui::GetIO();
@@ -240,6 +258,11 @@ void Draw(int, int) {
     ApplyScale();
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    // The back-end reads the pointer only from a window that holds the mouse or keyboard focus;
+    // drivers that track no focus (offscreen) still report where the pointer went.
+    ImGuiIO& io = ImGui::GetIO();
+    if (!ImGui::IsMousePosValid(&io.MousePos) && s.mouseKnown)
+        io.MousePos = s.mouse;
     ImGui::NewFrame();
     // A pass may add or remove passes while it draws.
     auto passes = s.passes;
@@ -258,7 +281,7 @@ void Draw(int, int) {
 
     // The game's own fields stop the platform's text input when they end; a GUI field being
     // edited needs it on.
-    if (ImGui::GetIO().WantTextInput && s.options.textInput) {
+    if (io.WantTextInput && s.options.textInput) {
         if (!SDL_IsTextInputActive()) {
             SDL_StartTextInput();
             s.startedTextInput = true;

@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/gui/Gui.h"
+#include "engine/render/Screen.h"
 #include "game/foundation/ResourceManager.h"
 
 #include <utility>
@@ -68,6 +69,8 @@ void Cheat::OnEnable() {
 void Cheat::Update() {
     if (!Enable)
         return;
+    // Sized before the frame's GUI pass, so the GUI rasterises its font once, for this scale.
+    PrepareGUI();
     frameRate.Calculate(engine::Time::UnscaledDeltaTime());
     // Read during Update: input and physics are this frame's, the later phases the last frame's.
     frameTimings.Add(engine::Runtime::Current().Timings(), engine::Time::UnscaledDeltaTime());
@@ -97,6 +100,13 @@ void Cheat::InitGUI(int width, int height) {
     initedHeight_ = height;
     rectChanged_ = true;
     inited = true;
+}
+
+void Cheat::PrepareGUI() {
+    int width = engine::Screen::Width(), height = engine::Screen::Height();
+    if (!inited || width != initedWidth_ || height != initedHeight_)
+        InitGUI(width, height);
+    engine::Gui::SetScale(guiScale_);
 }
 
 void Cheat::ClickFps() {

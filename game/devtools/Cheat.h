@@ -71,6 +71,8 @@ public:
     // Sizes the two rectangles for a screen of `width` x `height` pixels and places the window for
     // the current panel (the small one in FPS mode, else the full screen).
     void InitGUI(int width, int height);
+    // InitGUI when not done yet or the screen changed size, then the GUI scale for this frame.
+    void PrepareGUI();
     // Pixels per GUI unit after InitGUI.
     float GuiScale() const { return guiScale_; }
 

@@ -4,7 +4,6 @@
 
 #include "engine/core/Runtime.h"
 #include "engine/gui/Gui.h"
-#include "engine/render/Screen.h"
 #include "game/flow/GameEntry.h"
 #include "game/persistence/CheatableAttribute.h"
 
@@ -243,6 +242,9 @@ void DrawPlayerData(Cheat& cheat) {
             ImGui::TableSetColumnIndex(2);
             ImGui::SetNextItemWidth(-FLT_MIN);
             bool entered = ImGui::InputText("##content", &entry.content, ImGuiInputTextFlags_EnterReturnsTrue);
+            ImVec2 fieldMin = ImGui::GetItemRectMin(), fieldSize = ImGui::GetItemRectSize();
+            entry.fieldX = fieldMin.x, entry.fieldY = fieldMin.y, entry.fieldWidth = fieldSize.x,
+            entry.fieldHeight = fieldSize.y;
             if (entry.IsBool() && ImGui::IsItemHovered())
                 ImGui::SetTooltip("\"0\" stores False; any other text stores True");
             if (entry.edited && !entry.last.accepted) {
@@ -311,7 +313,10 @@ void DrawScreen() {
         ImGui::TextDisabled("No window.");
     } else {
         Line(Label::Dpi, display->dpi > 0 ? fmt::format("{:.0f}", display->dpi) : std::string(Unknown));
-        Line(Label::Resolution, fmt::format("{} x {} @ {}Hz", display->width, display->height, display->refreshRate));
+        std::string resolution = fmt::format("{} x {}", display->width, display->height);
+        if (display->refreshRate > 0)
+            resolution += fmt::format(" @ {}Hz", display->refreshRate);
+        Line(Label::Resolution, resolution);
         if (ImGui::Button(Label::FullScreen))
             Gui::SetFullScreen(!display->fullScreen);
     }
@@ -413,10 +418,7 @@ void DrawConsoleWindow(Cheat& cheat) {
 void Cheat::OnGUI() {
     if (!Enable)
         return;
-    int width = engine::Screen::Width(), height = engine::Screen::Height();
-    if (!inited || width != initedWidth_ || height != initedHeight_)
-        InitGUI(width, height);
-    Gui::SetScale(guiScale_);
+    PrepareGUI();
     ImGuiCond placement = TakeRectChange() ? ImGuiCond_Always : ImGuiCond_Once;
     ImGui::SetNextWindowPos(Points(windowRect.x, windowRect.y), placement);
     ImGui::SetNextWindowSize(Points(windowRect.width, windowRect.height), placement);

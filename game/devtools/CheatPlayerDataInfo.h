@@ -39,6 +39,8 @@ public:
     // The outcome of the last edit, for the console to show.
     CheatEditResult last;
     bool edited = false;
+    // Where the GUI drew the text field in its last frame (window points from the top-left).
+    float fieldX = 0, fieldY = 0, fieldWidth = 0, fieldHeight = 0;
 };
 
 class CheatPlayerDataInfo {
