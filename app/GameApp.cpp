@@ -39,7 +39,8 @@ void AddAppOptions(CLI::App& cli, AppOptions& o) {
     cli.add_option("--console", o.console,
                    "developer's debug console, open on PANEL (fps, log, data, memory, system, screen, quality, "
                    "environment, timings; default fps); F1 hides and shows it")
-        ->expected(0, 1);
+        ->expected(0, 1)
+        ->type_name("[PANEL]");
 }
 
 std::optional<fs::path> FindAssetsDir(const std::string& option, const fs::path& exe) {

@@ -255,8 +255,10 @@ void Draw(int, int) {
         StopOwnTextInput();
         return;
     }
-    ApplyScale();
+    // The back-end makes its GL objects on its first frame (with a stand-in font); the font for
+    // the scale replaces that one afterwards.
     ImGui_ImplOpenGL3_NewFrame();
+    ApplyScale();
     ImGui_ImplSDL2_NewFrame();
     // The back-end reads the pointer only from a window that holds the mouse or keyboard focus;
     // drivers that track no focus (offscreen) still report where the pointer went.

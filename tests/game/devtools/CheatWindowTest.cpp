@@ -216,3 +216,31 @@ TEST_F(CheatWindowTest, AValueTypedIntoItsFieldIsStoredAndABadOneRefused) {
     EXPECT_EQ(probe->presses, 0);
     EXPECT_EQ(probe->typed, "");
 }
+
+TEST_F(CheatWindowTest, TheLogPanelShowsTheRecordsOfTheTypesShownInTheirColours) {
+    auto redPixels = [](const Texture& shot) {
+        int count = 0;
+        for (int y = 230; y < 950; ++y)
+            for (int x = 10; x < 530; ++x) {
+                Color c = shot.GetPixel(x, y);
+                count += c.r > 0.8f && c.g < 0.3f && c.b < 0.3f;
+            }
+        return count;
+    };
+    Cheat* cheat = DebugConsole::Start(DisplayWindowType::Console);
+    cheat->logInfo->SetShown(LogChannel::Error, true);
+    std::map<int, std::function<void()>> script;
+    script[2] = [] {
+        for (int i = 0; i < 5; ++i)
+            Log::Error("Table::Load(): no row " + std::to_string(i));
+    };
+    std::shared_ptr<Texture> shown = Run(5, script);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(cheat->logInfo->Count(LogChannel::Error), 5);
+    EXPECT_GT(redPixels(*shown), 100);
+
+    cheat->logInfo->SetShown(LogChannel::Error, false);
+    std::shared_ptr<Texture> hidden = Run(3);
+    ASSERT_TRUE(hidden);
+    EXPECT_EQ(redPixels(*hidden), 0);
+}
