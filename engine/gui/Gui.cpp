@@ -266,9 +266,11 @@ void Draw(int, int) {
     if (!ImGui::IsMousePosValid(&io.MousePos) && s.mouseKnown)
         io.MousePos = s.mouse;
     ImGui::NewFrame();
-    // A pass may add or remove passes while it draws.
+    // A pass may add or remove passes while it draws; one removed this frame is not run.
     auto passes = s.passes;
     for (auto& [id, pass] : passes) {
+        if (std::none_of(s.passes.begin(), s.passes.end(), [id = id](const auto& p) { return p.first == id; }))
+            continue;
         try {
             pass();
         } catch (const std::exception& e) {

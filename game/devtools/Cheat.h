@@ -44,7 +44,8 @@ public:
         std::string Label() const; // "FPS:" + fps
     };
 
-    // Pixels per GUI unit on the reference phone width; InitGUI scales it to the screen.
+    // The screen width `scale` is meant for (the phone's 1080 pixels); InitGUI scales it to the
+    // screen's, so the console covers the same share of a desktop window.
     static constexpr float ReferenceScreenWidth = 1080;
 
     bool Enable = true;
@@ -52,7 +53,7 @@ public:
     engine::Rect windowRect{0, 0, 100, 60}; // GUI units, from the top-left corner
     bool inited = false;
     engine::Rect fullRect, partRect;
-    float scale = 2.5f;
+    float scale = 2.5f; // pixels per GUI unit at the reference width
     bool showAtStart = false; // a developer's run shows it from the first frame
 
     FPS frameRate;
