@@ -12,6 +12,8 @@
 #include "engine/io/Prefs.h"
 #include "engine/io/Resources.h"
 #include "engine/platform/Window.h"
+#include "game/devtools/Cheat.h"
+#include "game/devtools/DebugConsole.h"
 #include "game/flow/GameController.h"
 #include "game/flow/GameEntry.h"
 #include "game/net/NetManager.h"
@@ -41,6 +43,11 @@ void AddAppOptions(CLI::App& cli, AppOptions& o) {
     AddHostOptions(cli, o.host);
     cli.add_option("--server", o.server, "game server origin (default: the reference server, run inside the game)");
     cli.add_option("--time-server", o.timeServer, "time service origin (default: the game server's)");
+    cli.add_option("--console", o.console,
+                   "developer's debug console, open on PANEL (fps, log, data, memory, system, screen, quality, "
+                   "environment, timings; default fps); F1 hides and shows it")
+        ->expected(0, 1)
+        ->type_name("[PANEL]");
 }
 
 namespace {
@@ -140,6 +147,16 @@ int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
     const char* videoDriver = std::getenv("SDL_VIDEODRIVER");
     bool offscreen = videoDriver && (std::string(videoDriver) == "offscreen" || std::string(videoDriver) == "dummy");
     if (windowed && !offscreen) engine::AudioDevice::OpenSdl();
+    if (options.console) {
+        auto panel = Cheat::PanelByName(options.console->empty() ? "fps" : *options.console);
+        if (!panel) {
+            out << "trayfall: --console takes one of fps, log, data, memory, system, screen, quality, environment, "
+                   "timings\n";
+            return 1;
+        }
+        if (!windowed) out << "trayfall: --console needs a window; this run only collects the log\n";
+        DebugConsole::Start(*panel);
+    }
 
     // The game's only scene (camera, light, UI root with its canvases, layers and masks, the three
     // scene windows), then its boot object; everything else is created from those.

@@ -28,6 +28,7 @@ struct AppOptions {
     std::string server;
     // The time service's origin; empty: the game server's.
     std::string timeServer;
+    std::optional<std::string> console; // --console [PANEL]: the developer's debug console (empty: fps)
 };
 
 // Adds the options above to a command line.
