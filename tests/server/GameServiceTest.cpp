@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <set>
 #include <thread>
 
@@ -325,8 +327,14 @@ TEST_P(GameServiceTest, TheAccessLogHasALinePerRequestAndNoTokenOrBody) {
     s->PostRaw("/orb/login", "garbage");
     auto lines = s->AccessLog(4);
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_NE(lines[1].find("POST /orb/login 200"), std::string::npos) << lines[1];
-    EXPECT_NE(lines[3].find("POST /orb/login 400"), std::string::npos) << lines[3];
+    // A line is written after its answer has gone out, so the next request's line may come first.
+    auto count = [&](const std::string& text) {
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+    EXPECT_EQ(count("POST /orb/login 200"), 1);
+    EXPECT_EQ(count("POST /orb/login 400"), 1);
+    EXPECT_EQ(count("POST /orb/gonext "), 1);
     std::string joined = reg["Token"];
     for (const std::string& line : lines) {
         EXPECT_EQ(line.find(token), std::string::npos) << line;
