@@ -9,6 +9,7 @@
 #include "engine/ui/Text.h"
 #include "game/foundation/AssetBundleManager.h"
 #include "game/foundation/Dbg.h"
+#include "game/foundation/SoundController.h"
 #include "game/localization/LanguageData.h"
 #include "game/platform/PlatformController.h"
 #include "game/ui/ButtonExtension.h"
@@ -94,6 +95,21 @@ TEST_F(WidgetGalleryTest, ASwitchTappedOffHidesItsTrackAndShowsTheSlash) {
     EXPECT_TRUE(Find("Content/Switches/SwitchMusic/Switch/Off")->ActiveSelf());
     EXPECT_FALSE(Find("Content/Switches/SwitchMusic/Switch/On")->ActiveSelf());
     EXPECT_TRUE(Find("Content/Switches/SwitchMusic/Icon/Slash")->ActiveSelf());
+}
+
+TEST_F(WidgetGalleryTest, ATappedSampleClicksWithItsHooksAndAnswersWithATip) {
+    Node* column = UITipsManager::Instance()->tipTemplate->GetNode().Parent();
+    size_t before = column->ChildCount();
+    host->ClearCalls();
+    auto corners = static_cast<RectTransform&>(Find("Content/Buttons/BtnPlay")->GetTransform()).GetWorldCorners();
+    Vector2 centre{(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2};
+    rt.InjectPointerDown(centre);
+    rt.RunFrames(1);
+    rt.InjectPointerUp(centre);
+    rt.RunFrames(1);
+    EXPECT_EQ(column->ChildCount(), before + 1);
+    EXPECT_EQ(host->CallsTo("startVibrator"), 1);
+    EXPECT_NE(SoundController::Instance()->GetSound(SoundType::Click), nullptr);
 }
 
 } // namespace
