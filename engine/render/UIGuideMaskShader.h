@@ -20,9 +20,9 @@ inline constexpr const char* Name = "UI/GuideMask";
 
 struct Params {
     Vector2 center;
-    Vector2 extent;     // half width, half height of the target
-    float radius = 0;   // the circle
-    float corner = 24;  // corner radius of the target's rectangle
+    Vector2 extent;    // half width, half height of the target
+    float radius = 0;  // the circle
+    float corner = 24; // corner radius of the target's rectangle
     float softness = 10;
     Color color{0, 0, 0, 0.72f};
     Color rimColor{1, 0.93f, 0.62f, 0.9f};

@@ -39,8 +39,7 @@ void TimerTask::Process() {
 
 // ---- TimerManager --------------------------------------------------------------------------
 
-std::shared_ptr<TimerTask> TimerManager::AddTimer(float delayTime, std::function<void()> action,
-                                                  int32_t repeatCount) {
+std::shared_ptr<TimerTask> TimerManager::AddTimer(float delayTime, std::function<void()> action, int32_t repeatCount) {
     auto task = std::make_shared<TimerTask>();
     task->timerID = MakeTimerID();
     task->delayTime = delayTime;
@@ -85,14 +84,16 @@ void TimerManager::FireDueTasks() {
         try {
             task->Process();
         } catch (const std::exception& e) {
-            engine::Log::Error(fmt::format("TimerManager::Update(): timer task {} (delay {} s, repeat count {}) threw: {}; "
-                                           "the other due tasks fire at the next frame",
-                                           id, task->delayTime, task->repeatCount, e.what()));
+            engine::Log::Error(
+                fmt::format("TimerManager::Update(): timer task {} (delay {} s, repeat count {}) threw: {}; "
+                            "the other due tasks fire at the next frame",
+                            id, task->delayTime, task->repeatCount, e.what()));
             return;
         } catch (...) {
-            engine::Log::Error(fmt::format("TimerManager::Update(): timer task {} (delay {} s, repeat count {}) threw an "
-                                           "unknown exception; the other due tasks fire at the next frame",
-                                           id, task->delayTime, task->repeatCount));
+            engine::Log::Error(
+                fmt::format("TimerManager::Update(): timer task {} (delay {} s, repeat count {}) threw an "
+                            "unknown exception; the other due tasks fire at the next frame",
+                            id, task->delayTime, task->repeatCount));
             return;
         }
         if (task->repeatCount >= 1 && --task->repeatCount == 0)

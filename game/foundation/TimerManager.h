@@ -24,10 +24,10 @@
 class TimerTask {
 public:
     int32_t timerID = 0;
-    float delayTime = 0;      // seconds: the first delay and, for repeating tasks, the interval
-    int64_t processTime = 0;  // next due time, milliseconds since 1970 UTC
+    float delayTime = 0;          // seconds: the first delay and, for repeating tasks, the interval
+    int64_t processTime = 0;      // next due time, milliseconds since 1970 UTC
     std::function<void()> action; // may be empty
-    int32_t repeatCount = 0;  // firings left; 0 or less repeats until cancelled
+    int32_t repeatCount = 0;      // firings left; 0 or less repeats until cancelled
 
     // Asks the manager to drop this task (from the next frame on).
     void Cancel() const;

@@ -59,7 +59,7 @@ engine::Routine SelectableScale::ScaleToCo(engine::Vector3 scale, float time) {
 
 float SelectableScale::FrameTime() const {
     return updateMode == engine::AnimatorUpdateMode::UnscaledTime ? engine::Time::UnscaledDeltaTime()
-                                                                   : engine::Time::DeltaTime();
+                                                                  : engine::Time::DeltaTime();
 }
 
 void SelectableScale::OnDisable() {

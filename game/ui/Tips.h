@@ -15,12 +15,12 @@
 
 class Tips : public engine::Component {
 public:
-    float destroyTime = 2;                               // lifetime in seconds, set on the template
-    engine::Ref<engine::Text> text;                      // plain text, used without a localized text
-    engine::Ref<LocalizationText> localizationText;      // shows the text-table entry of a key
-    engine::Ref<engine::RectTransform> rtfSizeFitter;    // rebuilt at once to fit the text
-    float fadeTime = 0.25f;                              // seconds of fading in and of fading out
-    float spendTime = 0;                                 // age
+    float destroyTime = 2;                            // lifetime in seconds, set on the template
+    engine::Ref<engine::Text> text;                   // plain text, used without a localized text
+    engine::Ref<LocalizationText> localizationText;   // shows the text-table entry of a key
+    engine::Ref<engine::RectTransform> rtfSizeFitter; // rebuilt at once to fit the text
+    float fadeTime = 0.25f;                           // seconds of fading in and of fading out
+    float spendTime = 0;                              // age
 
     std::string TypeName() const override { return "Tips"; }
 

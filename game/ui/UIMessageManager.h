@@ -25,7 +25,9 @@ namespace UIFrameWork {
 
 // An enumeration whose values have names: ToString(value) beside it.
 template <class E>
-concept NamedEnum = std::is_enum_v<E> && requires(E e) { std::string(ToString(e)); };
+concept NamedEnum = std::is_enum_v<E> && requires(E e) {
+    std::string(ToString(e));
+};
 
 class UIMessageManager {
 public:

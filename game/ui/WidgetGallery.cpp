@@ -80,13 +80,13 @@ void WidgetGalleryWindow::Type() {
     if (!t)
         return;
     engine::Ref<WidgetGalleryWindow> self(this);
-    t->Show(LanguageData::GetLocalization(typewriterKey), [self] {
-        if (self)
-            TimerManager::Instance()->AddTimer(self->replaySeconds, [self] {
-                if (self && self->IsShow())
-                    self->Type();
-            }, 1);
-    }, 12);
+    t->Show(
+        LanguageData::GetLocalization(typewriterKey),
+        [self] {
+            if (self)
+                self->PlayAgainLater(&WidgetGalleryWindow::Type);
+        },
+        12);
 }
 
 void WidgetGalleryWindow::Guide() {
@@ -97,11 +97,19 @@ void WidgetGalleryWindow::Guide() {
     mask->circleRadius = 0; // each round opens from the mask's own corners
     mask->Show(guideTarget.Get(), [self] {
         if (self)
-            TimerManager::Instance()->AddTimer(self->replaySeconds, [self] {
-                if (self && self->IsShow())
-                    self->Guide();
-            }, 1);
+            self->PlayAgainLater(&WidgetGalleryWindow::Guide);
     });
+}
+
+void WidgetGalleryWindow::PlayAgainLater(void (WidgetGalleryWindow::*play)()) {
+    engine::Ref<WidgetGalleryWindow> self(this);
+    TimerManager::Instance()->AddTimer(
+        replaySeconds,
+        [self, play] {
+            if (self && self->IsShow())
+                (self.Get()->*play)();
+        },
+        1);
 }
 
 void WidgetGalleryWindow::Update() {

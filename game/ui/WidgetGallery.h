@@ -54,6 +54,8 @@ public:
 private:
     void Type();
     void Guide();
+    // `play` once more after `replaySeconds` of device time, while the gallery is still shown.
+    void PlayAgainLater(void (WidgetGalleryWindow::*play)());
     engine::Ref<Tips> tip_;
     size_t nextTip_ = 0;
 };

@@ -317,9 +317,9 @@ TEST_F(OffscreenScene, TheGuideMaskShaderDrawsTheHighlightFromItsFourValues) {
     struct Probe {
         const char* where;
         int x, y;
-    } probes[] = {{"the hole's middle", 270, 300}, {"inside the box beyond the circle", 350, 300},
-                  {"the glow over the circle", 270, 377},  {"the soft edge", 365, 300},
-                  {"far from the target", 60, 900},     {"the corner outside", 362, 352}};
+    } probes[] = {{"the hole's middle", 270, 300},        {"inside the box beyond the circle", 350, 300},
+                  {"the glow over the circle", 270, 377}, {"the soft edge", 365, 300},
+                  {"far from the target", 60, 900},       {"the corner outside", 362, 352}};
     for (const auto& p : probes) {
         Color got = At(p.x, p.y), want = expected(p.x, p.y);
         EXPECT_NEAR(got.r, want.r, 0.03f) << p.where;

@@ -45,7 +45,8 @@ class TimerRepeatTest : public TimerManagerTest, public ::testing::WithParamInte
 
 TEST_P(TimerRepeatTest, FiresOncePerIntervalUpToItsCount) {
     int fired = 0;
-    auto task = timers->AddTimer(1.0f, [&] { ++fired; }, GetParam().repeatCount);
+    auto task = timers->AddTimer(
+        1.0f, [&] { ++fired; }, GetParam().repeatCount);
     Step(0);
     Step(999);
     EXPECT_EQ(fired, 0) << "not due before its delay";
@@ -65,20 +66,21 @@ TEST_P(TimerRepeatTest, FiresOncePerIntervalUpToItsCount) {
 
 INSTANTIATE_TEST_SUITE_P(Counts, TimerRepeatTest,
                          ::testing::Values(RepeatCase{"Once", 1, 1}, RepeatCase{"ThreeTimes", 3, 3},
-                                           RepeatCase{"ZeroIsEndless", 0, 10},
-                                           RepeatCase{"NegativeIsEndless", -2, 10}),
+                                           RepeatCase{"ZeroIsEndless", 0, 10}, RepeatCase{"NegativeIsEndless", -2, 10}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TimerManagerTest, ADelayOfZeroThatRepeatsFiresInEveryFrame) {
     int fired = 0;
-    timers->AddTimer(0, [&] { ++fired; }, 0);
+    timers->AddTimer(
+        0, [&] { ++fired; }, 0);
     rt.RunFrames(5); // the clock stands still
     EXPECT_EQ(fired, 5);
 }
 
 TEST_F(TimerManagerTest, ATaskAddedThisFrameIsNotYetActiveSoCancellingItDoesNothing) {
     int fired = 0;
-    auto task = timers->AddTimer(0.5f, [&] { ++fired; }, 1);
+    auto task = timers->AddTimer(
+        0.5f, [&] { ++fired; }, 1);
     EXPECT_FALSE(timers->HasTimerTask(task->timerID));
     task->Cancel();
     EXPECT_TRUE(timers->shouldRemoveTimerIdList.empty());
@@ -104,12 +106,15 @@ TEST_F(TimerManagerTest, ARemovalIsPendingUntilTheNextFrame) {
 TEST_F(TimerManagerTest, ATaskCanCancelItselfFromItsOwnCallback) {
     int fired = 0;
     std::shared_ptr<TimerTask> task;
-    task = timers->AddTimer(0.1f, [&] {
-        ++fired;
-        task->Cancel();
-        // Adding from a callback only queues: the walk of the table goes on unharmed.
-        timers->AddTimer(0.1f, nullptr, 1);
-    }, 0);
+    task = timers->AddTimer(
+        0.1f,
+        [&] {
+            ++fired;
+            task->Cancel();
+            // Adding from a callback only queues: the walk of the table goes on unharmed.
+            timers->AddTimer(0.1f, nullptr, 1);
+        },
+        0);
     Step(0);
     for (int i = 0; i < 5; ++i)
         Step(100);
@@ -121,7 +126,8 @@ TEST_F(TimerManagerTest, TasksDueInOneFrameFireInTheOrderTheyWereAdded) {
     std::vector<int> order;
     // Added in this order with different due times; all are due by the same frame.
     for (int i = 0; i < 6; ++i)
-        timers->AddTimer(0.1f * static_cast<float>(6 - i), [&order, i] { order.push_back(i); }, 1);
+        timers->AddTimer(
+            0.1f * static_cast<float>(6 - i), [&order, i] { order.push_back(i); }, 1);
     Step(0);
     Step(1000);
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5}));
@@ -135,18 +141,24 @@ TEST_F(TimerManagerTest, TasksDueInOneFrameFireInTheOrderTheyWereAdded) {
 
 TEST_F(TimerManagerTest, AThrowingCallbackEndsTheFramesFiringAndTheLogNamesTheTask) {
     std::vector<std::string> fired;
-    timers->AddTimer(1, [&] { fired.push_back("first"); }, 0);
-    auto bad = timers->AddTimer(1, [&] {
-        fired.push_back("bad");
-        throw std::runtime_error("out of coins");
-    }, 3);
-    timers->AddTimer(1, [&] { fired.push_back("last"); }, 0);
+    timers->AddTimer(
+        1, [&] { fired.push_back("first"); }, 0);
+    auto bad = timers->AddTimer(
+        1,
+        [&] {
+            fired.push_back("bad");
+            throw std::runtime_error("out of coins");
+        },
+        3);
+    timers->AddTimer(
+        1, [&] { fired.push_back("last"); }, 0);
     Step(0);
     Step(1000);
     EXPECT_EQ(fired, (std::vector<std::string>{"first", "bad"}));
     ASSERT_EQ(log.errors.size(), 1u);
-    EXPECT_NE(log.errors[0].find("TimerManager::Update(): timer task 1 (delay 1 s, repeat count 3) threw: out of coins"),
-              std::string::npos)
+    EXPECT_NE(
+        log.errors[0].find("TimerManager::Update(): timer task 1 (delay 1 s, repeat count 3) threw: out of coins"),
+        std::string::npos)
         << log.errors[0];
     EXPECT_EQ(bad->processTime, kStart + 2000) << "its due time had moved on";
     EXPECT_EQ(bad->repeatCount, 3) << "the failed firing is not counted";
@@ -157,14 +169,16 @@ TEST_F(TimerManagerTest, AThrowingCallbackEndsTheFramesFiringAndTheLogNamesTheTa
 
 TEST_F(TimerManagerTest, PausingTheGameDoesNotHoldTimersBackButMovingTheClockMovesThem) {
     int fired = 0;
-    timers->AddTimer(60, [&] { ++fired; }, 1);
+    timers->AddTimer(
+        60, [&] { ++fired; }, 1);
     engine::Time::SetTimeScale(0);
     Step(0);
     Step(60'000);
     EXPECT_EQ(fired, 1);
     engine::Time::SetTimeScale(1);
 
-    timers->AddTimer(60, [&] { ++fired; }, 1);
+    timers->AddTimer(
+        60, [&] { ++fired; }, 1);
     Step(0);
     engine::Clock::SetManual(kStart + 3 * 3'600'000); // the player moves the device clock three hours on
     rt.RunFrames(1);
@@ -173,7 +187,8 @@ TEST_F(TimerManagerTest, PausingTheGameDoesNotHoldTimersBackButMovingTheClockMov
 
 TEST_F(TimerManagerTest, AfterTenSecondsInTheBackgroundARepeatingTimerCatchesUpOneFiringPerFrame) {
     std::vector<uint64_t> frames;
-    timers->AddTimer(1, [&] { frames.push_back(engine::Time::FrameCount()); }, 0);
+    timers->AddTimer(
+        1, [&] { frames.push_back(engine::Time::FrameCount()); }, 0);
     Step(0);
     engine::Clock::Advance(10'000); // the app comes back ten seconds later
     rt.RunFrames(12);

@@ -32,7 +32,8 @@ protected:
 TEST_F(TypewriterEffectTest, TypesCharactersOnRealTimeAndEndsOnceAFrameAfterTheLastOne) {
     int ended = 0;
     engine::Time::SetTimeScale(0); // a paused game: typing runs on real time
-    writer->Show("Hi!", [&] { ++ended; }, 10);
+    writer->Show(
+        "Hi!", [&] { ++ended; }, 10);
     EXPECT_EQ(writer->mText(), text);
     EXPECT_EQ(text->text, "") << "the text is cleared at once";
     // 10 characters per second, 0.05 s per frame: a character every second frame.
@@ -50,7 +51,8 @@ TEST_F(TypewriterEffectTest, TypesCharactersOnRealTimeAndEndsOnceAFrameAfterTheL
 
 TEST_F(TypewriterEffectTest, ATapFinishesTheTextAtOnceAndRunsTheCallbackOnce) {
     int ended = 0;
-    writer->Show("こんにちは、世界", [&] { ++ended; }, 20);
+    writer->Show(
+        "こんにちは、世界", [&] { ++ended; }, 20);
     Frames(3);
     EXPECT_EQ(text->text, "こん") << "whole characters, never half of one";
     writer->FinishType();
@@ -83,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(Speeds, TypewriterSpeedTest,
 
 TEST_F(TypewriterEffectTest, EmptyWordsFinishOnceTheFirstCharacterWouldShow) {
     int ended = 0;
-    writer->Show("", [&] { ++ended; }, 10);
+    writer->Show(
+        "", [&] { ++ended; }, 10);
     Frames(2);
     EXPECT_EQ(ended, 0);
     Frames(1);

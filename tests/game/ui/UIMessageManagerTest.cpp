@@ -39,7 +39,8 @@ TEST_F(UIMessageManagerTest, HandlersHearFiredEventsInOrderUntilRemoved) {
     int first = UIMessageManager::RegisterMessageHandler("coins", [&](const UIMessage& m) {
         heard.push_back("first " + m.Name() + " " + std::to_string(m.ContentAs<int>()));
     });
-    UIMessageManager::RegisterMessageHandler("coins", [&](const UIMessage& m) { heard.push_back("second " + m.Name()); });
+    UIMessageManager::RegisterMessageHandler("coins",
+                                             [&](const UIMessage& m) { heard.push_back("second " + m.Name()); });
     UIMessageManager::FireMessageEvent("coins", UIMessage("gain", 40));
     UIMessageManager::FireMessageEvent("stars", UIMessage("gain", 1));
     EXPECT_EQ(heard, (std::vector<std::string>{"first gain 40", "second gain"}));
