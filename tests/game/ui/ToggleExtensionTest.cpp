@@ -53,9 +53,10 @@ TEST_F(ToggleExtensionTest, OnAndOffTargetsAndTextColoursFollowTheSwitch) {
     EXPECT_TRUE(off->ActiveSelf());
     EXPECT_EQ(label->color, colour->colorOff);
 
+    const engine::Color offColour = colour->colorOff;
     rt.DestroyImmediate(colour);
     toggle->SetIsOn(true); // a destroyed extension no longer listens
-    EXPECT_EQ(label->color, colour->colorOff);
+    EXPECT_EQ(label->color, offColour);
     EXPECT_TRUE(on->ActiveSelf());
 }
 
