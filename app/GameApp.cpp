@@ -17,6 +17,7 @@
 #include "game/flow/GameController.h"
 #include "game/flow/GameEntry.h"
 #include "game/net/NetManager.h"
+#include "game/ui/WidgetGallery.h"
 #include "host/DesktopHost.h"
 #include "server/lib/GameServer.h"
 #include "trayfall/BuildSettings.h"
@@ -40,6 +41,7 @@ void AddAppOptions(CLI::App& cli, AppOptions& o) {
     cli.add_option("--assets", o.assetsDir, "assets folder (default: share/trayfall beside the program)");
     cli.add_option("--window", o.window, "window size WxH in points (default 540x960)");
     cli.add_option("--screenshot", o.screenshot, "write the last rendered frame to FILE as PNG (with a window)");
+    cli.add_flag("--gallery", o.gallery, "show the widget gallery instead of the game");
     AddHostOptions(cli, o.host);
     cli.add_option("--server", o.server, "game server origin (default: the reference server, run inside the game)");
     cli.add_option("--time-server", o.timeServer, "time service origin (default: the game server's)");
@@ -171,7 +173,12 @@ int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
         out << "trayfall: the scene \"Scenes/Game\" is missing from " << assets->string() << "\n";
         return 1;
     }
-    GameEntry::Instance();
+    if (options.gallery) {
+        WidgetGallery::onProgress = [&out](const std::string& what) { out << "gallery: " << what << "\n"; };
+        WidgetGallery::Instance();
+    } else {
+        GameEntry::Instance();
+    }
 
     int frames = options.frames;
     double seconds = options.seconds;
@@ -184,6 +191,8 @@ int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
         window.frames = frames;
         window.seconds = seconds;
         window.screenshotPath = options.screenshot;
+        // A gallery picture of a fixed frame count shows the same moment on every machine.
+        if (options.gallery && frames >= 0) window.fixedDelta = 1.0f / 60.0f;
         // The host's ads, banner and vibrations drawn in the window, over the game.
         auto windowPresenter = std::make_shared<WindowHostPresenter>(desktopHost);
         desktopHost->AddPresenter(windowPresenter);
@@ -204,6 +213,7 @@ int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
     }
 
     GameEntry::onBootStep = nullptr;
+    WidgetGallery::onProgress = nullptr;
     engine::AudioDevice::Close();
     engine::PlayerPrefs::Close();
     out << "trayfall: ran " << engine::Time::FrameCount() << " frames ("

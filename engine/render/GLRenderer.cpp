@@ -10,6 +10,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Screen.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/render/UIGuideMaskShader.h"
 
 #include <epoxy/gl.h>
 
@@ -191,23 +192,10 @@ in vec2 vUv;
 in vec4 vColor;
 in vec2 vLocal;
 uniform sampler2D uTex;
-uniform int uMode;
 uniform vec4 uTint;
-uniform vec2 uCenter;
-uniform vec2 uExtent;
-uniform float uRadius;
 out vec4 fragColor;
 void main() {
-    vec4 c = texture(uTex, vUv) * vColor * uTint;
-    if (uMode == 1) {
-        vec2 d = vLocal - uCenter;
-        float circle = length(d) - uRadius;
-        vec2 q = abs(d) - uExtent;
-        float box = max(q.x, q.y);
-        float inside = min(circle, box);
-        c.a *= smoothstep(0.0, 6.0, inside);
-    }
-    fragColor = c;
+    fragColor = texture(uTex, vUv) * vColor * uTint;
 }
 )";
 
@@ -316,12 +304,15 @@ void ReleaseGpuHandle(GpuHandle& handle, bool isTexture) {
 struct GLRenderer::Impl {
     uint64_t context = 0;
     MeshProgram mesh;
-    Program outline, depth, sprite, ui;
+    Program outline, depth, sprite, ui, guideMask;
     GLint outlineModel = -1, outlineViewProj = -1, outlineWidth = -1, outlineColor = -1, outlineCenter = -1;
     GLint depthModel = -1, depthViewProj = -1;
     GLint spriteViewProj = -1, spriteLightViewProj = -1, spriteTex = -1, spriteReceive = -1, spriteShadow = -1,
           spriteHasShadow = -1, spriteShadowStrength = -1;
-    GLint uiScreen = -1, uiTex = -1, uiMode = -1, uiTint = -1, uiCenter = -1, uiExtent = -1, uiRadius = -1;
+    GLint uiScreen = -1, uiTex = -1, uiTint = -1;
+    // The guide mask's own program (UIGuideMaskShader.h).
+    GLint guideScreen = -1, guideTex = -1, guideTint = -1, guideCenter = -1, guideExtent = -1, guideRadius = -1,
+          guideCorner = -1, guideSoftness = -1, guideRimColor = -1, guideRimWidth = -1;
     GLuint shadowFbo = 0, shadowTex = 0;
     int shadowSize = 2048;
     GLuint spriteVao = 0, spriteVbo = 0;
@@ -699,9 +690,13 @@ struct GLRenderer::Impl {
         glDisable(GL_CULL_FACE);
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glUseProgram(guideMask.id);
+        glUniform2f(guideScreen, static_cast<float>(width), static_cast<float>(height));
+        glUniform1i(guideTex, 0);
         glUseProgram(ui.id);
         glUniform2f(uiScreen, static_cast<float>(width), static_cast<float>(height));
         glUniform1i(uiTex, 0);
+        GLuint program = ui.id;
         glBindVertexArray(uiVao);
         for (size_t c = 0; c < scene.canvasCount; ++c) {
             const UIDrawList& list = scene.canvases[c];
@@ -724,20 +719,26 @@ struct GLRenderer::Impl {
                 } else {
                     glDisable(GL_SCISSOR_TEST);
                 }
-                int mode = 0;
-                Color tint = Color::White();
-                if (b.material) {
-                    tint = b.material->GetMainColor();
-                    if (b.material->Shader() == "UI/GuideMask") {
-                        mode = 1;
-                        Vector4 center = b.material->GetVector("_Center");
-                        glUniform2f(uiCenter, center.x, center.y);
-                        glUniform2f(uiExtent, b.material->GetFloat("_EXTENX"), b.material->GetFloat("_EXTENY"));
-                        glUniform1f(uiRadius, b.material->GetFloat("_Silder"));
-                    }
+                bool guide = b.material && b.material->Shader() == UIGuideMaskShader::Name;
+                GLuint wanted = guide ? guideMask.id : ui.id;
+                if (wanted != program) {
+                    glUseProgram(wanted);
+                    program = wanted;
                 }
-                glUniform1i(uiMode, mode);
-                glUniform4f(uiTint, tint.r, tint.g, tint.b, tint.a);
+                if (guide) {
+                    UIGuideMaskShader::Params g = UIGuideMaskShader::FromMaterial(*b.material);
+                    glUniform4f(guideTint, g.color.r, g.color.g, g.color.b, g.color.a);
+                    glUniform2f(guideCenter, g.center.x, g.center.y);
+                    glUniform2f(guideExtent, g.extent.x, g.extent.y);
+                    glUniform1f(guideRadius, g.radius);
+                    glUniform1f(guideCorner, g.corner);
+                    glUniform1f(guideSoftness, g.softness);
+                    glUniform4f(guideRimColor, g.rimColor.r, g.rimColor.g, g.rimColor.b, g.rimColor.a);
+                    glUniform1f(guideRimWidth, g.rimWidth);
+                } else {
+                    Color tint = b.material ? b.material->GetMainColor() : Color::White();
+                    glUniform4f(uiTint, tint.r, tint.g, tint.b, tint.a);
+                }
                 TextureId(b.texture);
                 glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.indexCount), GL_UNSIGNED_INT,
                                reinterpret_cast<void*>(static_cast<uintptr_t>(b.firstIndex) * sizeof(uint32_t)));
@@ -756,7 +757,8 @@ GLRenderer::~GLRenderer() {
         return;
     // The context is still current here (the window destroys the renderer first).
     impl_->DrainReleases();
-    for (GLuint p : {impl_->mesh.id, impl_->outline.id, impl_->depth.id, impl_->sprite.id, impl_->ui.id})
+    for (GLuint p :
+         {impl_->mesh.id, impl_->outline.id, impl_->depth.id, impl_->sprite.id, impl_->ui.id, impl_->guideMask.id})
         if (p)
             glDeleteProgram(p);
     glDeleteFramebuffers(1, &impl_->shadowFbo);
@@ -799,7 +801,9 @@ bool GLRenderer::Init(std::string* error) {
         d.sprite.id = Link(kSpriteVs, header + kShadowFn + kSpriteFs, why);
     if (d.sprite.id)
         d.ui.id = Link(kUiVs, kUiFs, why);
-    if (!d.ui.id) {
+    if (d.ui.id)
+        d.guideMask.id = Link(kUiVs, UIGuideMaskShader::FragmentSource, why);
+    if (!d.guideMask.id) {
         why = "GLRenderer::Init(): a shader failed: " + why;
         Log::Error(why);
         if (error)
@@ -823,11 +827,17 @@ bool GLRenderer::Init(std::string* error) {
     d.spriteShadowStrength = d.sprite.Loc("uShadowStrength");
     d.uiScreen = d.ui.Loc("uScreen");
     d.uiTex = d.ui.Loc("uTex");
-    d.uiMode = d.ui.Loc("uMode");
     d.uiTint = d.ui.Loc("uTint");
-    d.uiCenter = d.ui.Loc("uCenter");
-    d.uiExtent = d.ui.Loc("uExtent");
-    d.uiRadius = d.ui.Loc("uRadius");
+    d.guideScreen = d.guideMask.Loc("uScreen");
+    d.guideTex = d.guideMask.Loc("uTex");
+    d.guideTint = d.guideMask.Loc("uTint");
+    d.guideCenter = d.guideMask.Loc("uCenter");
+    d.guideExtent = d.guideMask.Loc("uExtent");
+    d.guideRadius = d.guideMask.Loc("uRadius");
+    d.guideCorner = d.guideMask.Loc("uCorner");
+    d.guideSoftness = d.guideMask.Loc("uSoftness");
+    d.guideRimColor = d.guideMask.Loc("uRimColor");
+    d.guideRimWidth = d.guideMask.Loc("uRimWidth");
 
     glGenTextures(1, &d.shadowTex);
     glBindTexture(GL_TEXTURE_2D, d.shadowTex);

@@ -7,8 +7,9 @@
 //   "Unlit"        "_Color" x "_MainTex", no light.
 //   "UI/Default"   UI images and texts (the default when a UI element has no material).
 //   "UI/GuideMask" a darkening overlay with a hole: circle of radius "_Silder" around "_Center"
-//                  (x, y in the element's local units) united with the rectangle of half size
-//                  "_EXTENX" x "_EXTENY" around it; colour "_Color".
+//                  (x, y in the element's local units) united with the rounded rectangle of half
+//                  size "_EXTENX" x "_EXTENY" around it; colour "_Color", edge and glow from
+//                  "_Corner", "_Softness", "_RimColor", "_RimWidth" (UIGuideMaskShader.h).
 // Unknown property names read as their fallback.
 #pragma once
 

@@ -15,6 +15,7 @@
 #include "game/net/UserInfo.h"
 #include "game/platform/AdHelper.h"
 #include "game/platform/PlatformController.h"
+#include "game/ui/ButtonExtension.h"
 #include "game/ui/UIManager.h"
 
 #include <fmt/format.h>
@@ -80,6 +81,17 @@ engine::Routine GameEntry::RetryUnixTimeRoutine(float seconds) {
     RequestUnixTime();
 }
 
+void GameEntry::InstallClickVibratorHook() {
+    // The duration is read at each click: the debug console may change it during the run.
+    ButtonExtension::onClickVibratorAction = [] {
+        PlatformController::Vibrator(0, PlayerData::ClickVibrator().Value(), -1);
+    };
+}
+
+void GameEntry::InstallClickSoundHook() {
+    ButtonExtension::onClickSoundAction = [] { SoundController::Instance()->PlaySound(SoundType::Click, false, 1); };
+}
+
 void GameEntry::Report(int step, const std::string& what) {
     if (onBootStep) onBootStep(step, what);
 }
@@ -125,6 +137,13 @@ void GameEntry::RunBootSteps() {
 
     PlayerData::RecordInstallVersion(buildInfo.InternalGameVersion);
     Report(9, fmt::format("install version {}", PlayerData::InstallVersion.Value()));
+
+    InstallClickVibratorHook();
+    Report(10, fmt::format("button clicks vibrate for the persisted ClickVibrator time (now {} ms)",
+                           PlayerData::ClickVibrator().Value()));
+
+    InstallClickSoundHook();
+    Report(11, "button clicks play the click sound");
 
     UIFrameWork::UIManager::Instance()->ShowWindow("LoadingWindow");
     Report(12, "loading screen opened");

@@ -18,6 +18,11 @@ public:
     // these: the boot silences the game's own log.
     static inline std::function<void(int step, const std::string& what)> onBootStep;
 
+    // Boot steps 10 and 11: every button click then vibrates for the persisted ClickVibrator time
+    // and plays the click sound (ButtonExtension). The widget gallery installs them too.
+    static void InstallClickVibratorHook();
+    static void InstallClickSoundHook();
+
     void Start() override;
     void OnDestroy() override;
 

@@ -3,6 +3,7 @@
 #include "engine/core/Prefab.h"
 #include "engine/core/Runtime.h"
 #include "game/foundation/AssetBundleManager.h"
+#include "game/ui/ButtonExtension.h"
 #include "game/ui/UIManager.h"
 
 #include <cmath>
@@ -73,8 +74,7 @@ TRAYFALL_COMPONENT(LoadingWindow) {
 // ---- network windows -------------------------------------------------------------------------
 
 void NetErrorWindow::Start() {
-    if (engine::Button* b = btnRetry.Get())
-        b->onClick.AddListener([this] { OnClickRetry(); });
+    ButtonExtension::AddListener(btnRetry.Get(), [this] { OnClickRetry(); });
 }
 
 void NetErrorWindow::OnClickRetry() {

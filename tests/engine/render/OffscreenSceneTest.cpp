@@ -10,6 +10,7 @@
 #include "engine/render/Model.h"
 #include "engine/render/Screen.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/render/UIGuideMaskShader.h"
 #include "tests/engine/render/GltfBuilder.h"
 
 #include <SDL2/SDL.h>
@@ -278,6 +279,62 @@ TEST_F(OffscreenScene, EveryElementShowsWhereItMust) {
     EXPECT_EQ(st.uiDrawCalls, 2) << "panel atlas and glyph atlas";
     EXPECT_EQ(st.meshes, 3);
     EXPECT_GT(st.shadowDrawCalls, 0);
+}
+
+// A full-screen guide mask over a plain background: the GL shader draws what the C++ mirror says.
+class GuideMaskCanvas : public Component, public UICanvasSource {
+public:
+    Material material{UIGuideMaskShader::Name};
+    void BuildUI(UIDrawList& list, Vector2) override {
+        UIImageDraw img;
+        img.rect = {0, 0, static_cast<float>(W), static_cast<float>(H)};
+        img.material = &material;
+        list.AddImage(img);
+    }
+};
+
+TEST_F(OffscreenScene, TheGuideMaskShaderDrawsTheHighlightFromItsFourValues) {
+    Runtime rt;
+    Node* camNode = Node::Create("Main Camera");
+    camNode->SetTag("MainCamera");
+    auto* cam = camNode->AddComponent<Camera>();
+    const Color background{0.3f, 0.75f, 0.4f, 1};
+    cam->backgroundColor = background;
+    auto* canvas = Node::Create("Guide")->AddComponent<GuideMaskCanvas>();
+    canvas->material.SetFloat("_EXTENX", 90);
+    canvas->material.SetFloat("_EXTENY", 50);
+    canvas->material.SetVector("_Center", {270, 300, 0, 0});
+    canvas->material.SetFloat("_Silder", 70);
+    canvas->material.SetColor("_Color", {0.05f, 0.05f, 0.2f, 0.75f});
+
+    renderer->Render(rt, W, H);
+    pixels = renderer->ReadPixels(W, H);
+    auto params = UIGuideMaskShader::FromMaterial(canvas->material);
+    auto expected = [&](int x, int y) {
+        Color c = UIGuideMaskShader::Shade({x + 0.5f, y + 0.5f}, params);
+        return Color::Lerp(background, {c.r, c.g, c.b, 1}, c.a);
+    };
+    struct Probe {
+        const char* where;
+        int x, y;
+    } probes[] = {{"the hole's middle", 270, 300},        {"inside the box beyond the circle", 350, 300},
+                  {"the glow over the circle", 270, 377}, {"the soft edge", 365, 300},
+                  {"far from the target", 60, 900},       {"the corner outside", 362, 352}};
+    for (const auto& p : probes) {
+        Color got = At(p.x, p.y), want = expected(p.x, p.y);
+        EXPECT_NEAR(got.r, want.r, 0.03f) << p.where;
+        EXPECT_NEAR(got.g, want.g, 0.03f) << p.where;
+        EXPECT_NEAR(got.b, want.b, 0.03f) << p.where;
+    }
+    EXPECT_NEAR(At(270, 300).g, background.g, 0.01f) << "the target shows through";
+    EXPECT_LT(Brightness(At(60, 900)), Brightness(background) * 0.5f) << "the rest is dimmed";
+    EXPECT_GT(At(270, 377).r, 0.75f) << "a warm glow rings the hole";
+
+    // The circle shrinks: a point that was in the hole is dimmed.
+    canvas->material.SetFloat("_Silder", 20);
+    renderer->Render(rt, W, H);
+    pixels = renderer->ReadPixels(W, H);
+    EXPECT_LT(Brightness(At(270, 370)), Brightness(background) * 0.5f);
 }
 
 } // namespace
