@@ -22,6 +22,7 @@ struct AppOptions {
     std::string assetsDir; // found next to the program when empty
     std::string window = "540x960"; // window size WxH in points
     std::string screenshot;         // PNG of the last rendered frame (windowed runs)
+    int level = 0;                  // > 0: start this level right after the boot
     host::DesktopHostOptions host;  // the desktop host: --lang, --ads, --ad-seconds, --attribution-delay
 };
 
