@@ -163,6 +163,15 @@ TEST_F(ItemSpawningTest, ALevelStartDropsTheComposedIdsAndClearingEmptiesBoardAn
 
 // A 1080 x 1920 screen with 300 pixels above and 500 below: a play area 10.8 x 11.2 units centred at
 // z = 1.0; the tray 251 pixels above the bottom edge.
+TEST_F(ItemSpawningTest, InitialisingTheGameLaysOutAndHidesTheSceneAndHandsTheCameraToTheBoard) {
+    EXPECT_EQ(board->mainCamera.Get(), engine::Camera::Main());
+    EXPECT_FALSE(terrain->GetNode().ActiveSelf());
+    EXPECT_FALSE(board->bag->GetNode().ActiveSelf());
+    // 540 x 960 pixels: the UI's logical resolution is 1080 x 1920.
+    EXPECT_NEAR(engine::Camera::Main()->orthographicSize, 9.6f, 1e-4f);
+    EXPECT_EQ(terrain->BorderRect, engine::Rect(0, 1.0f, 10.8f, 11.2f));
+}
+
 TEST_F(ItemSpawningTest, TheTerrainLaysTheSceneOutForTheUIResolution) {
     struct Case {
         const char* name;
