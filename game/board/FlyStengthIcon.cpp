@@ -1,21 +1,15 @@
 #include "game/board/FlyStengthIcon.h"
 
+#include "game/board/UIInput.h"
 #include "game/foundation/SoundController.h"
-#include "game/ui/UIManager.h"
 
 #include "engine/core/Node.h"
 #include "engine/core/Prefab.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Transform.h"
 #include "engine/tween/Tweens.h"
-#include "engine/ui/EventSystem.h"
 
-namespace {
-void SetUIInput(bool enabled) {
-    if (engine::EventSystem* events = UIFrameWork::UIManager::Instance()->EventSystem())
-        events->SetEnabled(enabled);
-}
-} // namespace
+using Board::SetUIInput;
 
 void FlyStengthIcon::OnEnable() {
     Instance = this;

@@ -2,29 +2,21 @@
 #include "game/board/Bag.h"
 #include "game/board/Item.h"
 #include "game/board/ItemManager.h"
+#include "game/board/UIInput.h"
 #include "game/foundation/Dbg.h"
 #include "game/foundation/ResourceManager.h"
 #include "game/persistence/PlayerData.h"
-#include "game/platform/PlatformController.h"
 #include "game/tables/GameData.h"
 #include "game/tables/LevelInfoConfig.h"
 #include "game/tables/TutorialLevel.h"
-#include "game/ui/UIManager.h"
 
 #include "engine/core/Node.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Transform.h"
-#include "engine/ui/EventSystem.h"
 
 #include <algorithm>
 
-namespace {
-// No button works while the bag drops.
-void SetUIInput(bool enabled) {
-    if (engine::EventSystem* events = UIFrameWork::UIManager::Instance()->EventSystem())
-        events->SetEnabled(enabled);
-}
-} // namespace
+using Board::SetUIInput;
 
 Item* ItemManager::LoadItem(int id, XlsxInfo::ItemInfo& info) {
     const auto& table = GameData::ItemInfoDic();
