@@ -33,7 +33,8 @@ public:
             GameController* gc = GameController::Instance();
             gc->GameStart();
             ItemManager* board = gc->itemManager.Get();
-            size_t count = board ? (board->createItemIds.empty() ? board->items.size() : board->createItemIds.size()) : 0;
+            size_t count =
+                board ? (board->createItemIds.empty() ? board->items.size() : board->createItemIds.size()) : 0;
             out_ << fmt::format("trayfall: level {} started, {} items\n", level_, count);
             return;
         }

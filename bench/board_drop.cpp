@@ -132,6 +132,7 @@ void Drop(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(Drop)->Name("Level120")->Arg(0)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(Drop)->Name("Items")->Arg(30)->Arg(51)->Arg(60)->Arg(75)->Arg(90)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(Drop)->Name("Items")->Arg(30)->Arg(51)->Arg(60)->Arg(75)->Arg(90)->Iterations(3)->Unit(
+    benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

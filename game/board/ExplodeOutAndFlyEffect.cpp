@@ -130,14 +130,13 @@ engine::Routine ExplodeOutAndFlyGroup::SpawnCo(int count) {
             auto* object = icon->GetComponent<ExplodeOutAndFlyObject>();
             float n = static_cast<float>(i);
             Vector3 target = trTarget ? trTarget->Position() : GetTransform().Position();
-            object->ExplodeOutAndFly(config.radiusRange, config.angleRange, config.explodeOutDuration,
-                                     config.explodeEase,
-                                     config.explodeOutPauseDuration + config.explodeOutPauseInterval * n, target,
-                                     config.flyDuration + config.flyInterval * n, config.flyEase,
-                                     [self](engine::Node* go) {
-                                         if (self)
-                                             self->OnOneObjectFlyEnd(go);
-                                     });
+            object->ExplodeOutAndFly(
+                config.radiusRange, config.angleRange, config.explodeOutDuration, config.explodeEase,
+                config.explodeOutPauseDuration + config.explodeOutPauseInterval * n, target,
+                config.flyDuration + config.flyInterval * n, config.flyEase, [self](engine::Node* go) {
+                    if (self)
+                        self->OnOneObjectFlyEnd(go);
+                });
         } else {
             Dbg::LogError("ExplodeOutAndFlyGroup::ExplodeOut(): the group has no icon template");
         }
@@ -173,8 +172,7 @@ void ExplodeOutAndFlyGroup::OnFlyEnd() {
 // ---- the effect ----------------------------------------------------------------------------
 
 ExplodeOutAndFlyGroup* ExplodeOutAndFlyEffect::ExplodeOutAndFly(int index, int count, engine::Transform* trFrom,
-                                                                engine::Transform* trTo,
-                                                                std::function<void()> onFlyTo,
+                                                                engine::Transform* trTo, std::function<void()> onFlyTo,
                                                                 std::function<void()> onFlyEnded) {
     if (index < 0 || static_cast<size_t>(index) >= groups.size() || !groups[static_cast<size_t>(index)]) {
         Dbg::LogError("ExplodeOutAndFlyEffect::ExplodeOutAndFly(): no group " + std::to_string(index));

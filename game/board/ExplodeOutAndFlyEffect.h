@@ -53,12 +53,12 @@ struct ExplodeOutAndFlyConfig {
     engine::Vector2 angleRange{0, 360};
     float explodeOutDuration = 0.5f;
     engine::Ease explodeEase = engine::Ease::Linear;
-    float explodeOutPauseDuration = 0;  // pause after the burst, first icon
-    float explodeOutPauseInterval = 0;  // extra pause per later icon
-    float flyDuration = 0.3f;           // flight of the first icon
-    float flyInterval = 0.1f;           // extra flight time per later icon
+    float explodeOutPauseDuration = 0; // pause after the burst, first icon
+    float explodeOutPauseInterval = 0; // extra pause per later icon
+    float flyDuration = 0.3f;          // flight of the first icon
+    float flyInterval = 0.1f;          // extra flight time per later icon
     engine::Ease flyEase = engine::Ease::InSine;
-    bool scaleTarget = true;            // pulse the target on each arrival
+    bool scaleTarget = true; // pulse the target on each arrival
     float scaleDuration = 0.1f;
 };
 

@@ -79,12 +79,16 @@ void ItemManager::Create() {
         Dbg::LogError("ItemManager::Create(): no bag to drop the items");
         return;
     }
-    bag->MoveIn([self = engine::Ref<ItemManager>(this)] { if (self) self->OnBagDropDown(); },
-                [] {
-                    SetUIInput(true);
-                    if (OnBagDropOut)
-                        OnBagDropOut();
-                });
+    bag->MoveIn(
+        [self = engine::Ref<ItemManager>(this)] {
+            if (self)
+                self->OnBagDropDown();
+        },
+        [] {
+            SetUIInput(true);
+            if (OnBagDropOut)
+                OnBagDropOut();
+        });
 }
 
 engine::Routine ItemManager::AheadCreateItemsCo() {

@@ -8,12 +8,11 @@
 
 class ModelView : public engine::Component {
 public:
-    std::string modelName; // resource name, e.g. "Models\Scene\Bag"
+    std::string modelName;   // resource name, e.g. "Models\Scene\Bag"
     bool castShadows = true; // off for flat pieces that lie on the background
 
     // Builds the model `modelName` under `node`; false (logged with `who`) when it is missing.
-    static bool Show(engine::Node& node, const std::string& modelName, const std::string& who,
-                     bool castShadows = true);
+    static bool Show(engine::Node& node, const std::string& modelName, const std::string& who, bool castShadows = true);
 
     void Awake() override;
 

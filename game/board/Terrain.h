@@ -26,9 +26,9 @@ public:
     engine::Ref<engine::Transform> trResult; // the tray's holder
     // The walls; the lower one's node is named "Bottom" (a thrown-back item turns solid past it).
     engine::Ref<engine::Transform> trLeft, trRight, trBottom, trTop;
-    float spaceTop = 0;    // UI pixels kept free above the play area
-    float spaceBottom = 0; // not read
-    float spaceMiddle = 0; // UI pixels kept free below the play area, for the tray
+    float spaceTop = 0;                                         // UI pixels kept free above the play area
+    float spaceBottom = 0;                                      // not read
+    float spaceMiddle = 0;                                      // UI pixels kept free below the play area, for the tray
     std::vector<engine::Ref<engine::Transform>> resultContents; // the tray slots, left to right
 
     // Lays out the play area for a UI of `width` x `height` pixels (GameInit uses the window

@@ -170,7 +170,7 @@ TRAYFALL_PACK_STEP(sceneparts, "build the scene's models, pictures and animation
             ctx.err << "sceneparts: " << p << "\n";
         return 1;
     }
-    ctx.out << "sceneparts: " << models << " models, " << pictures.size() << " pictures, " << clips.size()
-            << " clips, " << controllers.size() << " controllers\n";
+    ctx.out << "sceneparts: " << models << " models, " << pictures.size() << " pictures, " << clips.size() << " clips, "
+            << controllers.size() << " controllers\n";
     return 0;
 }

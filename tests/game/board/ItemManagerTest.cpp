@@ -50,7 +50,7 @@ TEST_F(ItemManagerTest, SlidingTheFingerMovesTheSelectionAndEmptyFloorUnselects)
     EXPECT_EQ(board->selectedItem.Get(), row[1]);
     rt.RunFor(0.3);
     EXPECT_NEAR(row[0]->tr->LocalScale().x, 1.0f, 1e-3f); // the first one shrank back
-    rt.InjectPointerMove({270, 40});                    // below the tray: nothing there
+    rt.InjectPointerMove({270, 40});                      // below the tray: nothing there
     rt.RunFrames(1);
     EXPECT_EQ(board->selectedItem.Get(), nullptr);
     rt.InjectPointerUp({270, 40});
@@ -122,8 +122,8 @@ TEST_F(ItemManagerTest, ANewcomerFliesAtFiftyWhileItsNeighboursSlideAtThirty) {
     Item* slid = row[1];
     Item* newcomer = row[2];
     float slide = (terrain->resultContents[2]->Position() - terrain->resultContents[1]->Position()).Magnitude();
-    float flight = (newcomer->tr->Position() - (terrain->resultContents[1]->Position() + engine::Vector3{0, 0.4f, 0}))
-                       .Magnitude();
+    float flight =
+        (newcomer->tr->Position() - (terrain->resultContents[1]->Position() + engine::Vector3{0, 0.4f, 0})).Magnitude();
     Tap(newcomer);
     EXPECT_EQ(TrayIds(), (std::vector<int>{A, A, B}));
     EXPECT_EQ(slid->tr->Parent(), terrain->resultContents[2].Get());
@@ -157,7 +157,7 @@ TEST_F(ItemManagerTest, ThreeAlikeAreSqueezedOutAndTheRestMovesUp) {
     rt.RunUntil([&] { return board->resultCells.size() == 1; }, 1.0);
     EXPECT_EQ(TrayIds(), (std::vector<int>{B}));
     EXPECT_EQ(row[2]->tr->Parent(), terrain->resultContents[3].Get()); // not yet moved up
-    EXPECT_EQ(row[3]->itemRigidbody, nullptr);                           // physics released
+    EXPECT_EQ(row[3]->itemRigidbody, nullptr);                         // physics released
     rt.RunFor(GameConfig::offsetXTime() + GameConfig::resetXTime() + 0.05);
     EXPECT_FALSE(third); // the three are gone
     EXPECT_EQ(row[2]->tr->Parent(), terrain->resultContents[0].Get());

@@ -48,7 +48,7 @@ public:
 struct HintCase {
     const char* name;
     std::vector<int> tray, rest;
-    std::vector<int> sent;    // ids in the order they are sent
+    std::vector<int> sent; // ids in the order they are sent
     std::vector<int> trayAfter;
 };
 
@@ -70,10 +70,10 @@ TEST_P(HintCaseTest, TheHintCompletesTheTripleOfTheLeftmostTrayItems) {
 
 INSTANTIATE_TEST_SUITE_P(
     Trays, HintCaseTest,
-    ::testing::Values(HintCase{"ThreeKinds", {A, B, K}, {A, A, B, B, K, K}, {A, A}, {B, K}},
-                      HintCase{"APair", {A, A, B}, {A, B, B}, {A}, {B}},
-                      HintCase{"SixItemsTheFirstPairInSlotOrder", {A, A, B, B, K, D}, {A, B, K, K, D, D}, {A},
-                               {B, B, K, D}}),
+    ::testing::Values(
+        HintCase{"ThreeKinds", {A, B, K}, {A, A, B, B, K, K}, {A, A}, {B, K}},
+        HintCase{"APair", {A, A, B}, {A, B, B}, {A}, {B}},
+        HintCase{"SixItemsTheFirstPairInSlotOrder", {A, A, B, B, K, D}, {A, B, K, K, D, D}, {A}, {B, B, K, D}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // With an empty tray a whole triple of one kind flies in, a tenth of a second apart.
@@ -83,7 +83,7 @@ TEST_F(ItemRemindTest, WithAnEmptyTrayAWholeTripleFliesInAndIsRemoved) {
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(sent[0].first, sent[1].first);
     EXPECT_EQ(sent[0].first, sent[2].first);
-    EXPECT_NE(sent[0].first, K); // K has no triple on the board
+    EXPECT_NE(sent[0].first, K);                    // K has no triple on the board
     EXPECT_EQ(sent[1].second - sent[0].second, 6u); // 0.1 s at 60 frames per second
     EXPECT_EQ(sent[2].second - sent[1].second, 6u);
     EXPECT_TRUE(board->resultCells.empty()); // removed together

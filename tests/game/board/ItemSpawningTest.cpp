@@ -70,12 +70,12 @@ TEST_P(BagDropTest, EveryShakeDropsOneItemAtEachDropPointThenTheBagLeaves) {
     ItemManager::OnBagDropOut = nullptr;
 }
 
-INSTANTIATE_TEST_SUITE_P(Batches, BagDropTest,
-                         ::testing::Values(DropCase{"24 items: the fifth shake finds nothing and sends the bag out", 24,
-                                                    {6, 12, 18, 24, 24}},
-                                           DropCase{"26 items: the fifth shake drops two and sends the bag out", 26,
-                                                    {6, 12, 18, 24, 26}}),
-                         [](const auto& info) { return std::to_string(info.param.items) + "Items"; });
+INSTANTIATE_TEST_SUITE_P(
+    Batches, BagDropTest,
+    ::testing::Values(
+        DropCase{"24 items: the fifth shake finds nothing and sends the bag out", 24, {6, 12, 18, 24, 24}},
+        DropCase{"26 items: the fifth shake drops two and sends the bag out", 26, {6, 12, 18, 24, 26}}),
+    [](const auto& info) { return std::to_string(info.param.items) + "Items"; });
 
 // A batch whose items the background creation has not made yet makes them itself; nothing is made
 // twice, because the next item is always the one at the count of items that exist.

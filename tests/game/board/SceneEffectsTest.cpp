@@ -179,8 +179,8 @@ TEST_F(FlyEffectsTest, TheModeSwitchesFollowTheAccountFlag) {
         bool active;
         bool moved;
     };
-    const Case cases[] = {{1, true, true, true}, {1, false, false, true}, {0, true, false, false},
-                          {0, false, true, false}};
+    const Case cases[] = {
+        {1, true, true, true}, {1, false, false, true}, {0, true, false, false}, {0, false, true, false}};
     for (const Case& c : cases) {
         Organic::accountN1 = [&c] { return c.n1; };
         Node* shown = Node::Create("Shown");
