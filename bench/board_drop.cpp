@@ -2,7 +2,8 @@
 // wandering and shaking its batches out, the items falling into the walled play area and coming to
 // rest. Every frame is the whole frame (board input step, item updates, physics, routines, tweens,
 // animators); the figures are the median, the 99th percentile and the worst frame of the episode,
-// in milliseconds of wall time.
+// in milliseconds: of wall time (median_ms, p99_ms, max_ms) and of the thread's CPU time
+// (cpu_median_ms, cpu_p99_ms), which a busy machine's scheduling does not inflate.
 //
 //   Level120  the largest shipped level (51 items), composed as the game composes it
 //   Items/N   N items of N/3 kinds spread over the item table (30 to 90)
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <vector>
 
@@ -71,8 +73,14 @@ bool AtRest(const ItemManager& board) {
     return true;
 }
 
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 // One drop from the first frame of the level to rest; appends each frame's milliseconds.
-void Episode(int items, std::vector<double>& frameMs) {
+void Episode(int items, std::vector<double>& frameMs, std::vector<double>& cpuMs) {
     engine::Runtime rt;
     rt.SetManualDelta(1.0f / 60);
     engine::Physics::SetGravity(engine::Physics::Gravity() * 2.0f);
@@ -92,7 +100,9 @@ void Episode(int items, std::vector<double>& frameMs) {
     }
     auto frame = [&] {
         auto t0 = std::chrono::steady_clock::now();
+        double c0 = ThreadCpuMs();
         rt.RunFrames(1);
+        cpuMs.push_back(ThreadCpuMs() - c0);
         frameMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     };
     while (board->isDropping)
@@ -120,13 +130,15 @@ void Drop(benchmark::State& state) {
     engine::Screen::SetSize(540, 960);
     engine::Random::InitState(11);
     int items = static_cast<int>(state.range(0));
-    std::vector<double> frameMs;
+    std::vector<double> frameMs, cpuMs;
     for (auto _ : state)
-        Episode(items, frameMs);
+        Episode(items, frameMs, cpuMs);
     state.counters["frames"] = static_cast<double>(frameMs.size()) / static_cast<double>(state.iterations());
     state.counters["median_ms"] = Percentile(frameMs, 0.5);
     state.counters["p99_ms"] = Percentile(frameMs, 0.99);
     state.counters["max_ms"] = Percentile(frameMs, 1.0);
+    state.counters["cpu_median_ms"] = Percentile(cpuMs, 0.5);
+    state.counters["cpu_p99_ms"] = Percentile(cpuMs, 0.99);
 }
 
 } // namespace
