@@ -1,6 +1,7 @@
 #include "app/GameApp.h"
 
 #include "app/HostOptions.h"
+#include "app/LevelStart.h"
 #include "app/WindowHostPresenter.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/Log.h"
@@ -42,6 +43,8 @@ void AddAppOptions(CLI::App& cli, AppOptions& o) {
     cli.add_option("--window", o.window, "window size WxH in points (default 540x960)");
     cli.add_option("--screenshot", o.screenshot, "write the last rendered frame to FILE as PNG (with a window)");
     cli.add_flag("--gallery", o.gallery, "show the widget gallery instead of the game");
+    cli.add_option("--level", o.level, "start level N right after the boot (saves N as the level to play)")
+        ->check(CLI::PositiveNumber);
     AddHostOptions(cli, o.host);
     cli.add_option("--server", o.server, "game server origin (default: the reference server, run inside the game)");
     cli.add_option("--time-server", o.timeServer, "time service origin (default: the game server's)");
@@ -116,6 +119,10 @@ int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
     }
     engine::Resources::SetRoot(*assets / "Resources");
     if (options.seed) engine::Random::InitState(*options.seed);
+    if (std::string error; options.level > 0 && !LevelExists(options.level, error)) {
+        out << "trayfall --level: " << error << "\n";
+        return 1;
+    }
 
     fs::path dataDir = engine::DataDir::Resolve(options.dataDir);
     if (!engine::PlayerPrefs::Open(dataDir))
@@ -178,6 +185,7 @@ int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
         WidgetGallery::Instance();
     } else {
         GameEntry::Instance();
+        if (options.level > 0) StartLevelAfterBoot(options.level, out);
     }
 
     int frames = options.frames;

@@ -1,5 +1,7 @@
 #include "game/board/Item.h"
 
+#include "game/board/ModelView.h"
+
 #include "game/flow/GameConfig.h"
 #include "game/flow/GameController.h"
 #include "game/foundation/Dbg.h"
@@ -34,12 +36,7 @@ void Item::ShowModel() {
     if (modelShown_ || modelName.empty())
         return;
     modelShown_ = true;
-    auto model = engine::Resources::Load<engine::Model>(modelName);
-    if (!model) {
-        Dbg::LogError("Item: model \"" + modelName + "\" not found");
-        return;
-    }
-    model->Instantiate(&GetNode());
+    ModelView::Show(GetNode(), modelName, "Item");
 }
 
 void Item::Init(const XlsxInfo::ItemInfo& info) {

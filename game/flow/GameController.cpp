@@ -1,7 +1,11 @@
 #include "game/flow/GameController.h"
 
-#include "engine/core/Runtime.h"
 #include "engine/core/Log.h"
+#include "engine/core/Prefab.h"
+#include "engine/core/Runtime.h"
+#include "engine/render/Camera.h"
+#include "game/board/ItemManager.h"
+#include "game/board/Terrain.h"
 #include "game/persistence/PlayerData.h"
 #include "game/tables/GameData.h"
 #include "game/ui/UIManager.h"
@@ -23,7 +27,13 @@ const char* ToString(GameState state) {
     return "?";
 }
 
-void GameController::InitGame() { State = GameState::Idle; }
+void GameController::InitGame() {
+    State = GameState::Idle;
+    if (terrain)
+        terrain->GameInit();
+    if (itemManager)
+        itemManager->mainCamera = engine::Camera::Main();
+}
 
 void GameController::GameStart() {
     float levelTime = 0;
@@ -38,6 +48,12 @@ void GameController::GameStart() {
     ui->HideWindow("MainWindow");
     ui->ShowWindow("GameWindow", WindowParameter(levelTime));
     State = GameState::Gaming;
+    if (itemManager)
+        itemManager->CreateItems();
+    else
+        engine::Log::Error("GameController::GameStart(): no board in the scene to drop the items");
+    if (terrain)
+        terrain->GameStart();
     starCount = 0;
 }
 
@@ -85,7 +101,11 @@ void GameController::BoxOut() {
     UIManager::Instance()->ShowWindow(LostLevelWindow("BoxOutWindow"));
 }
 
-void GameController::GameClear() { State = GameState::Clearing; }
+void GameController::GameClear() {
+    State = GameState::Clearing;
+    if (terrain)
+        terrain->GameClear();
+}
 
 void GameController::ContinueGameByAddTime() {
     // The countdown restarts at 60 seconds.
@@ -99,6 +119,8 @@ void GameController::ContinueGameByClearBox() {
     // No parameter: the countdown goes on from where it stopped.
     UIManager::Instance()->ShowWindow("GameWindow");
     ++revivedCount;
+    if (itemManager)
+        itemManager->ThrowBackBoxItems();
     engine::Time::SetTimeScale(1);
     State = GameState::Gaming;
 }
@@ -119,5 +141,13 @@ void GameController::GameRestart() {
 
 void GameController::Clear() {
     revivedCount = 0;
+    if (itemManager)
+        itemManager->ClearItems();
+    if (terrain)
+        terrain->GameIdle();
     isGameWindowCover = false;
+}
+
+TRAYFALL_COMPONENT(GameController) {
+    type.Field("itemManager", &GameController::itemManager).Field("terrain", &GameController::terrain);
 }

@@ -6,10 +6,18 @@
 #include "game/flow/GameState.h"
 #include "game/foundation/Singletons.h"
 
+#include "engine/core/Object.h"
+
 #include <string>
+
+class ItemManager;
+class Terrain;
 
 class GameController : public SingletonComponent<GameController> {
 public:
+    // Wired in the scene.
+    engine::Ref<ItemManager> itemManager;
+    engine::Ref<Terrain> terrain;
     // Public: the in-game screen and the shop write it too.
     GameState State = GameState::Idle;
     int revivedCount = 0;

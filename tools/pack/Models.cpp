@@ -13,6 +13,7 @@
 // Written: Resources/Models/Items/<Category>_<Name>.glb (glTF 2.0) and Resources/Items/<Category>_<Name>.prefab,
 // the item resource: a rigid body, a convex hull collider from the model's vertices and the Item
 // component showing the model. No two kinds share a shape, and no two of a category their colours.
+#include "tools/pack/ModelParts.h"
 #include "tools/pack/PackStep.h"
 
 #include "engine/core/Math.h"
@@ -500,4 +501,16 @@ TRAYFALL_PACK_STEP(models, "build the item models and item resources from conten
     }
     ctx.out << "models: " << kinds.size() << " item kinds\n";
     return 0;
+}
+
+std::string pack::BuildPartsGlb(const std::string& name, const Json& parts, const std::string& where) {
+    if (!parts.is_array() || parts.empty())
+        throw ContentError(where + " needs a non-empty \"parts\" list");
+    Kind k;
+    k.name = name;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        k.parts.push_back(BuildPart(parts[i], where + ".parts[" + std::to_string(i) + "]"));
+        OrientFaces(k.parts.back());
+    }
+    return WriteGlb(k);
 }

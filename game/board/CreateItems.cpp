@@ -1,0 +1,5 @@
+#include "game/board/CreateItems.h"
+
+#include "engine/core/Prefab.h"
+
+TRAYFALL_COMPONENT(CreateItems) {}

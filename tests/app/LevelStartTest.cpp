@@ -1,0 +1,67 @@
+// trayfall --level N: the whole program, headless: the boot, then the level at once, its drop to the
+// end; and a level the tables do not hold, refused before anything starts.
+#include "app/GameApp.h"
+#include "engine/host/HostTransport.h"
+#include "engine/io/Prefs.h"
+#include "game/platform/AdController.h"
+#include "game/platform/AnalysisController.h"
+#include "game/platform/PlatformController.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+using ::testing::HasSubstr;
+namespace fs = std::filesystem;
+
+namespace {
+
+class LevelStartTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "trayfall-level-XXXXXX").string();
+        dir = mkdtemp(pattern.data());
+        options.headless = true;
+        options.dataDir = dir.string();
+        options.assetsDir = TRAYFALL_ASSETS_DIR;
+        options.seed = 4;
+    }
+    void TearDown() override {
+        engine::host::HostTransport::Reset();
+        PlatformController::Reset();
+        AnalysisController::Reset();
+        AdController::Reset();
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    fs::path dir;
+    AppOptions options;
+};
+
+TEST_F(LevelStartTest, TheLevelStartsRightAfterTheBootAndItsDropRunsToTheEnd) {
+    options.level = 7;
+    options.frames = 900;
+    std::ostringstream out;
+    EXPECT_EQ(RunGame(options, "trayfall", out), 0);
+    std::string text = out.str();
+    EXPECT_THAT(text, HasSubstr("boot 13: "));
+    EXPECT_THAT(text, HasSubstr("trayfall: level 7 started, "));
+    EXPECT_THAT(text, ::testing::ContainsRegex("trayfall: level 7: [0-9]+ items in play after"));
+    EXPECT_THAT(text, HasSubstr("controller state Gaming"));
+    EXPECT_LT(text.find("boot 13: "), text.find("level 7 started"));
+    auto store = engine::Prefs::Open(dir / engine::PlayerPrefs::FileName);
+    EXPECT_EQ(store->GetInt("CurLevel", 0), 7);
+}
+
+TEST_F(LevelStartTest, ALevelTheTablesDoNotHoldIsRefused) {
+    options.level = 100000;
+    std::ostringstream out;
+    EXPECT_EQ(RunGame(options, "trayfall", out), 1);
+    EXPECT_THAT(out.str(), HasSubstr("trayfall --level: no level 100000 (the table has levels 1-"));
+    EXPECT_THAT(out.str(), ::testing::Not(HasSubstr("boot 1:")));
+}
+
+} // namespace
