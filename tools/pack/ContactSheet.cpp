@@ -19,12 +19,12 @@ using engine::Vector3;
 namespace {
 
 constexpr int CellWidth = 132;
-constexpr int LabelHeight = 18;
-constexpr int UprightBox = 124; // the standing view
+constexpr int LabelHeight = 28;
+constexpr int UprightBox = 128; // the standing view
 constexpr int AboveBox = 108;   // the view from above at game scale: the giant extent is 100 px
 constexpr int CellHeight = LabelHeight + UprightBox + AboveBox + 10;
 constexpr int RowLabelWidth = 110;
-constexpr float UprightPixelsPerUnit = 58;
+constexpr float UprightPixelsPerUnit = 50;
 
 const Color Paper{0.97f, 0.97f, 0.95f, 1};
 const Color Board{0.86f, 0.83f, 0.77f, 1}; // the play area's floor under the items
@@ -168,8 +168,9 @@ bool WriteContactSheet(const std::vector<ItemModel>& models, const std::filesyst
                 const ItemModel& m = *list[col];
                 std::string name = m.name.substr(m.name.find('_') + 1);
                 std::string size(LevelInfoConfig::SizeName(m.sizeClass));
-                Text(cr, RowLabelWidth + static_cast<double>(col) * CellWidth + 4, top + 13, name + " (" + size + ")",
-                     10.5);
+                double x = RowLabelWidth + static_cast<double>(col) * CellWidth + 6;
+                Text(cr, x, top + 12, name, 11.5, true);
+                Text(cr, x, top + 25, size, 10);
             }
         }
     }

@@ -75,27 +75,36 @@ void AddQuadStrip(Surface& s, int rows, int cols, bool wrapCols) {
         }
 }
 
-// `cut` (0 to 0.9) of the height is cut off flat at the bottom, so that a round kind has a face to
-// rest on: the first ring below the cut moves onto the cut's circle, the rest onto the flat disc.
-Surface Sphere(float cut) {
+// `bottom` and `top` (shares of the height) are cut off flat, so that a round kind has a face to
+// rest on or an open top: the ring next to each cut moves onto the cut's circle, the rings beyond it
+// onto the flat disc.
+Surface Sphere(float bottom, float top) {
     Surface s;
     const int rings = 16, segments = 24;
-    float plane = cut - 0.5f;
-    float rim = std::sqrt(std::max(0.0f, 0.25f - plane * plane));
-    bool rimPlaced = false;
+    float low = bottom - 0.5f, high = 0.5f - top;
+    auto ringY = [](int r) { return 0.5f * std::cos(Pi * static_cast<float>(r) / rings); };
+    int firstBelow = rings + 1, lastAbove = -1;
+    for (int r = 0; r <= rings; ++r) {
+        if (bottom > 0 && ringY(r) < low)
+            firstBelow = std::min(firstBelow, r);
+        if (top > 0 && ringY(r) > high)
+            lastAbove = r;
+    }
     for (int r = 0; r <= rings; ++r) {
         float phi = Pi * static_cast<float>(r) / rings;
-        bool below = cut > 0 && 0.5f * std::cos(phi) < plane;
-        float widen = below && !rimPlaced && std::sin(phi) > 1e-4f ? rim / (0.5f * std::sin(phi)) : 1.0f;
+        bool below = r >= firstBelow, above = r <= lastAbove;
+        float plane = below ? low : high;
+        float rim = std::sqrt(std::max(0.0f, 0.25f - plane * plane));
+        bool onRim = (r == firstBelow || r == lastAbove) && std::sin(phi) > 1e-4f;
+        float widen = onRim ? rim / (0.5f * std::sin(phi)) : 1.0f;
         for (int c = 0; c < segments; ++c) {
             float theta = 2 * Pi * static_cast<float>(c) / segments;
             Vector3 n{std::sin(phi) * std::cos(theta), std::cos(phi), std::sin(phi) * std::sin(theta)};
-            if (below)
-                s.vertices.push_back({{n.x * 0.5f * widen, plane, n.z * 0.5f * widen}, {0, -1, 0}});
+            if (below || above)
+                s.vertices.push_back({{n.x * 0.5f * widen, plane, n.z * 0.5f * widen}, {0, below ? -1.0f : 1.0f, 0}});
             else
                 s.vertices.push_back({n * 0.5f, n});
         }
-        rimPlaced = rimPlaced || below;
     }
     AddQuadStrip(s, rings, segments, true);
     return s;
@@ -294,14 +303,23 @@ Surface BuildPart(const Json& part, const std::string& where) {
         throw ContentError(where + " must be an object");
     OnlyKeys(part, {"shape", "size", "at", "rot", "color", "tube", "cut", "outline"}, where);
     std::string shape = part.value("shape", std::string());
-    if (part.contains("cut") && (shape != "sphere" || !part["cut"].is_number() || part["cut"].get<float>() < 0 ||
-                                 part["cut"].get<float>() > 0.9f))
-        throw ContentError(where + ".cut belongs to a sphere and is 0 to 0.9 of its height");
+    // "cut": the share of the height cut off flat at the bottom, or [bottom, top].
+    float cutBottom = 0, cutTop = 0;
+    if (part.contains("cut")) {
+        const Json& cut = part["cut"];
+        bool pair = cut.is_array() && cut.size() == 2 && cut[0].is_number() && cut[1].is_number();
+        if (shape != "sphere" || !(cut.is_number() || pair))
+            throw ContentError(where + ".cut belongs to a sphere: a share of its height, or [bottom, top]");
+        cutBottom = pair ? cut[0].get<float>() : cut.get<float>();
+        cutTop = pair ? cut[1].get<float>() : 0.0f;
+        if (cutBottom < 0 || cutTop < 0 || cutBottom + cutTop > 0.9f)
+            throw ContentError(where + ".cut must leave at least a tenth of the sphere (shares 0 or more)");
+    }
     if (part.contains("outline") != (shape == "prism"))
         throw ContentError(where + ": a prism, and only a prism, has an \"outline\"");
     Surface s;
     if (shape == "sphere")
-        s = Sphere(part.value("cut", 0.0f));
+        s = Sphere(cutBottom, cutTop);
     else if (shape == "box")
         s = Box();
     else if (shape == "cylinder")
@@ -334,7 +352,32 @@ Surface BuildPart(const Json& part, const std::string& where) {
     return s;
 }
 
-// Centred on its bounding box, standing as authored, largest dimension `extent`.
+// The centre of mass of the parts, each a closed surface of even density (parts that overlap count
+// twice there; the small parts that do, stems and leaves, weigh little).
+Vector3 CentreOfMass(const Kind& k) {
+    double volume = 0;
+    double sum[3] = {0, 0, 0};
+    for (const Surface& s : k.parts) {
+        double partVolume = 0, part[3] = {0, 0, 0};
+        for (size_t i = 0; i + 2 < s.indices.size(); i += 3) {
+            Vector3 a = s.vertices[s.indices[i]].p, b = s.vertices[s.indices[i + 1]].p, c = s.vertices[s.indices[i + 2]].p;
+            double v = Vector3::Dot(a, Vector3::Cross(b, c)) / 6.0;
+            partVolume += v;
+            part[0] += v * (a.x + b.x + c.x) / 4;
+            part[1] += v * (a.y + b.y + c.y) / 4;
+            part[2] += v * (a.z + b.z + c.z) / 4;
+        }
+        volume += partVolume;
+        for (int i = 0; i < 3; ++i)
+            sum[i] += part[i];
+    }
+    if (std::fabs(volume) < 1e-12)
+        return {};
+    return {static_cast<float>(sum[0] / volume), static_cast<float>(sum[1] / volume), static_cast<float>(sum[2] / volume)};
+}
+
+// Standing as authored, largest dimension `extent`, the centre of mass at the origin: the rigid
+// body turns about its node's origin, so that is where the model's mass must be centred.
 void Normalize(Kind& k, float extent) {
     Vector3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
     for (auto& s : k.parts)
@@ -342,11 +385,11 @@ void Normalize(Kind& k, float extent) {
             lo = {std::min(lo.x, v.p.x), std::min(lo.y, v.p.y), std::min(lo.z, v.p.z)};
             hi = {std::max(hi.x, v.p.x), std::max(hi.y, v.p.y), std::max(hi.z, v.p.z)};
         }
-    Vector3 size = hi - lo, mid = (hi + lo) * 0.5f;
+    Vector3 size = hi - lo, centre = CentreOfMass(k);
     float scale = extent / std::max({size.x, size.y, size.z});
     for (auto& s : k.parts)
         for (auto& v : s.vertices)
-            v.p = (v.p - mid) * scale;
+            v.p = (v.p - centre) * scale;
     std::ostringstream sig;
     sig.precision(2);
     sig << std::fixed << size.y / size.x << "/" << size.z / size.x;
@@ -622,9 +665,9 @@ TRAYFALL_PACK_STEP(models, "build the item models and item resources from conten
                     k.shape += s + ";";
                 for (auto& c : colors)
                     k.colors += c + ";";
-                Normalize(k, ItemSizeClass::NominalExtent[static_cast<size_t>(t.sizeClass)]);
                 for (auto& s : k.parts)
                     OrientFaces(s);
+                Normalize(k, ItemSizeClass::NominalExtent[static_cast<size_t>(t.sizeClass)]);
                 kinds.push_back(std::move(k));
             } catch (const ContentError& e) {
                 problems.push_back(e.what());
