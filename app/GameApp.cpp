@@ -106,6 +106,9 @@ int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
         window.frames = frames;
         window.seconds = seconds;
         window.screenshotPath = options.screenshot;
+        // The boot opens the loading screen at the end of the first frame; the window shows from
+        // the frame that draws it, so the player never sees the bare scene behind it.
+        window.showWhen = [] { return GameEntry::HasInstance() && GameEntry::Instance()->Booted(); };
         // The host's ads, banner and vibrations drawn in the window, over the game.
         auto windowPresenter = std::make_shared<WindowHostPresenter>(desktopHost);
         desktopHost->AddPresenter(windowPresenter);
