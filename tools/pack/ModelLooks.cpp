@@ -264,8 +264,11 @@ float TipAngleDegrees(const ItemModel& model) {
             if (v.p.y < lowest + 1e-3f)
                 base.push_back({v.p.x, v.p.z});
     auto hull = Hull2D(base);
-    if (hull.size() < 3)
-        return 0;
+    double area = 0;
+    for (size_t i = 0; i < hull.size(); ++i)
+        area += Cross({0, 0}, hull[i], hull[(i + 1) % hull.size()]) / 2;
+    if (hull.size() < 3 || area < 1e-6)
+        return 0; // a point or an edge is no face to rest on
     // Distance of the centre of mass's foot (0, 0) to the nearest edge of the base, negative outside.
     float inside = std::numeric_limits<float>::max();
     for (size_t i = 0; i < hull.size(); ++i) {

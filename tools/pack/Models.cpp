@@ -180,6 +180,19 @@ std::vector<uint32_t> Triangulate(const std::vector<engine::Vector2>& p) {
     auto cross = [](engine::Vector2 o, engine::Vector2 a, engine::Vector2 b) {
         return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
     };
+    // Edges that are not neighbours must not meet.
+    auto side = [&](engine::Vector2 a, engine::Vector2 b, engine::Vector2 c) {
+        float v = cross(a, b, c);
+        return v > 1e-9f ? 1 : v < -1e-9f ? -1 : 0;
+    };
+    for (size_t i = 0; i < p.size(); ++i)
+        for (size_t j = i + 2; j < p.size(); ++j) {
+            if (i == 0 && j == p.size() - 1)
+                continue;
+            auto a = p[i], b = p[(i + 1) % p.size()], c = p[j], d = p[(j + 1) % p.size()];
+            if (side(a, b, c) * side(a, b, d) < 0 && side(c, d, a) * side(c, d, b) < 0)
+                throw ContentError("crosses itself");
+        }
     std::vector<uint32_t> left(p.size()), out;
     for (size_t i = 0; i < p.size(); ++i)
         left[i] = static_cast<uint32_t>(i);
@@ -303,6 +316,10 @@ Surface BuildPart(const Json& part, const std::string& where) {
         throw ContentError(where + " must be an object");
     OnlyKeys(part, {"shape", "size", "at", "rot", "color", "tube", "cut", "outline"}, where);
     std::string shape = part.value("shape", std::string());
+    static const std::set<std::string> shapes{"sphere", "box", "cylinder", "cone", "torus", "prism"};
+    if (!shapes.count(shape))
+        throw ContentError(where + " has the unknown shape \"" + shape +
+                           "\" (sphere, box, cylinder, cone, torus, prism)");
     // "cut": the share of the height cut off flat at the bottom, or [bottom, top].
     float cutBottom = 0, cutTop = 0;
     if (part.contains("cut")) {
@@ -334,9 +351,7 @@ Surface BuildPart(const Json& part, const std::string& where) {
         } catch (const ContentError& e) {
             throw ContentError(std::string(e.what()).find(where) == 0 ? e.what() : where + ".outline " + e.what());
         }
-    } else
-        throw ContentError(where + " has the unknown shape \"" + shape +
-                           "\" (sphere, box, cylinder, cone, torus, prism)");
+    }
     Vector3 size = ReadVector(part.value("size", Json()), where + ".size", {1, 1, 1});
     if (size.x <= 0 || size.y <= 0 || size.z <= 0)
         throw ContentError(where + ".size must be above 0");
