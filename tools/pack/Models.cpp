@@ -612,6 +612,17 @@ void CheckLooks(const std::vector<Kind>& kinds, std::vector<std::string>& proble
     if (!kinds.empty())
         out << fmt::format("  thinnest: {} {:.1f} px; least steady: {} tips at {:.1f} degrees\n", thinnest.second,
                            thinnest.first, shakiest.second, shakiest.first);
+    // Colours back the shapes up; the closest pair as a red-green colour-blind player sees them,
+    // among kinds a level of one category mixes (one size class).
+    std::pair<float, std::string> closest{1e9f, ""};
+    for (size_t i = 0; i < kinds.size(); ++i)
+        for (size_t j = i + 1; j < kinds.size(); ++j)
+            if (kinds[i].sizeClass == kinds[j].sizeClass && kinds[i].category == kinds[j].category)
+                closest = std::min(closest, {ColorDistance(Deuteranopia(MainColor(kinds[i])), Deuteranopia(MainColor(kinds[j]))),
+                                             kinds[i].name + " ~ " + kinds[j].name});
+    if (!closest.second.empty())
+        out << fmt::format("  closest main colours under deuteranopia: {} (CIE76 {:.0f})\n", closest.second,
+                           closest.first);
 }
 
 } // namespace
