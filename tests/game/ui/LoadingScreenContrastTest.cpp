@@ -6,7 +6,6 @@
 #include "engine/core/Runtime.h"
 #include "engine/io/PrefabAsset.h"
 #include "engine/io/Resources.h"
-#include "engine/render/GLRenderer.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/Text.h"
 #include "game/foundation/Dbg.h"
@@ -15,8 +14,8 @@
 #include "game/platform/PlatformController.h"
 #include "game/ui/SceneWindows.h"
 #include "game/ui/UIManager.h"
+#include "tests/support/OffscreenGL.h"
 
-#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -24,8 +23,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,21 +57,8 @@ protected:
 #endif
     void SetUp() override {
         const Shape& s = GetParam();
-        if (!std::getenv("SDL_VIDEODRIVER"))
-            setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-        window = SDL_CreateWindow("contrast", 0, 0, s.width, s.height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
-        gl = SDL_GL_CreateContext(window);
-        ASSERT_NE(gl, nullptr) << SDL_GetError();
-        renderer = std::make_unique<GLRenderer>();
         std::string why;
-        ASSERT_TRUE(renderer->Init(&why)) << why;
+        ASSERT_TRUE(context.Open(s.width, s.height, why)) << why;
 
         Dbg::SetDebugLevel(Dbg::DEBUGLEVEL::NOLOG);
         Resources::SetRoot(std::string(TRAYFALL_ASSETS_DIR) + "/Resources");
@@ -92,24 +76,16 @@ protected:
         ASSERT_TRUE(loading);
     }
     void TearDown() override {
-        renderer.reset();
-        if (gl)
-            SDL_GL_DeleteContext(gl);
-        if (window)
-            SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         PlatformController::LanguageAndCountry.clear();
         LanguageData::Reset();
     }
     std::vector<uint8_t> Draw() {
-        renderer->Render(rt, GetParam().width, GetParam().height);
-        return renderer->ReadPixels(GetParam().width, GetParam().height);
+        context.renderer->Render(rt, GetParam().width, GetParam().height);
+        return context.renderer->ReadPixels(GetParam().width, GetParam().height);
     }
 
+    OffscreenGL context; // outlives the scene drawn on it
     Runtime rt;
-    SDL_Window* window = nullptr;
-    SDL_GLContext gl = nullptr;
-    std::unique_ptr<GLRenderer> renderer;
     LoadingWindow* loading = nullptr;
 };
 
