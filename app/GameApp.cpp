@@ -201,6 +201,9 @@ int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
         window.screenshotPath = options.screenshot;
         // A gallery picture of a fixed frame count shows the same moment on every machine.
         if (options.gallery && frames >= 0) window.fixedDelta = 1.0f / 60.0f;
+        // The boot opens the loading screen at the end of the first frame; the window shows from
+        // the frame that draws it, so the player never sees the bare scene behind it.
+        window.showWhen = [] { return GameEntry::HasInstance() && GameEntry::Instance()->Booted(); };
         // The host's ads, banner and vibrations drawn in the window, over the game.
         auto windowPresenter = std::make_shared<WindowHostPresenter>(desktopHost);
         desktopHost->AddPresenter(windowPresenter);

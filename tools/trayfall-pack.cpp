@@ -19,11 +19,15 @@ int main(int argc, char** argv) {
     app.add_option("--content", contentDir, "authored content folder")->capture_default_str();
     app.add_option("--assets", assetsDir, "assets folder to write (Resources/, StreamingAssets/)")->capture_default_str();
     app.add_flag("--list", list, "list the steps");
-    app.add_option("step", step, "the step to run");
-    app.add_option("args", args, "arguments of the step");
-    app.allow_extras(false);
-    app.prefix_command(false);
+    app.footer("A step's own options follow its name (trayfall-pack models --contact-sheet FILE).");
+    // Everything from the step's name on belongs to the step.
+    app.prefix_command(true);
     CLI11_PARSE(app, argc, argv);
+    args = app.remaining();
+    if (!args.empty()) {
+        step = args.front();
+        args.erase(args.begin());
+    }
 
     auto& steps = pack::PackSteps();
     if (list || step.empty()) {

@@ -192,6 +192,7 @@ struct Session {
     std::vector<uint8_t> pixels;
     int capturedWidth = 0, capturedHeight = 0;
     bool guiStarted = false;
+    bool hidden = false; // opened hidden until WindowOptions::showWhen holds
     // A shake in progress: where the window rests and when the shake ends.
     bool shaking = false;
     int restX = 0, restY = 0;
@@ -253,8 +254,10 @@ bool Open(Session& s, const WindowOptions& o, std::string& why) {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    s.hidden = static_cast<bool>(o.showWhen);
     s.window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height,
-                                SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                                SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                                    (s.hidden ? SDL_WINDOW_HIDDEN : 0));
     if (!s.window) {
         why = std::string("window: ") + SDL_GetError();
         return false;
@@ -316,12 +319,17 @@ int RunWindowed(Runtime& rt, const WindowOptions& o) {
             }
         },
         -1000);
+    double opened = MonotonicSeconds();
     int renderHook = rt.AddHook(
         FrameHook::Render,
-        [&s, &rt](float) {
+        [&s, &rt, &o, opened](float) {
             s.renderer->Render(rt, s.metrics.drawableWidth, s.metrics.drawableHeight);
             if (s.capture)
                 s.Capture();
+            if (s.hidden && (o.showWhen() || MonotonicSeconds() - opened > 1.0)) {
+                SDL_ShowWindow(s.window);
+                s.hidden = false;
+            }
             SDL_GL_SwapWindow(s.window);
         },
         1000);

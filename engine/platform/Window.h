@@ -3,6 +3,7 @@
 // code renders real frames without a display.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct WindowOptions {
     std::string screenshotPath; // write the last rendered frame here as PNG when the loop ends
     float fixedDelta = 0;       // > 0: every frame advances by this much instead of the measured time
     bool vsync = false;
+    // When set, the window opens hidden and appears with the first frame after which this holds (at
+    // the latest after a second), so that the player's first sight is a finished frame.
+    std::function<bool()> showWhen;
 };
 
 // True when SDL can be expected to open a video driver: DISPLAY or WAYLAND_DISPLAY is set, or

@@ -49,6 +49,8 @@ void FitPass(Node& n) {
 void GroupPass(Node& n) {
     if (!n.ActiveInHierarchy())
         return;
+    if (auto* a = Enabled<AspectRatioFitter>(n))
+        a->Apply();
     for (auto* g : n.GetComponents<HorizontalOrVerticalLayoutGroup>())
         if (g->Enabled())
             g->Apply();
@@ -106,6 +108,27 @@ void HorizontalOrVerticalLayoutGroup::OnEnable() {
 void HorizontalOrVerticalLayoutGroup::OnDisable() {
     --activeLayouts;
 }
+void AspectRatioFitter::OnEnable() {
+    ++activeLayouts;
+}
+void AspectRatioFitter::OnDisable() {
+    --activeLayouts;
+}
+
+void AspectRatioFitter::Apply() {
+    auto* rt = dynamic_cast<RectTransform*>(&GetTransform());
+    if (!rt || aspectMode == AspectMode::None || !(aspectRatio > 0))
+        return;
+    Vector2 parent = rt->ParentRect().Size();
+    float width = aspectMode == AspectMode::EnvelopeParent ? std::max(parent.x, parent.y * aspectRatio)
+                                                            : std::min(parent.x, parent.y * aspectRatio);
+    Vector2 size{width, width / aspectRatio};
+    if (rt->AnchorMin() != Vector2{0.5f, 0.5f} || rt->AnchorMax() != Vector2{0.5f, 0.5f})
+        rt->SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
+    if ((rt->SizeDelta() - size).Magnitude() > 1e-3f)
+        rt->SetSizeDelta(size);
+}
+
 int LayoutRebuilder::ActiveLayoutCount() {
     return activeLayouts;
 }
@@ -212,6 +235,10 @@ TRAYFALL_COMPONENT(LayoutElement) {
         .Field("preferredHeight", &LayoutElement::preferredHeight)
         .Field("flexibleWidth", &LayoutElement::flexibleWidth)
         .Field("flexibleHeight", &LayoutElement::flexibleHeight);
+}
+
+TRAYFALL_COMPONENT(AspectRatioFitter) {
+    type.Field("aspectMode", &AspectRatioFitter::aspectMode).Field("aspectRatio", &AspectRatioFitter::aspectRatio);
 }
 
 TRAYFALL_COMPONENT(ContentSizeFitter) {

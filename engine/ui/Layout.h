@@ -33,6 +33,20 @@ public:
     void OnDisable() override;
 };
 
+// Sizes its node from its parent's rectangle to keep an aspect ratio (width / height), as a picture
+// must: EnvelopeParent covers the parent, which crops it; FitInParent lies wholly inside it. The node
+// is centred on its anchors, which move to the parent's middle.
+class AspectRatioFitter : public Component {
+public:
+    enum class AspectMode { None, FitInParent, EnvelopeParent };
+    AspectMode aspectMode = AspectMode::None;
+    float aspectRatio = 1;
+    std::string TypeName() const override { return "AspectRatioFitter"; }
+    void Apply();
+    void OnEnable() override;
+    void OnDisable() override;
+};
+
 struct RectOffset {
     float left = 0, right = 0, top = 0, bottom = 0;
 };
@@ -86,5 +100,6 @@ int ActiveLayoutCount();
 } // namespace LayoutRebuilder
 
 TRAYFALL_ENUM_FIELD(ContentSizeFitter::FitMode, "Unconstrained", "MinSize", "PreferredSize")
+TRAYFALL_ENUM_FIELD(AspectRatioFitter::AspectMode, "None", "FitInParent", "EnvelopeParent")
 
 } // namespace engine

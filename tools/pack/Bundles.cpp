@@ -111,9 +111,31 @@ cairo_status_t AppendPng(void* closure, const unsigned char* data, unsigned int 
     return CAIRO_STATUS_SUCCESS;
 }
 
+// Repeats each sprite's outermost pixels into the padding around it (up to `ring` pixels, half the
+// padding so that neighbours do not meet). A sprite drawn larger than its pixels samples a little
+// beyond its edge; with the padding transparent, a full-bleed picture such as a background would get
+// a dim seam at the screen's edges.
+void ExtrudeEdges(cairo_surface_t* surface, const Page& page, int ring) {
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    int stride = cairo_image_surface_get_stride(surface), height = cairo_image_surface_get_height(surface);
+    auto px = [&](int x, int y) { return reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride) + x; };
+    for (const SpriteSource* s : page.sprites) {
+        if (s->width <= 0 || s->height <= 0)
+            continue;
+        for (int y = std::max(0, s->y - ring); y < std::min(height, s->y + s->height + ring); ++y)
+            for (int x = std::max(0, s->x - ring); x < std::min(page.width, s->x + s->width + ring); ++x) {
+                int cx = std::clamp(x, s->x, s->x + s->width - 1), cy = std::clamp(y, s->y, s->y + s->height - 1);
+                if (cx != x || cy != y)
+                    *px(x, y) = *px(cx, cy);
+            }
+    }
+    cairo_surface_mark_dirty(surface);
+}
+
 // The page's picture (PNG) and sprite table, sprites named `prefix` + file name.
-bool RenderPage(const Page& page, const std::string& prefix, const std::string& texture, std::string& png, Json& table,
-                std::ostream& err) {
+bool RenderPage(const Page& page, int padding, const std::string& prefix, const std::string& texture, std::string& png,
+                Json& table, std::ostream& err) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, page.width, std::max(page.height, 1));
     cairo_t* cr = cairo_create(surface);
     table = Json{{"texture", texture}, {"sprites", Json::array()}};
@@ -135,7 +157,7 @@ bool RenderPage(const Page& page, const std::string& prefix, const std::string& 
                                         {"pixelsPerUnit", 100}});
     }
     cairo_destroy(cr);
-    cairo_surface_flush(surface);
+    ExtrudeEdges(surface, page, padding / 2);
     png.clear();
     if (cairo_surface_write_to_png_stream(surface, &AppendPng, &png) != CAIRO_STATUS_SUCCESS) {
         err << "bundles: the atlas picture " << texture << " cannot be encoded\n";
@@ -305,7 +327,7 @@ TRAYFALL_PACK_STEP(bundles, "build the ui, windows and materials bundles and the
         for (size_t i = 0; i < pages.size(); ++i) {
             std::string png, texture = "UI/atlas" + std::to_string(i) + ".png";
             Json table;
-            ok &= RenderPage(pages[i], "UI/", texture, png, table, ctx.err);
+            ok &= RenderPage(pages[i], padding, "UI/", texture, png, table, ctx.err);
             ui.Add(BundleEntryKind::Picture, texture, png);
             ui.Add(BundleEntryKind::SpriteTable, "UI/atlas" + std::to_string(i), table.dump());
         }
@@ -321,7 +343,7 @@ TRAYFALL_PACK_STEP(bundles, "build the ui, windows and materials bundles and the
         } else if (!scene.empty()) {
             std::string png;
             Json table;
-            ok &= RenderPage(scenePages[0], "", "UI.png", png, table, ctx.err);
+            ok &= RenderPage(scenePages[0], padding, "", "UI.png", png, table, ctx.err);
             ok &= pack::WriteIfChanged(ctx.ResourcesDir() / "UI.png", png, ctx.err);
             ok &= pack::WriteIfChanged(ctx.ResourcesDir() / "UI.atlas", table.dump(1) + "\n", ctx.err);
         }

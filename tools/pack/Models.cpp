@@ -1,18 +1,24 @@
 // trayfall-pack models: builds one model and one item resource per kind of the item table from the
-// parametric descriptions in content/models/<Category>.json.
+// parametric descriptions in content/models/<Category>.json, and holds every kind to the looks a
+// player needs to tell the kinds apart on the board (content/models/README.md lists the rules).
+//   trayfall-pack models [--contact-sheet FILE]   also draws every kind into a PNG picture
 //
 // A description composes primitives, each with its own colour:
 //   {"Cherry": {"rotateSpeed": 100,                       // optional, degrees per second in the tray
 //               "parts": [{"shape": "sphere", "size": [1, 1, 1], "at": [0, 0, 0], "rot": [0, 0, 30],
 //                          "color": "#C8102E"}, ...]}, ...}
-// Shapes: "sphere" (an ellipsoid of the size's diameters), "box", "cylinder" and "cone" (along y, the
-// cone's tip up), "torus" (around y; size x and z are the outer diameters, y the tube's thickness).
-// "at" is the centre, "rot" Euler degrees (z, then x, then y). Units are free: the model is centred,
-// laid with its long axis along x and scaled to its size class's nominal extent.
+// Shapes: "sphere" (an ellipsoid of the size's diameters; "cut" flattens its bottom), "box",
+// "cylinder" and "cone" (along y, the cone's tip up), "torus" (around y; size x and z are the outer
+// diameters, "tube" the tube's share of them), "prism" (an "outline" of [x, z] points and arcs
+// extruded along y). "at" is the centre, "rot" Euler degrees (z, then x, then y). Units are free:
+// the model is authored upright, standing on its base, and is centred and scaled to its size
+// class's nominal extent.
 //
 // Written: Resources/Models/Items/<Category>_<Name>.glb (glTF 2.0) and Resources/Items/<Category>_<Name>.prefab,
 // the item resource: a rigid body, a convex hull collider from the model's vertices and the Item
-// component showing the model. No two kinds share a shape, and no two of a category their colours.
+// component showing the model.
+#include "tools/pack/ContactSheet.h"
+#include "tools/pack/ModelLooks.h"
 #include "tools/pack/ModelParts.h"
 #include "tools/pack/PackStep.h"
 
@@ -21,6 +27,9 @@
 #include "engine/core/Runtime.h"
 #include "engine/physics/Collider.h"
 #include "game/tables/ItemSizeClass.h"
+#include "game/tables/LevelInfoConfig.h"
+
+#include <fmt/format.h>
 
 #include <nlohmann/json.hpp>
 
@@ -51,17 +60,9 @@ struct ContentError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-struct Vertex {
-    Vector3 p, n;
-};
-
-// The triangles of one part, in one colour.
-struct Surface {
-    std::vector<Vertex> vertices;
-    std::vector<uint32_t> indices;
-    Color color;
-    std::string colorText;
-};
+using pack::models::ItemModel;
+using pack::models::Surface;
+using pack::models::Vertex;
 
 // ---- primitives at unit size (diameter 1), centred ----------------------------------------
 
@@ -75,15 +76,35 @@ void AddQuadStrip(Surface& s, int rows, int cols, bool wrapCols) {
         }
 }
 
-Surface Sphere() {
+// `bottom` and `top` (shares of the height) are cut off flat, so that a round kind has a face to
+// rest on or an open top: the ring next to each cut moves onto the cut's circle, the rings beyond it
+// onto the flat disc.
+Surface Sphere(float bottom, float top) {
     Surface s;
-    const int rings = 12, segments = 18;
+    const int rings = 16, segments = 24;
+    float low = bottom - 0.5f, high = 0.5f - top;
+    auto ringY = [](int r) { return 0.5f * std::cos(Pi * static_cast<float>(r) / rings); };
+    int firstBelow = rings + 1, lastAbove = -1;
+    for (int r = 0; r <= rings; ++r) {
+        if (bottom > 0 && ringY(r) < low)
+            firstBelow = std::min(firstBelow, r);
+        if (top > 0 && ringY(r) > high)
+            lastAbove = r;
+    }
     for (int r = 0; r <= rings; ++r) {
         float phi = Pi * static_cast<float>(r) / rings;
+        bool below = r >= firstBelow, above = r <= lastAbove;
+        float plane = below ? low : high;
+        float rim = std::sqrt(std::max(0.0f, 0.25f - plane * plane));
+        bool onRim = (r == firstBelow || r == lastAbove) && std::sin(phi) > 1e-4f;
+        float widen = onRim ? rim / (0.5f * std::sin(phi)) : 1.0f;
         for (int c = 0; c < segments; ++c) {
             float theta = 2 * Pi * static_cast<float>(c) / segments;
             Vector3 n{std::sin(phi) * std::cos(theta), std::cos(phi), std::sin(phi) * std::sin(theta)};
-            s.vertices.push_back({n * 0.5f, n});
+            if (below || above)
+                s.vertices.push_back({{n.x * 0.5f * widen, plane, n.z * 0.5f * widen}, {0, below ? -1.0f : 1.0f, 0}});
+            else
+                s.vertices.push_back({n * 0.5f, n});
         }
     }
     AddQuadStrip(s, rings, segments, true);
@@ -155,6 +176,80 @@ Surface Torus(float tube) {
     return s;
 }
 
+// Ear clipping of a simple polygon given counter-clockwise; indices into `p`.
+std::vector<uint32_t> Triangulate(const std::vector<engine::Vector2>& p) {
+    auto cross = [](engine::Vector2 o, engine::Vector2 a, engine::Vector2 b) {
+        return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+    };
+    // Edges that are not neighbours must not meet.
+    auto side = [&](engine::Vector2 a, engine::Vector2 b, engine::Vector2 c) {
+        float v = cross(a, b, c);
+        return v > 1e-9f ? 1 : v < -1e-9f ? -1 : 0;
+    };
+    for (size_t i = 0; i < p.size(); ++i)
+        for (size_t j = i + 2; j < p.size(); ++j) {
+            if (i == 0 && j == p.size() - 1)
+                continue;
+            auto a = p[i], b = p[(i + 1) % p.size()], c = p[j], d = p[(j + 1) % p.size()];
+            if (side(a, b, c) * side(a, b, d) < 0 && side(c, d, a) * side(c, d, b) < 0)
+                throw ContentError("crosses itself");
+        }
+    std::vector<uint32_t> left(p.size()), out;
+    for (size_t i = 0; i < p.size(); ++i)
+        left[i] = static_cast<uint32_t>(i);
+    while (left.size() > 3) {
+        bool clipped = false;
+        for (size_t i = 0; i < left.size() && !clipped; ++i) {
+            uint32_t a = left[(i + left.size() - 1) % left.size()], b = left[i], c = left[(i + 1) % left.size()];
+            if (cross(p[a], p[b], p[c]) <= 1e-9f)
+                continue; // reflex or flat corner
+            bool empty = true;
+            for (uint32_t q : left)
+                if (q != a && q != b && q != c && cross(p[a], p[b], p[q]) >= 0 && cross(p[b], p[c], p[q]) >= 0 &&
+                    cross(p[c], p[a], p[q]) >= 0)
+                    empty = false;
+            if (!empty)
+                continue;
+            out.insert(out.end(), {a, b, c});
+            left.erase(left.begin() + static_cast<long>(i));
+            clipped = true;
+        }
+        if (!clipped)
+            throw ContentError("crosses itself");
+    }
+    out.insert(out.end(), {left[0], left[1], left[2]});
+    return out;
+}
+
+// The outline (in x and z) extruded from y -0.5 to 0.5, with flat caps and sharp side edges.
+Surface Prism(std::vector<engine::Vector2> outline) {
+    double twice = 0;
+    for (size_t i = 0; i < outline.size(); ++i) {
+        auto a = outline[i], b = outline[(i + 1) % outline.size()];
+        twice += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
+    }
+    if (twice < 0)
+        std::reverse(outline.begin(), outline.end());
+    Surface s;
+    auto tris = Triangulate(outline);
+    for (float y : {-0.5f, 0.5f}) {
+        auto base = static_cast<uint32_t>(s.vertices.size());
+        for (auto q : outline)
+            s.vertices.push_back({{q.x, y, q.y}, {0, y > 0 ? 1.0f : -1.0f, 0}});
+        for (uint32_t i : tris)
+            s.indices.push_back(base + i);
+    }
+    for (size_t i = 0; i < outline.size(); ++i) {
+        auto a = outline[i], b = outline[(i + 1) % outline.size()];
+        Vector3 n = Vector3{b.y - a.y, 0, a.x - b.x}.Normalized();
+        auto base = static_cast<uint32_t>(s.vertices.size());
+        s.vertices.insert(s.vertices.end(), {{{a.x, -0.5f, a.y}, n}, {{b.x, -0.5f, b.y}, n}, {{b.x, 0.5f, b.y}, n},
+                                             {{a.x, 0.5f, a.y}, n}});
+        s.indices.insert(s.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    }
+    return s;
+}
+
 // ---- content -------------------------------------------------------------------------------
 
 Vector3 ReadVector(const Json& j, const std::string& where, Vector3 fallback) {
@@ -172,17 +267,47 @@ Color ReadColor(const Json& j, const std::string& where) {
     return c;
 }
 
+// [x, z] points and {"arc": [cx, cz, radius, fromDegrees, toDegrees]} runs of points every 15 degrees.
+std::vector<engine::Vector2> ReadOutline(const Json& j, const std::string& where) {
+    std::vector<engine::Vector2> points;
+    if (!j.is_array())
+        throw ContentError(where + " must be a list of [x, z] points and arcs");
+    for (const Json& e : j) {
+        if (e.is_array() && e.size() == 2 && e[0].is_number() && e[1].is_number()) {
+            points.push_back({e[0].get<float>(), e[1].get<float>()});
+            continue;
+        }
+        const Json* arc = e.is_object() && e.size() == 1 && e.contains("arc") ? &e["arc"] : nullptr;
+        if (!arc || !arc->is_array() || arc->size() != 5 ||
+            !std::all_of(arc->begin(), arc->end(), [](const Json& v) { return v.is_number(); }))
+            throw ContentError(where + " holds an entry that is neither [x, z] nor {\"arc\": [cx, cz, r, from, to]}");
+        float cx = (*arc)[0].get<float>(), cz = (*arc)[1].get<float>(), r = (*arc)[2].get<float>();
+        float from = (*arc)[3].get<float>(), to = (*arc)[4].get<float>();
+        int steps = std::max(1, static_cast<int>(std::ceil(std::fabs(to - from) / 15.0f)));
+        for (int i = 0; i <= steps; ++i) {
+            float a = (from + (to - from) * static_cast<float>(i) / static_cast<float>(steps)) * Pi / 180.0f;
+            points.push_back({cx + r * std::cos(a), cz + r * std::sin(a)});
+        }
+    }
+    // Arcs that meet repeat a point; a polygon takes each corner once.
+    std::vector<engine::Vector2> unique;
+    for (auto q : points)
+        if (unique.empty() || (q - unique.back()).Magnitude() > 1e-5f)
+            unique.push_back(q);
+    if (unique.size() > 2 && (unique.front() - unique.back()).Magnitude() <= 1e-5f)
+        unique.pop_back();
+    if (unique.size() < 3)
+        throw ContentError(where + " needs at least three corners");
+    return unique;
+}
+
 void OnlyKeys(const Json& j, std::initializer_list<const char*> keys, const std::string& where) {
     for (auto& [key, value] : j.items())
         if (std::none_of(keys.begin(), keys.end(), [&](const char* k) { return key == k; }))
             throw ContentError(where + " has an unknown key \"" + key + "\"");
 }
 
-struct Kind {
-    std::string name; // Category_Name
-    int sizeClass = 0;
-    float rotateSpeed = 100;
-    std::vector<Surface> parts;
+struct Kind : ItemModel {
     std::string shape;  // shapes and proportions: kinds must differ here, colours aside
     std::string colors; // the colours, sorted
 };
@@ -190,11 +315,29 @@ struct Kind {
 Surface BuildPart(const Json& part, const std::string& where) {
     if (!part.is_object())
         throw ContentError(where + " must be an object");
-    OnlyKeys(part, {"shape", "size", "at", "rot", "color", "tube"}, where);
+    OnlyKeys(part, {"shape", "size", "at", "rot", "color", "tube", "cut", "outline"}, where);
     std::string shape = part.value("shape", std::string());
+    static const std::set<std::string> shapes{"sphere", "box", "cylinder", "cone", "torus", "prism"};
+    if (!shapes.count(shape))
+        throw ContentError(where + " has the unknown shape \"" + shape +
+                           "\" (sphere, box, cylinder, cone, torus, prism)");
+    // "cut": the share of the height cut off flat at the bottom, or [bottom, top].
+    float cutBottom = 0, cutTop = 0;
+    if (part.contains("cut")) {
+        const Json& cut = part["cut"];
+        bool pair = cut.is_array() && cut.size() == 2 && cut[0].is_number() && cut[1].is_number();
+        if (shape != "sphere" || !(cut.is_number() || pair))
+            throw ContentError(where + ".cut belongs to a sphere: a share of its height, or [bottom, top]");
+        cutBottom = pair ? cut[0].get<float>() : cut.get<float>();
+        cutTop = pair ? cut[1].get<float>() : 0.0f;
+        if (cutBottom < 0 || cutTop < 0 || cutBottom + cutTop > 0.9f)
+            throw ContentError(where + ".cut must leave at least a tenth of the sphere (shares 0 or more)");
+    }
+    if (part.contains("outline") != (shape == "prism"))
+        throw ContentError(where + ": a prism, and only a prism, has an \"outline\"");
     Surface s;
     if (shape == "sphere")
-        s = Sphere();
+        s = Sphere(cutBottom, cutTop);
     else if (shape == "box")
         s = Box();
     else if (shape == "cylinder")
@@ -203,8 +346,13 @@ Surface BuildPart(const Json& part, const std::string& where) {
         s = Cylinder(0);
     else if (shape == "torus")
         s = Torus(std::clamp(part.value("tube", 0.35f), 0.05f, 0.95f));
-    else
-        throw ContentError(where + " has the unknown shape \"" + shape + "\" (sphere, box, cylinder, cone, torus)");
+    else if (shape == "prism") {
+        try {
+            s = Prism(ReadOutline(part["outline"], where + ".outline"));
+        } catch (const ContentError& e) {
+            throw ContentError(std::string(e.what()).find(where) == 0 ? e.what() : where + ".outline " + e.what());
+        }
+    }
     Vector3 size = ReadVector(part.value("size", Json()), where + ".size", {1, 1, 1});
     if (size.x <= 0 || size.y <= 0 || size.z <= 0)
         throw ContentError(where + ".size must be above 0");
@@ -220,7 +368,32 @@ Surface BuildPart(const Json& part, const std::string& where) {
     return s;
 }
 
-// Centred, long axis along x, largest dimension `extent`.
+// The centre of mass of the parts, each a closed surface of even density (parts that overlap count
+// twice there; the small parts that do, stems and leaves, weigh little).
+Vector3 CentreOfMass(const Kind& k) {
+    double volume = 0;
+    double sum[3] = {0, 0, 0};
+    for (const Surface& s : k.parts) {
+        double partVolume = 0, part[3] = {0, 0, 0};
+        for (size_t i = 0; i + 2 < s.indices.size(); i += 3) {
+            Vector3 a = s.vertices[s.indices[i]].p, b = s.vertices[s.indices[i + 1]].p, c = s.vertices[s.indices[i + 2]].p;
+            double v = Vector3::Dot(a, Vector3::Cross(b, c)) / 6.0;
+            partVolume += v;
+            part[0] += v * (a.x + b.x + c.x) / 4;
+            part[1] += v * (a.y + b.y + c.y) / 4;
+            part[2] += v * (a.z + b.z + c.z) / 4;
+        }
+        volume += partVolume;
+        for (int i = 0; i < 3; ++i)
+            sum[i] += part[i];
+    }
+    if (std::fabs(volume) < 1e-12)
+        return {};
+    return {static_cast<float>(sum[0] / volume), static_cast<float>(sum[1] / volume), static_cast<float>(sum[2] / volume)};
+}
+
+// Standing as authored, largest dimension `extent`, the centre of mass at the origin: the rigid
+// body turns about its node's origin, so that is where the model's mass must be centred.
 void Normalize(Kind& k, float extent) {
     Vector3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
     for (auto& s : k.parts)
@@ -228,23 +401,14 @@ void Normalize(Kind& k, float extent) {
             lo = {std::min(lo.x, v.p.x), std::min(lo.y, v.p.y), std::min(lo.z, v.p.z)};
             hi = {std::max(hi.x, v.p.x), std::max(hi.y, v.p.y), std::max(hi.z, v.p.z)};
         }
-    Vector3 size = hi - lo, mid = (hi + lo) * 0.5f;
-    // Lay tall or deep kinds down so that the long axis runs along x.
-    Quaternion lay = Quaternion::Identity();
-    if (size.y > size.x * 1.001f && size.y >= size.z)
-        lay = Quaternion::Euler(0, 0, -90);
-    else if (size.z > size.x * 1.001f && size.z > size.y)
-        lay = Quaternion::Euler(0, 90, 0);
+    Vector3 size = hi - lo, centre = CentreOfMass(k);
     float scale = extent / std::max({size.x, size.y, size.z});
     for (auto& s : k.parts)
-        for (auto& v : s.vertices) {
-            v.p = lay * ((v.p - mid) * scale);
-            v.n = (lay * v.n).Normalized();
-        }
-    Vector3 laid = lay * size;
+        for (auto& v : s.vertices)
+            v.p = (v.p - centre) * scale;
     std::ostringstream sig;
     sig.precision(2);
-    sig << std::fixed << std::fabs(laid.y) / std::fabs(laid.x) << "/" << std::fabs(laid.z) / std::fabs(laid.x);
+    sig << std::fixed << size.y / size.x << "/" << size.z / size.x;
     k.shape += sig.str();
 }
 
@@ -405,11 +569,77 @@ std::vector<TableKind> ReadItemTable(const fs::path& file) {
     return kinds;
 }
 
+// The looks every kind is held to. The figures go to `out` on every run, so that a change to the
+// content shows what it did to them.
+void CheckLooks(const std::vector<Kind>& kinds, std::vector<std::string>& problems, std::ostream& out) {
+    using namespace pack::models;
+    std::vector<Poses> poses;
+    poses.reserve(kinds.size());
+    for (const Kind& k : kinds)
+        poses.push_back(SilhouettePoses(k));
+    std::map<int, std::vector<std::pair<float, std::string>>> alike; // by size class, most alike first
+    for (size_t i = 0; i < kinds.size(); ++i)
+        for (size_t j = i + 1; j < kinds.size(); ++j) {
+            if (kinds[i].sizeClass != kinds[j].sizeClass)
+                continue;
+            float likeness = Likeness(poses[i], poses[j]);
+            alike[kinds[i].sizeClass].push_back({likeness, kinds[i].name + " ~ " + kinds[j].name});
+            if (likeness >= MaxLikeness)
+                problems.push_back(fmt::format("{} and {} look alike from above (likeness {:.2f}, below {:.2f} "
+                                               "needed): give one a silhouette of its own",
+                                               kinds[i].name, kinds[j].name, likeness, MaxLikeness));
+        }
+    for (auto& [sizeClass, pairs] : alike) {
+        std::sort(pairs.rbegin(), pairs.rend());
+        out << "  most alike " << LevelInfoConfig::SizeName(sizeClass) << ":";
+        for (size_t i = 0; i < std::min<size_t>(3, pairs.size()); ++i)
+            out << fmt::format("{} {} {:.2f}", i ? "," : "", pairs[i].second, pairs[i].first);
+        out << "\n";
+    }
+    std::pair<float, std::string> thinnest{1e9f, ""}, shakiest{1e9f, ""};
+    for (const Kind& k : kinds) {
+        float thick = ThicknessPixels(k), tip = TipAngleDegrees(k);
+        thinnest = std::min(thinnest, {thick, k.name});
+        shakiest = std::min(shakiest, {tip, k.name});
+        if (thick < MinThicknessPixels)
+            problems.push_back(fmt::format("{} is {:.1f} px thick from above at game scale (at least {:.0f}): too "
+                                           "thin to tap",
+                                           k.name, thick, MinThicknessPixels));
+        if (tip < MinTipDegrees)
+            problems.push_back(fmt::format("{} does not stand on a stable face: it tips over at {:.1f} degrees (at "
+                                           "least {:.0f}); give it a flat base under its middle",
+                                           k.name, std::max(tip, 0.0f), MinTipDegrees));
+    }
+    if (!kinds.empty())
+        out << fmt::format("  thinnest: {} {:.1f} px; least steady: {} tips at {:.1f} degrees\n", thinnest.second,
+                           thinnest.first, shakiest.second, shakiest.first);
+    // Colours back the shapes up; the closest pair as a red-green colour-blind player sees them,
+    // among kinds a level of one category mixes (one size class).
+    std::pair<float, std::string> closest{1e9f, ""};
+    for (size_t i = 0; i < kinds.size(); ++i)
+        for (size_t j = i + 1; j < kinds.size(); ++j)
+            if (kinds[i].sizeClass == kinds[j].sizeClass && kinds[i].category == kinds[j].category)
+                closest = std::min(closest, {ColorDistance(Deuteranopia(MainColor(kinds[i])), Deuteranopia(MainColor(kinds[j]))),
+                                             kinds[i].name + " ~ " + kinds[j].name});
+    if (!closest.second.empty())
+        out << fmt::format("  closest main colours under deuteranopia: {} (CIE76 {:.0f})\n", closest.second,
+                           closest.first);
+}
+
 } // namespace
 
 TRAYFALL_PACK_STEP(models, "build the item models and item resources from content/models") {
     std::vector<std::string> problems;
     std::vector<Kind> kinds;
+    fs::path contactSheet;
+    for (size_t i = 0; i < ctx.args.size(); ++i) {
+        if (ctx.args[i] == "--contact-sheet" && i + 1 < ctx.args.size()) {
+            contactSheet = ctx.args[++i];
+            continue;
+        }
+        ctx.err << "trayfall-pack models: unknown argument \"" << ctx.args[i] << "\" (--contact-sheet FILE)\n";
+        return 2;
+    }
     try {
         auto table = ReadItemTable(ctx.contentDir / "tables" / "ItemInfo.json");
         std::map<std::string, Json> descriptions; // Category_Name -> description
@@ -449,6 +679,7 @@ TRAYFALL_PACK_STEP(models, "build the item models and item resources from conten
                 OnlyKeys(d, {"parts", "rotateSpeed"}, where);
                 Kind k;
                 k.name = key;
+                k.category = t.category;
                 k.sizeClass = t.sizeClass;
                 k.rotateSpeed = d.value("rotateSpeed", 100.0f);
                 std::multiset<std::string> shapes, colors;
@@ -461,9 +692,9 @@ TRAYFALL_PACK_STEP(models, "build the item models and item resources from conten
                     k.shape += s + ";";
                 for (auto& c : colors)
                     k.colors += c + ";";
-                Normalize(k, ItemSizeClass::NominalExtent[static_cast<size_t>(t.sizeClass)]);
                 for (auto& s : k.parts)
                     OrientFaces(s);
+                Normalize(k, ItemSizeClass::NominalExtent[static_cast<size_t>(t.sizeClass)]);
                 kinds.push_back(std::move(k));
             } catch (const ContentError& e) {
                 problems.push_back(e.what());
@@ -484,10 +715,18 @@ TRAYFALL_PACK_STEP(models, "build the item models and item resources from conten
                 problems.push_back(k.name + " has the colours of " + it->second +
                                    ": kinds of a category must differ in colour");
         }
+        if (problems.empty())
+            CheckLooks(kinds, problems, ctx.out);
     } catch (const ContentError& e) {
         problems.push_back(e.what());
     } catch (const fs::filesystem_error& e) {
         problems.push_back(std::string("models: ") + e.what());
+    }
+    if (!contactSheet.empty() && !kinds.empty()) {
+        std::vector<ItemModel> models(kinds.begin(), kinds.end());
+        if (!pack::models::WriteContactSheet(models, contactSheet, ctx.err))
+            return 1;
+        ctx.out << "models: contact sheet written to " << contactSheet.string() << "\n";
     }
     if (!problems.empty()) {
         for (auto& p : problems)

@@ -8,6 +8,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <fstream>
@@ -126,6 +128,16 @@ template <class T> std::vector<T> ReadTable(const fs::path& tablesDir, std::vect
 }
 
 // ---- rules ----
+
+// The languages the game can select, each of which every key it shows needs a text in.
+constexpr std::array<std::pair<const char*, std::string XlsxInfo::LanguageInfo::*>, 6> Selectable{{
+    {"English", &XlsxInfo::LanguageInfo::English},
+    {"Japanese", &XlsxInfo::LanguageInfo::Japanese},
+    {"Korean", &XlsxInfo::LanguageInfo::Korean},
+    {"SimplifiedChinese", &XlsxInfo::LanguageInfo::SimplifiedChinese},
+    {"TraditionalChinese", &XlsxInfo::LanguageInfo::TraditionalChinese},
+    {"Russian", &XlsxInfo::LanguageInfo::Russian},
+}};
 
 class Checker {
 public:
@@ -350,14 +362,6 @@ private:
             });
         }
         // Every key the code passes, with a text in every language the game can select.
-        static constexpr std::array<std::pair<const char*, std::string LanguageInfo::*>, 6> selectable{{
-            {"English", &LanguageInfo::English},
-            {"Japanese", &LanguageInfo::Japanese},
-            {"Korean", &LanguageInfo::Korean},
-            {"SimplifiedChinese", &LanguageInfo::SimplifiedChinese},
-            {"TraditionalChinese", &LanguageInfo::TraditionalChinese},
-            {"Russian", &LanguageInfo::Russian},
-        }};
         for (const auto& use : TextKeys::All) {
             auto it = first.find(use.key);
             if (it == first.end()) {
@@ -365,7 +369,7 @@ private:
                 continue;
             }
             const auto& r = t.texts[it->second - 1];
-            for (const auto& [column, member] : selectable)
+            for (const auto& [column, member] : Selectable)
                 if ((r.*member).empty())
                     Add<LanguageInfo>(it->second,
                                       fmt::format("Key \"{}\" ({}) has no {} text", use.key, use.use, column));
@@ -373,7 +377,116 @@ private:
     }
 };
 
+// Whether a text holds a letter of any script (numbers, signs and punctuation are no letters).
+bool HasLetters(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        auto c = static_cast<unsigned char>(text[i]);
+        char32_t cp = c;
+        size_t len = 1;
+        if (c >= 0xF0 && i + 3 < text.size()) {
+            cp = ((c & 0x07u) << 18) | ((text[i + 1] & 0x3Fu) << 12) | ((text[i + 2] & 0x3Fu) << 6) | (text[i + 3] & 0x3Fu);
+            len = 4;
+        } else if (c >= 0xE0 && i + 2 < text.size()) {
+            cp = ((c & 0x0Fu) << 12) | ((text[i + 1] & 0x3Fu) << 6) | (text[i + 2] & 0x3Fu);
+            len = 3;
+        } else if (c >= 0xC0 && i + 1 < text.size()) {
+            cp = ((c & 0x1Fu) << 6) | (text[i + 1] & 0x3Fu);
+            len = 2;
+        }
+        i += len;
+        bool ascii = (cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z');
+        // Beyond ASCII: everything but the blocks of punctuation, signs and symbols.
+        bool other = cp >= 0xC0 && !(cp >= 0x2000 && cp <= 0x2BFF) && !(cp >= 0x3000 && cp <= 0x303F) &&
+                     !(cp >= 0xFF00 && cp <= 0xFF20) && cp != 0xD7 && cp != 0xF7;
+        if (ascii || other)
+            return true;
+    }
+    return false;
+}
+
+// One authored node tree: the texts of its nodes against the text table.
+class VisibleTexts {
+public:
+    VisibleTexts(const std::string& file, const std::map<std::string, const XlsxInfo::LanguageInfo*>& rows,
+                 std::vector<Problem>& problems)
+        : file(file), rows(rows), problems(problems) {}
+
+    void Node(const json& node, const std::string& path) {
+        if (!node.is_object())
+            return;
+        const json* text = nullptr;
+        const json* key = nullptr;
+        bool localized = false;
+        if (auto components = node.find("components"); components != node.end() && components->is_array())
+            for (const json& c : *components) {
+                if (!c.is_object())
+                    continue;
+                std::string type = c.value("type", std::string());
+                const json fields = c.value("fields", json::object());
+                if (type == "Text" && fields.contains("text") && fields["text"].is_string())
+                    text = &c["fields"]["text"];
+                if (type == "LocalizationText") {
+                    localized = true;
+                    if (fields.contains("key") && fields["key"].is_string())
+                        key = &c["fields"]["key"];
+                }
+            }
+        if (localized)
+            Key(key ? key->get<std::string>() : std::string(), path);
+        else if (text && HasLetters(text->get<std::string>()) && text->get<std::string>() != GameLogo)
+            Add(fmt::format("node \"{}\" shows \"{}\" without a text key: give it a LocalizationText with a key "
+                            "of the text table (numbers and the logo need none)",
+                            path, text->get<std::string>()));
+        if (auto children = node.find("children"); children != node.end() && children->is_array())
+            for (const json& child : *children)
+                if (child.is_object() && !child.contains("include"))
+                    Node(child, path.empty() ? child.value("name", std::string("?"))
+                                             : path + "/" + child.value("name", std::string("?")));
+    }
+
+private:
+    const std::string& file;
+    const std::map<std::string, const XlsxInfo::LanguageInfo*>& rows;
+    std::vector<Problem>& problems;
+
+    void Add(std::string rule) { problems.push_back({file, 0, std::move(rule)}); }
+
+    void Key(const std::string& key, const std::string& path) {
+        auto it = rows.find(key);
+        if (key.empty() || it == rows.end()) {
+            Add(fmt::format("node \"{}\": the text key \"{}\" is not in the text table", path, key));
+            return;
+        }
+        for (const auto& [column, member] : Selectable)
+            if ((it->second->*member).empty())
+                Add(fmt::format("node \"{}\": the text key \"{}\" has no {} text", path, key, column));
+    }
+};
+
 } // namespace
+
+void CheckVisibleTexts(const fs::path& contentDir, const AuthoredTables& tables, std::vector<Problem>& problems) {
+    std::map<std::string, const XlsxInfo::LanguageInfo*> rows;
+    for (const auto& r : tables.texts)
+        rows.emplace(r.Key, &r);
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(contentDir, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        if (it->is_regular_file() && (it->path().extension() == ".prefab" || it->path().extension() == ".scene"))
+            files.push_back(it->path());
+    std::sort(files.begin(), files.end());
+    for (const fs::path& path : files) {
+        std::ifstream in(path, std::ios::binary);
+        json tree = json::parse(in, nullptr, false);
+        std::string file = path.string();
+        if (tree.is_discarded()) {
+            problems.push_back({file, 0, "not valid JSON"});
+            continue;
+        }
+        VisibleTexts(file, rows, problems).Node(tree, tree.is_object() ? tree.value("name", std::string()) : "");
+    }
+}
 
 std::optional<std::string> CheckCompositeFormat(std::string_view text, int arguments, bool mustUse) {
     std::vector<bool> used(static_cast<size_t>(std::max(arguments, 0)), false);

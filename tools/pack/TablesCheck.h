@@ -42,6 +42,16 @@ AuthoredTables ReadTables(const std::filesystem::path& tablesDir, std::vector<Pr
 // without problems.
 void CheckTables(const std::filesystem::path& tablesDir, const AuthoredTables& tables, std::vector<Problem>& problems);
 
+// The texts a player sees in the authored windows and scenes (every *.prefab and *.scene under
+// `contentDir`): each needs a LocalizationText on its node whose key the text table holds, with a
+// text in every language the game can select. Texts without letters (numbers, "0%") and the logo
+// need none.
+void CheckVisibleTexts(const std::filesystem::path& contentDir, const AuthoredTables& tables,
+                       std::vector<Problem>& problems);
+
+// The logo: the game's name, shown as it is in every language.
+inline constexpr std::string_view GameLogo = "Trayfall";
+
 // Why `text` is not a composite format with `arguments` arguments ({0} ...; "{{" and "}}" stand for
 // braces), or none. With `mustUse`, every argument must occur.
 std::optional<std::string> CheckCompositeFormat(std::string_view text, int arguments, bool mustUse);

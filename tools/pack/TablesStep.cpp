@@ -57,7 +57,8 @@ template <class T> bool WriteTable(const pack::PackContext& ctx, const std::vect
 
 } // namespace
 
-TRAYFALL_PACK_STEP(tables, "check content/tables/*.json and write them enciphered into Resources/Jsons") {
+TRAYFALL_PACK_STEP(tables, "check content/tables/*.json and the texts of the windows, and write the tables "
+                           "enciphered into Resources/Jsons") {
     // The game deciphers with the key it was built with; a table enciphered under another key
     // would not load, so both must be the build's table key.
     if (ctx.tableKey != CoreUtils::Utils::AESKey()) {
@@ -67,8 +68,10 @@ TRAYFALL_PACK_STEP(tables, "check content/tables/*.json and write them enciphere
     fs::path dir = ctx.contentDir / "tables";
     std::vector<Problem> problems;
     auto tables = pack::tables::ReadTables(dir, problems);
-    if (problems.empty())
+    if (problems.empty()) {
         pack::tables::CheckTables(dir, tables, problems);
+        pack::tables::CheckVisibleTexts(ctx.contentDir, tables, problems);
+    }
     if (!problems.empty()) {
         for (const auto& p : problems)
             ctx.err << p.Text() << "\n";

@@ -12,6 +12,7 @@
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/UIGuideMaskShader.h"
 #include "tests/engine/render/GltfBuilder.h"
+#include "tests/support/OffscreenGL.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -73,32 +74,13 @@ protected:
     __lsan::ScopedDisabler driverAllocations;
 #endif
     void SetUp() override {
-        if (!std::getenv("SDL_VIDEODRIVER"))
-            setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-        window = SDL_CreateWindow("test", 0, 0, W, H, SDL_WINDOW_OPENGL);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
-        gl = SDL_GL_CreateContext(window);
-        ASSERT_NE(gl, nullptr) << SDL_GetError();
         std::string why;
-        renderer = std::make_unique<GLRenderer>();
-        ASSERT_TRUE(renderer->Init(&why)) << why;
+        ASSERT_TRUE(context.Open(W, H, why)) << why;
         dir = fs::path(::testing::TempDir()) / ("scene_test_" + std::to_string(::getpid()));
         fs::create_directories(dir);
         Screen::SetSize(W, H);
     }
     void TearDown() override {
-        renderer.reset(); // while its context is current
-        if (gl)
-            SDL_GL_DeleteContext(gl);
-        if (window)
-            SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         Model::ClearCache();
         fs::remove_all(dir);
     }
@@ -125,9 +107,8 @@ protected:
         height = hi < 0 ? 0 : hi - lo + 1;
     }
 
-    SDL_Window* window = nullptr;
-    SDL_GLContext gl = nullptr;
-    std::unique_ptr<GLRenderer> renderer;
+    OffscreenGL context;
+    std::unique_ptr<GLRenderer>& renderer = context.renderer;
     fs::path dir;
     std::vector<uint8_t> pixels;
 };

@@ -377,6 +377,29 @@ TEST_F(UITest, AContentSizeFitterRebuildsAtOnceWhenAsked) {
     ExpectNear(R(icon).Size(), {64, 32});
 }
 
+TEST_F(UITest, AnAspectRatioFitterCoversOrFitsItsParentWithoutStretching) {
+    Node* frame = Box("Frame", canvasNode, {0, 0}, {300, 100}); // wide, like a landscape screen
+    Node* cover = Box("Cover", frame, {}, {10, 10});
+    auto* envelope = cover->AddComponent<AspectRatioFitter>();
+    envelope->aspectMode = AspectRatioFitter::AspectMode::EnvelopeParent;
+    envelope->aspectRatio = 1;
+    Node* inside = Box("Inside", frame, {}, {10, 10});
+    auto* fit = inside->AddComponent<AspectRatioFitter>();
+    fit->aspectMode = AspectRatioFitter::AspectMode::FitInParent;
+    fit->aspectRatio = 2;
+    LayoutRebuilder::ForceRebuildLayoutImmediate(R(frame));
+    ExpectNear(R(cover).Size(), {300, 300});
+    ExpectNear(R(inside).Size(), {200, 100});
+    auto cc = R(cover).GetWorldCorners(), cf = R(frame).GetWorldCorners();
+    EXPECT_NEAR((cc[0].x + cc[2].x) / 2, (cf[0].x + cf[2].x) / 2, 1e-3f) << "centred on the parent";
+    EXPECT_NEAR((cc[0].y + cc[2].y) / 2, (cf[0].y + cf[2].y) / 2, 1e-3f);
+
+    R(frame).SetSizeDelta({100, 400}); // tall
+    LayoutRebuilder::ForceRebuildLayoutImmediate(R(frame));
+    ExpectNear(R(cover).Size(), {400, 400});
+    ExpectNear(R(inside).Size(), {100, 50});
+}
+
 TEST_F(UITest, CanvasGroupsFadeWhatTheCanvasDraws) {
     Node* panel = Box("Panel", canvasNode, {0, 0}, {200, 200});
     panel->AddComponent<Image>()->color = Color{1, 0, 0, 1};

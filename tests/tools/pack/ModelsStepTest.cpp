@@ -86,10 +86,9 @@ TEST_F(ModelsStepTest, EveryKindGetsAModelOfItsSizeAndAnItemResource) {
             }
         engine::Vector3 size = hi - lo;
         float extent = ItemSizeClass::NominalExtent[static_cast<size_t>(row["itemSize"].get<int>())];
-        EXPECT_NEAR(size.x, extent, 2e-3f) << "long axis along x, at the class's extent";
-        EXPECT_LE(size.y, size.x + 2e-3f);
-        EXPECT_LE(size.z, size.x + 2e-3f);
-        EXPECT_NEAR((hi.x + lo.x) / 2, 0, 2e-3f);
+        EXPECT_NEAR(std::max({size.x, size.y, size.z}), extent, 2e-3f) << "its largest dimension at the class's extent";
+        EXPECT_LT(lo.y, 0) << "the origin, its centre of mass, lies above its base";
+        EXPECT_GT(hi.y, 0);
 
         auto prefab = engine::Resources::Load<engine::PrefabAsset>(row["pathName"].get<std::string>() + name);
         ASSERT_TRUE(prefab);
@@ -122,6 +121,37 @@ TEST_F(ModelsStepTest, SameContentLeavesTheFilesAlone) {
     EXPECT_EQ(fs::last_write_time(file), stamp);
 }
 
+TEST_F(ModelsStepTest, EveryRunReportsTheMostAlikePairsTheThinnestAndTheLeastSteadyKind) {
+    ASSERT_EQ(Run(), 0) << err.str();
+    for (const char* line : {"most alike small:", "most alike medium:", "most alike big:", "most alike giant:",
+                             "thinnest:", "least steady:"})
+        EXPECT_THAT(out.str(), HasSubstr(line));
+}
+
+TEST_F(ModelsStepTest, TheContactSheetIsAPictureOfEveryKindInBothColourVisions) {
+    fs::path sheet = root / "sheet.png";
+    pack::PackContext ctx{root / "content", root / "assets", buildsettings::TableKey,
+                          {"--contact-sheet", sheet.string()}, out, err};
+    ASSERT_EQ(pack::PackSteps().at("models").run(ctx), 0) << err.str();
+    std::ifstream in(sheet, std::ios::binary);
+    std::string head(24, '\0');
+    ASSERT_TRUE(in.read(head.data(), 24));
+    EXPECT_EQ(head.substr(1, 3), "PNG");
+    auto be32 = [&](size_t at) {
+        return (static_cast<uint32_t>(static_cast<unsigned char>(head[at])) << 24) |
+               (static_cast<uint32_t>(static_cast<unsigned char>(head[at + 1])) << 16) |
+               (static_cast<uint32_t>(static_cast<unsigned char>(head[at + 2])) << 8) |
+               static_cast<uint32_t>(static_cast<unsigned char>(head[at + 3]));
+    };
+    // Five categories of up to fourteen kinds, twice (full colour, deuteranopia).
+    EXPECT_GT(be32(16), 14u * 120);
+    EXPECT_GT(be32(20), 2u * 5 * 250);
+
+    pack::PackContext wrong{root / "content", root / "assets", buildsettings::TableKey, {"--sheet"}, out, err};
+    EXPECT_EQ(pack::PackSteps().at("models").run(wrong), 2);
+    EXPECT_THAT(err.str(), HasSubstr("unknown argument \"--sheet\""));
+}
+
 struct BadContent {
     const char* name;
     std::function<void(Json& fruit)> edit;
@@ -146,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadContent{"UnknownKind", [](Json& f) { f["Kiwi"] = f["Plum"]; },
                    "Fruit.json: \"Kiwi\" is no kind of the item table"},
         BadContent{"UnknownShape", [](Json& f) { f["Plum"]["parts"][0]["shape"] = "star"; },
-                   "Fruit.json: Plum.parts[0] has the unknown shape \"star\" (sphere, box, cylinder, cone, torus)"},
+                   "Fruit.json: Plum.parts[0] has the unknown shape \"star\" (sphere, box, cylinder, cone, torus, prism)"},
         BadContent{"BadColour", [](Json& f) { f["Plum"]["parts"][0]["color"] = "purple"; },
                    "Fruit.json: Plum.parts[0].color must be a colour \"#RRGGBB\""},
         BadContent{"BadSize",
@@ -164,6 +194,36 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "Fruit_Apple has the shape of Fruit_Plum (same primitives and proportions): kinds must differ in "
                    "shape"},
+        BadContent{"LooksLikeAnotherKindFromAbove",
+                   [](Json& f) {
+                       f["Cherry"] = f["Plum"];
+                       f["Cherry"]["parts"][0]["size"] = Json::array({1, 0.7, 0.84});
+                       for (auto& p : f["Cherry"]["parts"])
+                           p["color"] = "#123456";
+                   },
+                   "Fruit_Cherry and Fruit_Plum look alike from above (likeness"},
+        BadContent{"TooThinToTap",
+                   [](Json& f) {
+                       f["Plum"]["parts"] = Json::parse(R"([{"shape": "box", "size": [2, 0.1, 0.1], "color": "#4527A0"}])");
+                   },
+                   "px thick from above at game scale (at least 12): too thin to tap"},
+        BadContent{"RollsAway",
+                   [](Json& f) {
+                       f["Plum"]["parts"] = Json::parse(R"([{"shape": "sphere", "size": [1, 1, 1], "color": "#4527A0"}])");
+                   },
+                   "Fruit_Plum does not stand on a stable face"},
+        BadContent{"CutOnABox",
+                   [](Json& f) {
+                       f["Plum"]["parts"] = Json::parse(R"([{"shape": "box", "cut": 0.2, "color": "#4527A0"}])");
+                   },
+                   "Fruit.json: Plum.parts[0].cut belongs to a sphere"},
+        BadContent{"OutlineCrossesItself",
+                   [](Json& f) {
+                       f["Plum"]["parts"] = Json::parse(
+                           R"([{"shape": "prism", "outline": [[0, 0], [1, 1], [1, 0], [0, 1]], "color": "#4527A0"},
+                               {"shape": "box", "color": "#4527A0"}])");
+                   },
+                   "Fruit.json: Plum.parts[0].outline crosses itself"},
         BadContent{"SameColoursOtherShape",
                    [](Json& f) {
                        f["Plum"] = f["Orange"];

@@ -208,3 +208,80 @@ TEST(CompositeFormatTest, AcceptsArgumentsAndDoubledBracesOnly) {
 }
 
 } // namespace
+
+// ---- the texts a player sees in the windows ----
+
+struct VisibleTextCase {
+    const char* name;
+    const char* components; // the components of one text node, as JSON
+    const char* message;    // the problem, or "" when the node is fine
+};
+
+class VisibleTexts : public TablesStepTest, public ::testing::WithParamInterface<VisibleTextCase> {
+protected:
+    fs::path WriteWindow(const std::string& components) {
+        fs::path file = root / "content" / "scenes" / "windows" / "TestWindow.prefab";
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << R"({"name": "TestWindow", "children": [{"name": "Panel", "children": [{"name": "Label",
+            "components": )" << components
+                            << "}]}]}";
+        return file;
+    }
+};
+
+TEST_P(VisibleTexts, EveryShownTextHasAKeyOfTheTextTable) {
+    const auto& c = GetParam();
+    fs::path file = WriteWindow(c.components);
+    int rc = Run();
+    if (std::string(c.message).empty()) {
+        EXPECT_EQ(rc, 0) << err.str();
+        return;
+    }
+    EXPECT_EQ(rc, 1);
+    EXPECT_THAT(err.str(), HasSubstr(file.string() + ": node \"TestWindow/Panel/Label\"" + c.message + "\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, VisibleTexts,
+    ::testing::Values(
+        VisibleTextCase{"EnglishWithoutAKey", R"([{"type": "Text", "fields": {"text": "Loading..."}}])",
+                        " shows \"Loading...\" without a text key: give it a LocalizationText with a key of the text "
+                        "table (numbers and the logo need none)"},
+        VisibleTextCase{"ChineseWithoutAKey", R"([{"type": "Text", "fields": {"text": "重试"}}])",
+                        " shows \"重试\" without a text key: give it a LocalizationText with a key of the text table "
+                        "(numbers and the logo need none)"},
+        VisibleTextCase{"KeyMissingFromTheTable",
+                        R"([{"type": "Text", "fields": {"text": "Retry"}},
+                            {"type": "LocalizationText", "fields": {"key": "没有这个键"}}])",
+                        ": the text key \"没有这个键\" is not in the text table"},
+        VisibleTextCase{"LocalizedWithoutAKey",
+                        R"([{"type": "Text", "fields": {"text": "Retry"}}, {"type": "LocalizationText"}])",
+                        ": the text key \"\" is not in the text table"},
+        VisibleTextCase{"KeyOfTheTable",
+                        R"([{"type": "Text", "fields": {"text": "Retry"}},
+                            {"type": "LocalizationText", "fields": {"key": "重试按钮"}}])",
+                        ""},
+        VisibleTextCase{"NumbersNeedNoKey", R"([{"type": "Text", "fields": {"text": "0% 12/30 …"}}])", ""},
+        VisibleTextCase{"TheLogoNeedsNoKey", R"([{"type": "Text", "fields": {"text": "Trayfall"}}])", ""},
+        VisibleTextCase{"AnEmptyLabelNeedsNoKey", R"([{"type": "Text", "fields": {"text": ""}}])", ""}),
+    [](const ::testing::TestParamInfo<VisibleTextCase>& info) { return info.param.name; });
+
+TEST_F(VisibleTexts, AKeyNeedsATextInEveryLanguageTheGameSelects) {
+    Edit("LanguageInfo", [](auto& rows) {
+        for (auto& r : rows)
+            if (r["Key"] == "重试按钮")
+                r.erase("Korean");
+    });
+    fs::path file = WriteWindow(R"([{"type": "Text", "fields": {"text": "Retry"}},
+                                   {"type": "LocalizationText", "fields": {"key": "重试按钮"}}])");
+    EXPECT_EQ(Run(), 1);
+    EXPECT_THAT(err.str(),
+                HasSubstr(file.string() + ": node \"TestWindow/Panel/Label\": the text key \"重试按钮\" has no Korean text"));
+}
+
+TEST_F(VisibleTexts, TheShippedWindowsAndSceneShowOnlyKeyedTexts) {
+    for (const char* folder : {"scenes", "windows"})
+        fs::copy(fs::path(TRAYFALL_SOURCE_DIR) / "content" / folder, root / "content" / folder,
+                 fs::copy_options::recursive);
+    EXPECT_EQ(Run(), 0) << err.str();
+}
