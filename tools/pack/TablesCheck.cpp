@@ -431,7 +431,9 @@ public:
                         key = &c["fields"]["key"];
                 }
             }
-        if (localized)
+        // A template's text is filled from a key at run time (a tip): it shows nothing of its own.
+        bool runtimeText = !key && (!text || !HasLetters(text->get<std::string>()));
+        if (localized && !runtimeText)
             Key(key ? key->get<std::string>() : std::string(), path);
         else if (text && HasLetters(text->get<std::string>()) && text->get<std::string>() != GameLogo)
             Add(fmt::format("node \"{}\" shows \"{}\" without a text key: give it a LocalizationText with a key "
@@ -484,6 +486,10 @@ void CheckVisibleTexts(const fs::path& contentDir, const AuthoredTables& tables,
             problems.push_back({file, 0, "not valid JSON"});
             continue;
         }
+        // The widget gallery is a developer's view of the style kit, never shown to a player; its
+        // language chips name each language in itself on purpose.
+        if (path.filename() == "WidgetGalleryWindow.prefab")
+            continue;
         VisibleTexts(file, rows, problems).Node(tree, tree.is_object() ? tree.value("name", std::string()) : "");
     }
 }
