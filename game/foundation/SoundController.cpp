@@ -6,6 +6,7 @@
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/core/Log.h"
 #include "engine/io/Prefs.h"
 
 #include <algorithm>
@@ -83,7 +84,8 @@ AudioSource* SoundController::PlaySound(int soundType, bool loop, float pitch) {
         return nullptr;
     auto it = soundInfoDic.find(soundType);
     if (it == soundInfoDic.end()) {
-        Dbg::LogError("soundInfoDic doesn't contains : " + std::to_string(soundType));
+        // Written to the engine's log directly: the boot's NOLOG must not hide a missing sound.
+        engine::Log::Error("soundInfoDic doesn't contains : " + std::to_string(soundType));
         return nullptr;
     }
     float delayTime = it->second.delayTime;

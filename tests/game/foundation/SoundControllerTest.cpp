@@ -207,6 +207,17 @@ TEST_F(SoundControllerTest, UnknownNumbersAndMissingClipsAreLogged) {
     EXPECT_TRUE(sc->playingAudioSources.empty());
 }
 
+// The boot silences the game's log; this one error goes to the engine's log all the same.
+TEST_F(SoundControllerTest, AnUnknownEffectIsLoggedEvenWhenTheGameLogIsSilenced) {
+    SoundController* sc = SoundController::Instance();
+    Dbg::SetDebugLevel(Dbg::DEBUGLEVEL::NOLOG);
+    EXPECT_EQ(sc->PlaySound(99, false, 1), nullptr);
+    ASSERT_EQ(log.errors.size(), 1u);
+    EXPECT_EQ(log.errors[0], "soundInfoDic doesn't contains : 99");
+    EXPECT_EQ(sc->GetAudioClip(42), nullptr);
+    EXPECT_EQ(log.errors.size(), 1u) << "the clip lookup's error stays behind the game's log level";
+}
+
 TEST_F(SoundControllerTest, EachClipIsLoadedOnce) {
     SoundController* sc = SoundController::Instance();
     int before = ResourceManager::loadCount;
