@@ -61,9 +61,13 @@ int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
     engine::Resources::SetRoot(*assets / "Resources");
     if (options.seed) engine::Random::InitState(*options.seed);
 
+    // Without its save the game does not run: progress kept in memory would be lost at exit.
     fs::path dataDir = engine::DataDir::Resolve(options.dataDir);
-    if (!engine::PlayerPrefs::Open(dataDir))
-        out << "trayfall: the save in " << dataDir.string() << " could not be opened; this run keeps its values in memory\n";
+    std::string saveError;
+    if (!engine::PlayerPrefs::Open(dataDir, &saveError)) {
+        out << "trayfall: cannot open the save: " << saveError << "\n";
+        return 1;
+    }
 
     engine::Runtime runtime;
     // The host activity stand-in, published before the boot's handshake looks for it.

@@ -124,6 +124,18 @@ TEST_F(SoundControllerTest, SettingASwitchToItsValueStoresNothingAndKeepsTheMusi
     EXPECT_FALSE(sc->IsSoundOn());
 }
 
+TEST_F(SoundControllerTest, ASwitchStoredAsTextIsRefusedNotReadAsOn) {
+    PlayerPrefs::SetString("IsMusicOn", "0");
+    SoundController* sc = SoundController::Instance();
+    try {
+        sc->IsMusicOn();
+        ADD_FAILURE() << "read as a switch";
+    } catch (const PrefsFormatError& e) {
+        EXPECT_STREQ(e.what(), "IntData::Value(): key \"IsMusicOn\" holds text \"0\", not an integer");
+    }
+    EXPECT_EQ(PlayerPrefs::GetString("IsMusicOn"), "0");
+}
+
 TEST_F(SoundControllerTest, DelayedEffectIsReleasedWhenItsLengthHasPassedSinceTheCall) {
     SoundController* sc = SoundController::Instance();
     AudioSource* s = sc->PlaySound(SoundType::PassLevel, false, 1);
