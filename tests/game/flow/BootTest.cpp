@@ -87,3 +87,18 @@ TEST(BuildInfoTest, ParsesTheRecordAndRejectsBadText) {
     EXPECT_EQ(error, "BuildInfo::FromJson(): the build record is not a JSON object");
     EXPECT_FALSE(BuildInfo::FromJson(R"({"InternalGameVersion":"ten"})", &error));
 }
+
+TEST(BuildInfoTest, AFieldOfTheWrongKindOrRangeIsRefusedNotCut) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"InternalGameVersion":4294967297})", "field \"InternalGameVersion\": 4294967297 is outside the 32-bit integer range"},
+        {R"({"InternalGameVersion":true})", "field \"InternalGameVersion\": true is not an integer"},
+        {R"({"InternalGameVersion":1.5})", "field \"InternalGameVersion\": 1.5 is not an integer"},
+        {R"({"InternalGameVersion":"ten"})", "field \"InternalGameVersion\": \"ten\" is not an integer"},
+        {R"({"GameVersion":3})", "field \"GameVersion\": 3 is not a text"},
+    };
+    for (const auto& [text, why] : cases) {
+        std::string error;
+        EXPECT_FALSE(BuildInfo::FromJson(text, &error)) << text;
+        EXPECT_EQ(error, std::string("BuildInfo::FromJson(): ") + why);
+    }
+}
