@@ -2,6 +2,7 @@
 
 #include "engine/core/Runtime.h"
 #include "engine/core/Log.h"
+#include "game/foundation/SoundController.h"
 #include "game/persistence/PlayerData.h"
 #include "game/tables/GameData.h"
 #include "game/ui/UIManager.h"
@@ -55,6 +56,7 @@ void GameController::PassLevel() {
     // The pot fills by 100 a level and never passes 1500 this way.
     int pot = PlayerData::PotCoinCount.Value();
     PlayerData::PotCoinCount.SetValue(pot > 1400 ? 1500 : pot + 100);
+    SoundController::Instance()->PlaySound(SoundType::PassLevel, false, 1);
 
     int level = PlayerData::CurLevel().Value();
     if (level <= 20) AnalysisController::TraceEvent(fmt::format("Level_{:02}", level), "");
