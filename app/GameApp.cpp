@@ -130,10 +130,15 @@ int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
     }
 
     GameEntry::onBootStep = nullptr;
+    std::string bootError = GameEntry::HasInstance() ? GameEntry::Instance()->BootError() : std::string();
     engine::AudioDevice::Close();
     engine::PlayerPrefs::Close();
     out << "trayfall: ran " << engine::Time::FrameCount() << " frames ("
         << runtime.Time().unscaledTime << " s); controller state "
         << (GameController::HasInstance() ? ToString(GameController::Instance()->State) : "none") << "\n";
+    if (!bootError.empty()) {
+        out << "trayfall: " << bootError << "\n";
+        return 1;
+    }
     return 0;
 }
