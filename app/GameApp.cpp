@@ -1,6 +1,8 @@
 #include "app/GameApp.h"
 
+#include "app/FrameStats.h"
 #include "app/HostOptions.h"
+#include "app/OptionChecks.h"
 #include "app/WindowHostPresenter.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/Log.h"
@@ -19,14 +21,20 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdlib>
+#include <limits>
 #include <ostream>
 
 namespace fs = std::filesystem;
 
 void AddAppOptions(CLI::App& cli, AppOptions& o) {
     cli.add_flag("--headless", o.headless, "run without a window (the default when there is no display)");
-    cli.add_option("--frames", o.frames, "stop after N frames");
-    cli.add_option("--seconds", o.seconds, "stop after S seconds of frame time");
+    cli.add_option("--frames", o.frames, "stop after N frames")->check(WholeNumberFrom(0, "a frame count"));
+    cli.add_option("--seconds", o.seconds, "stop after S seconds of frame time (with --frames: whichever comes first)")
+        ->check(SecondsUpTo());
+    cli.add_flag("--stats", o.stats, "print the median and 99th percentile of each frame phase at exit");
+    cli.add_flag("--print-prefs", o.printPrefs, "list every saved value (with --data-dir) and exit");
+    cli.add_option("--print-level", o.printLevel, "print the composed item ids of level N (with --seed) and exit")
+        ->check(WholeNumberFrom(1, "a level number"));
     cli.add_option("--data-dir", o.dataDir, "folder of the saved game (default: the per-user data folder)");
     cli.add_option("--seed", o.seed, "seed of the shared random generator (repeatable runs)");
     cli.add_option("--log", o.logFile, "also write the engine log to this file");
@@ -34,6 +42,13 @@ void AddAppOptions(CLI::App& cli, AppOptions& o) {
     cli.add_option("--window", o.window, "window size WxH in points (default 540x960)");
     cli.add_option("--screenshot", o.screenshot, "write the last rendered frame to FILE as PNG (with a window)");
     AddHostOptions(cli, o.host);
+}
+
+void RunHeadless(engine::Runtime& runtime, int frames, double seconds) {
+    uint64_t first = runtime.Time().frameCount;
+    runtime.RunUntil(
+        [&] { return frames >= 0 && runtime.Time().frameCount - first >= static_cast<uint64_t>(frames); },
+        seconds >= 0 ? seconds : std::numeric_limits<double>::infinity());
 }
 
 std::optional<fs::path> FindAssetsDir(const std::string& option, const fs::path& exe) {
@@ -101,6 +116,8 @@ int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
 
     int frames = options.frames;
     double seconds = options.seconds;
+    FrameStats stats;
+    stats.Attach(runtime);
     if (windowed) {
         engine::platform::WindowOptions window;
         if (!engine::platform::ParseWindowSize(options.window, window.width, window.height)) {
@@ -125,9 +142,9 @@ int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
         if (!options.screenshot.empty()) out << "trayfall: --screenshot needs a window; none is written\n";
         // A headless run with no limit shows the boot and a few seconds of play, then ends.
         if (frames < 0 && seconds < 0) seconds = 5.0;
-        if (frames >= 0) runtime.RunFrames(frames);
-        else runtime.RunFor(seconds);
+        RunHeadless(runtime, frames, seconds);
     }
+    stats.Finish();
 
     GameEntry::onBootStep = nullptr;
     std::string bootError = GameEntry::HasInstance() ? GameEntry::Instance()->BootError() : std::string();
@@ -136,6 +153,7 @@ int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
     out << "trayfall: ran " << engine::Time::FrameCount() << " frames ("
         << runtime.Time().unscaledTime << " s); controller state "
         << (GameController::HasInstance() ? ToString(GameController::Instance()->State) : "none") << "\n";
+    if (options.stats) stats.Print(out);
     if (!bootError.empty()) {
         out << "trayfall: " << bootError << "\n";
         return 1;

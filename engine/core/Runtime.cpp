@@ -91,7 +91,9 @@ void Runtime::Frame(float unscaledDelta) {
     timings_.animate = ElapsedMicros(t);
 
     // 7. LateUpdate, render
+    t = MonotonicSeconds();
     RunUpdates(true);
+    timings_.lateUpdate = ElapsedMicros(t);
     t = MonotonicSeconds();
     RunHooks(FrameHook::Render, time_.deltaTime);
     timings_.render = ElapsedMicros(t);

@@ -45,6 +45,7 @@ struct TimeState {
 // Wall time each phase took in the last frame, in microseconds (shown by the debug console).
 struct FrameTimings {
     double events = 0, physics = 0, update = 0, routines = 0, animate = 0, render = 0, total = 0;
+    double lateUpdate = 0;
 };
 
 class Runtime {
