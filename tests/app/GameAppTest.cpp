@@ -35,6 +35,11 @@ struct RefusedCase {
     std::vector<std::string> args;
     const char* error;
 };
+// Shown by its name in test output.
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 
 class RefusedOption : public ::testing::TestWithParam<RefusedCase> {};
 

@@ -50,6 +50,11 @@ struct CraftedCase {
     std::string bytes;
     const char* error;
 };
+// Shown by its name in test output.
+void PrintTo(const CraftedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 
 class CraftedBundle : public ::testing::TestWithParam<CraftedCase> {};
 
