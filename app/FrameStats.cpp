@@ -16,10 +16,12 @@ void FrameStats::Attach(engine::Runtime& runtime) {
 }
 
 void FrameStats::Finish() {
-    if (!runtime_) return;
+    if (!runtime_)
+        return;
     runtime_->RemoveHook(hook_);
     // The last frame has ended too.
-    if (runtime_->Time().frameCount > taken_) Add(runtime_->Timings());
+    if (runtime_->Time().frameCount > taken_)
+        Add(runtime_->Timings());
     runtime_ = nullptr;
 }
 
@@ -33,7 +35,8 @@ void FrameStats::TakeFinishedFrame() {
 }
 
 double FrameStats::Percentile(std::vector<double> values, double fraction) {
-    if (values.empty()) return 0;
+    if (values.empty())
+        return 0;
     std::sort(values.begin(), values.end());
     auto rank = static_cast<size_t>(std::ceil(fraction * static_cast<double>(values.size())));
     return values[std::clamp<size_t>(rank, 1, values.size()) - 1];
@@ -55,7 +58,8 @@ void FrameStats::Print(std::ostream& out) const {
     for (const Phase& p : phases) {
         std::vector<double> values;
         values.reserve(frames_.size());
-        for (const auto& f : frames_) values.push_back(f.*(p.value));
+        for (const auto& f : frames_)
+            values.push_back(f.*(p.value));
         out << fmt::format("  {:<12} {:>10.1f} {:>10.1f}\n", p.name, Percentile(values, 0.5), Percentile(values, 0.99));
     }
 }

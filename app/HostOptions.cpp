@@ -1,7 +1,6 @@
 #include "app/HostOptions.h"
 
 #include "app/OptionChecks.h"
-
 #include "engine/core/Runtime.h"
 #include "engine/host/HostTransport.h"
 #include "engine/io/DataDir.h"

@@ -148,7 +148,8 @@ bool TablesAreWhole(const std::string& path, int index, std::string& why) {
         return true;
     if (tag == 0x74746366) { // "ttcf": a collection; the face's offset table is listed after its header
         uint64_t faces = 0;
-        if (!read(8, 4, faces) || index < 0 || static_cast<uint64_t>(index) >= faces || !read(12 + 4u * index, 4, start))
+        if (!read(8, 4, faces) || index < 0 || static_cast<uint64_t>(index) >= faces ||
+            !read(12 + 4u * index, 4, start))
             return true;
     }
     if (!read(start + 4, 2, count))

@@ -425,9 +425,7 @@ private:
     std::string Where(const char* operation) const {
         return std::string("DictionaryData::") + operation + "(): key \"" + key + "\"";
     }
-    static std::string Operation(const char* operation) {
-        return std::string("DictionaryData::") + operation + "()";
-    }
+    static std::string Operation(const char* operation) { return std::string("DictionaryData::") + operation + "()"; }
     PrefsNotImplementedError NotImplemented(const char* operation) const {
         return PrefsNotImplementedError(Where(operation) + ": pair-based members are not implemented");
     }

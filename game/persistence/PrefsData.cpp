@@ -173,8 +173,8 @@ std::optional<engine::PrefsEntry> Lookup(const std::string& key, engine::PrefsTy
 
 void Written(bool ok, const std::string& key, const std::string& operation) {
     if (!ok)
-        throw PrefsWriteError(fmt::format("{}: key {} not written: {}", operation, Quote(key),
-                                          PlayerPrefs::Store().LastError()));
+        throw PrefsWriteError(
+            fmt::format("{}: key {} not written: {}", operation, Quote(key), PlayerPrefs::Store().LastError()));
 }
 
 } // namespace
@@ -184,8 +184,8 @@ std::optional<int> PrefsStore::ReadInt(const std::string& key, const std::string
     if (!e)
         return std::nullopt;
     if (e->intValue < std::numeric_limits<int>::min() || e->intValue > std::numeric_limits<int>::max())
-        throw PrefsFormatError(fmt::format("{}: key {} holds {}, outside the 32-bit range", operation, Quote(key),
-                                           e->intValue));
+        throw PrefsFormatError(
+            fmt::format("{}: key {} holds {}, outside the 32-bit range", operation, Quote(key), e->intValue));
     return static_cast<int>(e->intValue);
 }
 
@@ -195,8 +195,8 @@ std::optional<float> PrefsStore::ReadFloat(const std::string& key, const std::st
         return std::nullopt;
     float value = static_cast<float>(e->floatValue);
     if (!std::isfinite(value))
-        throw PrefsFormatError(fmt::format("{}: key {} holds {}, outside the float range", operation, Quote(key),
-                                           e->floatValue));
+        throw PrefsFormatError(
+            fmt::format("{}: key {} holds {}, outside the float range", operation, Quote(key), e->floatValue));
     return value;
 }
 
@@ -278,8 +278,8 @@ void IntData::ResetValue(const std::string& text) {
 // ---- LongData ----
 
 int64_t LongData::Value() const {
-    std::string text = PrefsStore::ReadText(key, "LongData::Value()")
-                           .value_or(std::to_string(std::any_cast<int64_t>(defaultValue)));
+    std::string text =
+        PrefsStore::ReadText(key, "LongData::Value()").value_or(std::to_string(std::any_cast<int64_t>(defaultValue)));
     std::optional<int64_t> value = PrefsText::ParseLong(text);
     if (!value)
         throw PrefsFormatError("LongData::Value(): stored text " + Quote(text) + " of key " + Quote(key) +

@@ -1,7 +1,7 @@
 // The game program's command line, its headless loop and its exit codes, driven through the same
 // wiring the program uses.
-#include "app/FrameStats.h"
 #include "app/GameApp.h"
+#include "app/FrameStats.h"
 #include "engine/core/Runtime.h"
 #include "engine/io/Prefs.h"
 
@@ -40,7 +40,6 @@ void PrintTo(const RefusedCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-
 class RefusedOption : public ::testing::TestWithParam<RefusedCase> {};
 
 TEST_P(RefusedOption, IsRefusedWithAClearMessage) {
@@ -51,18 +50,23 @@ TEST_P(RefusedOption, IsRefusedWithAClearMessage) {
 INSTANTIATE_TEST_SUITE_P(
     GameApp, RefusedOption,
     ::testing::Values(
-        RefusedCase{"NegativeFrames", {"--frames", "-5"},
+        RefusedCase{"NegativeFrames",
+                    {"--frames", "-5"},
                     "--frames: -5 is not a frame count (a whole number from 0 to 2147483647)"},
-        RefusedCase{"FractionalFrames", {"--frames", "2.5"},
+        RefusedCase{"FractionalFrames",
+                    {"--frames", "2.5"},
                     "--frames: 2.5 is not a frame count (a whole number from 0 to 2147483647)"},
-        RefusedCase{"FramesBeyond32Bits", {"--frames", "4294967296"},
+        RefusedCase{"FramesBeyond32Bits",
+                    {"--frames", "4294967296"},
                     "--frames: 4294967296 is not a frame count (a whole number from 0 to 2147483647)"},
         RefusedCase{"NegativeSeconds", {"--seconds", "-1"}, "--seconds: -1 is not a number of seconds (0 or more)"},
         RefusedCase{"NaNSeconds", {"--seconds", "nan"}, "--seconds: nan is not a number of seconds (0 or more)"},
         RefusedCase{"InfiniteSeconds", {"--seconds", "inf"}, "--seconds: inf is not a number of seconds (0 or more)"},
-        RefusedCase{"LevelZero", {"--print-level", "0"},
+        RefusedCase{"LevelZero",
+                    {"--print-level", "0"},
                     "--print-level: 0 is not a level number (a whole number from 1 to 2147483647)"},
-        RefusedCase{"NaNAdLength", {"--ad-seconds", "nan"}, "--ad-seconds: nan is not a number of seconds from 0 to 3600"}),
+        RefusedCase{
+            "NaNAdLength", {"--ad-seconds", "nan"}, "--ad-seconds: nan is not a number of seconds from 0 to 3600"}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 TEST(GameAppOptions, TakeTheirValues) {
@@ -81,10 +85,7 @@ TEST(GameAppHeadless, StopsAtTheFirstLimitReached) {
         uint64_t ran;
     } cases[] = {
         {10, 0.05, 3}, // 3 frames of 1/60 s reach 0.05 s first
-        {2, 1.0, 2},
-        {-1, 0.1, 6},
-        {4, -1, 4},
-        {0, 1.0, 0},
+        {2, 1.0, 2},   {-1, 0.1, 6}, {4, -1, 4}, {0, 1.0, 0},
     };
     for (const Case& c : cases) {
         engine::Runtime rt;

@@ -203,9 +203,8 @@ TEST_F(DesktopHostTest, AShowRefusedBehindAnotherAdIsAnsweredAsHidden) {
     options.adSeconds = 60; // the rewarded ad stays up until the test closes it
     Start();
     PlatformController::Init();
-    ASSERT_TRUE(RunUntilDelivered(rt, [] {
-        return AdController::IsRewardedAdReady() && AdController::IsInterstitialAdReady();
-    }));
+    ASSERT_TRUE(RunUntilDelivered(
+        rt, [] { return AdController::IsRewardedAdReady() && AdController::IsInterstitialAdReady(); }));
     int interstitialsClosed = 0;
     AdController::ShowRewardedAd(nullptr, "time_out");
     AdController::ShowInterstitialAd([&] { ++interstitialsClosed; }, "game_start");

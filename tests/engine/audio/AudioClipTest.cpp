@@ -89,7 +89,6 @@ void PrintTo(const DamagedWav& c, std::ostream* os) {
     *os << c.name;
 }
 
-
 std::vector<uint8_t> Cut(std::vector<uint8_t> bytes, size_t size) {
     bytes.resize(size);
     return bytes;
@@ -107,14 +106,13 @@ TEST_P(DamagedWavTest, IsNoSound) {
 
 INSTANTIATE_TEST_SUITE_P(
     AudioClip, DamagedWavTest,
-    ::testing::Values(
-        DamagedWav{"CutToItsHeader", Cut(Wav::Encode(Tone(800, 1), 1, 8000), 44),
-                   "WAV cut short (its samples hold 0 of 1600 bytes)"},
-        DamagedWav{"CutInItsSamples", Cut(Wav::Encode(Tone(800, 1), 1, 8000), 144),
-                   "WAV cut short (its samples hold 100 of 1600 bytes)"},
-        DamagedWav{"WithoutSamples", Wav::Encode({}, 1, 8000), "WAV without samples"},
-        DamagedWav{"NineChannels", Wav::Encode(std::vector<int16_t>(9 * 100, 0), 9, 8000),
-                   "WAV with 9 channels (1 to 8 play)"}),
+    ::testing::Values(DamagedWav{"CutToItsHeader", Cut(Wav::Encode(Tone(800, 1), 1, 8000), 44),
+                                 "WAV cut short (its samples hold 0 of 1600 bytes)"},
+                      DamagedWav{"CutInItsSamples", Cut(Wav::Encode(Tone(800, 1), 1, 8000), 144),
+                                 "WAV cut short (its samples hold 100 of 1600 bytes)"},
+                      DamagedWav{"WithoutSamples", Wav::Encode({}, 1, 8000), "WAV without samples"},
+                      DamagedWav{"NineChannels", Wav::Encode(std::vector<int16_t>(9 * 100, 0), 9, 8000),
+                                 "WAV with 9 channels (1 to 8 play)"}),
     [](const ::testing::TestParamInfo<DamagedWav>& info) { return std::string(info.param.name); });
 
 TEST(AudioClip, OddChannelCountsKeepTheirLength) {

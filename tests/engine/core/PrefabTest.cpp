@@ -1,7 +1,7 @@
 // Trees nested far deeper than any scene: refused with an error naming the limit, never a stack
 // overflow, and nothing left behind.
-#include "engine/core/Node.h"
 #include "engine/core/Prefab.h"
+#include "engine/core/Node.h"
 #include "engine/core/Runtime.h"
 
 #include <gmock/gmock.h>

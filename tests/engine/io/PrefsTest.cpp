@@ -329,7 +329,6 @@ TEST(PrefsFile, ReadingForInspectionNeverCreatesMovesOrWrites) {
     EXPECT_EQ(Prefs::Open(file)->GetInt("a"), 1);
 }
 
-
 TEST(PrefsFile, ASecondGameOnTheSameSaveIsRefusedAndNothingIsMoved) {
     TempDir dir;
     fs::path file = dir.Path() / "prefs.db";
@@ -467,8 +466,8 @@ TEST(PrefsFile, TheModeIsTightenedOnTheFileNeverThroughALink) {
     auto store = Prefs::Open(link);
     ASSERT_TRUE(store);
     EXPECT_EQ(Mode(target), 0644u) << "the link's target is not ours to change";
-    EXPECT_TRUE(log.HasInfo("Prefs::Open(): " + link.string() +
-                            " is a symbolic link; its target's mode is left as it is"));
+    EXPECT_TRUE(
+        log.HasInfo("Prefs::Open(): " + link.string() + " is a symbolic link; its target's mode is left as it is"));
 }
 
 TEST(PrefsFile, ASchemaVersionThatIsNoSmallWholeNumberIsNotCut) {

@@ -176,7 +176,8 @@ TEST_F(TextLayoutTest, AFontCutShortIsRefusedByNameAndTextsStillDraw) {
     if (!in)
         GTEST_SKIP() << "no NotoSans-Regular.ttf to cut";
     std::string whole((std::istreambuf_iterator<char>(in)), {});
-    std::filesystem::path file = std::filesystem::temp_directory_path() / ("trayfall-cut-" + std::to_string(::getpid()) + ".ttf");
+    std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("trayfall-cut-" + std::to_string(::getpid()) + ".ttf");
     std::ofstream(file, std::ios::binary) << whole.substr(0, whole.size() / 2);
     std::shared_ptr<Font> cut = std::make_shared<Font>(file); // a font asset naming the file
 
@@ -196,7 +197,8 @@ TEST_F(TextLayoutTest, AFontCutShortIsRefusedByNameAndTextsStillDraw) {
         drawn += TextEngine::FindGlyph(g, 20, a);
     }
     EXPECT_EQ(drawn, 5) << "drawn with the next face of the chain";
-    EXPECT_TRUE(log.HasError("TextEngine::Layout(): cannot open the font " + file.string() + "#0: the file is cut short"));
+    EXPECT_TRUE(
+        log.HasError("TextEngine::Layout(): cannot open the font " + file.string() + "#0: the file is cut short"));
     std::filesystem::remove(file);
 }
 

@@ -1,7 +1,7 @@
 // Bundles whose checksum is right but whose table lies: every one is refused with its reason, and
 // none is read outside its bytes (the sanitizer build checks the last part).
-#include "engine/anim/SpriteAtlas.h"
 #include "engine/ui/AssetBundle.h"
+#include "engine/anim/SpriteAtlas.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -54,7 +54,6 @@ struct CraftedCase {
 void PrintTo(const CraftedCase& c, std::ostream* os) {
     *os << c.name;
 }
-
 
 class CraftedBundle : public ::testing::TestWithParam<CraftedCase> {};
 

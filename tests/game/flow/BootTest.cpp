@@ -1,9 +1,9 @@
 #include "engine/core/Runtime.h"
+#include "engine/io/Prefs.h"
 #include "engine/io/Resources.h"
 #include "engine/physics/Physics.h"
 #include "game/flow/GameController.h"
 #include "game/flow/GameEntry.h"
-#include "engine/io/Prefs.h"
 #include "game/foundation/Dbg.h"
 #include "game/foundation/ResourceManager.h"
 #include "game/persistence/PlayerData.h"
@@ -94,7 +94,9 @@ TEST_F(BootTest, TheFirstStartRecordsItsBuildAndLaterStartsKeepIt) {
 TEST_F(BootTest, AFailingStepStopsTheBootWithItsError) {
     LogCapture log;
     std::vector<std::string> reports;
-    GameEntry::onBootStep = [&](int step, const std::string& what) { reports.push_back(std::to_string(step) + ": " + what); };
+    GameEntry::onBootStep = [&](int step, const std::string& what) {
+        reports.push_back(std::to_string(step) + ": " + what);
+    };
     engine::PlayerPrefs::SetString("InstallVersion", "5");
     GameEntry* entry = GameEntry::Instance();
     rt.RunFrames(1);
@@ -116,7 +118,8 @@ TEST_F(BootTest, TheMusicStepReportsAMissingClip) {
     fs::remove_all(copy);
     fs::copy(std::string(TRAYFALL_ASSETS_DIR) + "/Resources", copy, fs::copy_options::recursive);
     for (const auto& entry : fs::directory_iterator(copy / "Sounds"))
-        if (entry.path().stem() == "BGMain") fs::remove(entry.path());
+        if (entry.path().stem() == "BGMain")
+            fs::remove(entry.path());
     engine::Resources::SetRoot(copy);
     ResourceManager::ht.clear();
     std::map<int, std::string> reports;
@@ -150,7 +153,8 @@ TEST(BuildInfoTest, ParsesTheRecordAndRejectsBadText) {
 
 TEST(BuildInfoTest, AFieldOfTheWrongKindOrRangeIsRefusedNotCut) {
     const std::pair<const char*, const char*> cases[] = {
-        {R"({"InternalGameVersion":4294967297})", "field \"InternalGameVersion\": 4294967297 is outside the 32-bit integer range"},
+        {R"({"InternalGameVersion":4294967297})",
+         "field \"InternalGameVersion\": 4294967297 is outside the 32-bit integer range"},
         {R"({"InternalGameVersion":true})", "field \"InternalGameVersion\": true is not an integer"},
         {R"({"InternalGameVersion":1.5})", "field \"InternalGameVersion\": 1.5 is not an integer"},
         {R"({"InternalGameVersion":"ten"})", "field \"InternalGameVersion\": \"ten\" is not an integer"},

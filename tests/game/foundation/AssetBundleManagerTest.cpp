@@ -115,7 +115,8 @@ TEST_F(AssetBundleManagerTest, ReadAndOpenErrorsAreLoggedEvenWhenTheGameLogIsSil
     auto* m = LoadAll();
     EXPECT_FALSE(m->isUIInited || m->isWindowsInited || m->isMaterialsInited);
     EXPECT_TRUE(log.HasError("uiKivoWebRequest load error,error is :"));
-    EXPECT_TRUE(log.HasError("the \"windows\" bundle cannot be opened: AssetBundle::LoadFromMemory(): not an asset bundle"));
+    EXPECT_TRUE(
+        log.HasError("the \"windows\" bundle cannot be opened: AssetBundle::LoadFromMemory(): not an asset bundle"));
     EXPECT_TRUE(log.HasError("materialsKivoWebRequest load error,error is :"));
     Dbg::SetDebugLevel(Dbg::DEBUGLEVEL::DEBUG);
 }

@@ -490,7 +490,10 @@ TEST_F(PrefsDataTest, AWriteTheStoreRefusesRaisesAndChangesNothing) {
     };
     const Case stores[] = {
         // A page-count limit at the file's size stands for a full disk.
-        {"full disk", [](const std::filesystem::path& f) { return engine::Prefs::Open(f, nullptr, {2000, 1}); },
+        {"full disk",
+         [](const std::filesystem::path& f) {
+             return engine::Prefs::Open(f, nullptr, {2000, 1});
+         },
          "database or disk is full"},
         {"read-only file", [](const std::filesystem::path& f) { return engine::Prefs::OpenForReading(f); },
          "the store is open for reading only"},
@@ -514,8 +517,8 @@ TEST_F(PrefsDataTest, AWriteTheStoreRefusesRaisesAndChangesNothing) {
                 IntData("key" + std::to_string(written), 0).SetValue(written + 1);
             ADD_FAILURE() << "every write was taken";
         } catch (const PrefsWriteError& e) {
-            EXPECT_EQ(std::string(e.what()), "IntData::SetValue(): key \"key" + std::to_string(written) +
-                                                 "\" not written: " + c.reason);
+            EXPECT_EQ(std::string(e.what()),
+                      "IntData::SetValue(): key \"key" + std::to_string(written) + "\" not written: " + c.reason);
         }
         EXPECT_EQ(IntData("key" + std::to_string(written), -1).Value(), -1);
         for (int i = 0; i < written; ++i)
