@@ -21,10 +21,35 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdlib>
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+#endif
 #include <limits>
 #include <ostream>
+#include <string_view>
 
 namespace fs = std::filesystem;
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+// LeakSanitizer checks at exit, after the window has closed and SDL has unloaded the GL driver
+// (Mesa's DRI module): what the driver kept for the process then reads as a leak in a module
+// that no longer exists, which no suppression can name. A sanitizer build keeps the driver
+// loaded, so its memory stays reachable (and, were it ever leaked, named for cmake/lsan.supp).
+void KeepGlDriverLoaded() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            std::string_view name = info->dlpi_name ? info->dlpi_name : "";
+            if (name.ends_with("_dri.so")) dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+#endif
+
+} // namespace
 
 void AddAppOptions(CLI::App& cli, AppOptions& o) {
     cli.add_flag("--headless", o.headless, "run without a window (the default when there is no display)");
@@ -130,6 +155,14 @@ int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
         // The host's ads, banner and vibrations drawn in the window, over the game.
         auto windowPresenter = std::make_shared<WindowHostPresenter>(desktopHost);
         desktopHost->AddPresenter(windowPresenter);
+#if defined(__SANITIZE_ADDRESS__)
+        // Once the first frame is drawn the driver is loaded.
+        int keepDriver = 0;
+        keepDriver = runtime.AddHook(engine::FrameHook::Render, [&](float) {
+            KeepGlDriverLoaded();
+            runtime.RemoveHook(keepDriver);
+        });
+#endif
         int rc = engine::platform::RunWindowed(runtime, window);
         if (rc == 2) return 1;
         // No window could be made: the run goes on headless, with the console presenter only.

@@ -42,6 +42,25 @@ Failure Classify(int rc) {
     }
 }
 
+// A stored value with its type, from one column of a result row.
+void ReadValue(sqlite3_stmt* s, int column, PrefsEntry& e) {
+    switch (sqlite3_column_type(s, column)) {
+    case SQLITE_INTEGER:
+        e.type = PrefsType::Int;
+        e.intValue = sqlite3_column_int64(s, column);
+        break;
+    case SQLITE_FLOAT:
+        e.type = PrefsType::Float;
+        e.floatValue = sqlite3_column_double(s, column);
+        break;
+    default:
+        e.type = PrefsType::String;
+        e.text.assign(reinterpret_cast<const char*>(sqlite3_column_text(s, column)),
+                      static_cast<size_t>(sqlite3_column_bytes(s, column)));
+        break;
+    }
+}
+
 std::string Quoted(std::string_view key) {
     std::string quoted;
     quoted.reserve(key.size() + 2);
@@ -453,24 +472,9 @@ std::unique_ptr<Prefs> Prefs::OpenInMemory() {
 std::optional<PrefsEntry> Prefs::Lookup(std::string_view key) const {
     if (!impl_->Find(key, "Lookup"))
         return std::nullopt;
-    sqlite3_stmt* s = impl_->get;
     PrefsEntry e;
     e.key = std::string(key);
-    switch (sqlite3_column_type(s, 0)) {
-    case SQLITE_INTEGER:
-        e.type = PrefsType::Int;
-        e.intValue = sqlite3_column_int64(s, 0);
-        break;
-    case SQLITE_FLOAT:
-        e.type = PrefsType::Float;
-        e.floatValue = sqlite3_column_double(s, 0);
-        break;
-    default:
-        e.type = PrefsType::String;
-        e.text.assign(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)),
-                      static_cast<size_t>(sqlite3_column_bytes(s, 0)));
-        break;
-    }
+    ReadValue(impl_->get, 0, e);
     impl_->Done();
     return e;
 }
@@ -563,21 +567,7 @@ std::vector<PrefsEntry> Prefs::Entries() const {
         PrefsEntry e;
         e.key.assign(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)),
                      static_cast<size_t>(sqlite3_column_bytes(s, 0)));
-        switch (sqlite3_column_type(s, 1)) {
-        case SQLITE_INTEGER:
-            e.type = PrefsType::Int;
-            e.intValue = sqlite3_column_int64(s, 1);
-            break;
-        case SQLITE_FLOAT:
-            e.type = PrefsType::Float;
-            e.floatValue = sqlite3_column_double(s, 1);
-            break;
-        default:
-            e.type = PrefsType::String;
-            e.text.assign(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)),
-                          static_cast<size_t>(sqlite3_column_bytes(s, 1)));
-            break;
-        }
+        ReadValue(s, 1, e);
         entries.push_back(std::move(e));
     });
     if (rc != SQLITE_OK)

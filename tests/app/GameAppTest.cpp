@@ -9,8 +9,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
+#include <sys/wait.h>
 
 using ::testing::HasSubstr;
 namespace fs = std::filesystem;
@@ -172,6 +175,22 @@ TEST_F(GameRun, StopsNonZeroWhenItCannotRunProperly) {
     EXPECT_THAT(out.str(), HasSubstr("trayfall: boot step 9 failed: IntData::Value(): key \"InstallVersion\" "
                                      "holds text \"5\", not an integer\n"));
     EXPECT_THAT(out.str(), HasSubstr("trayfall: ran 1 frames")) << "the run stops at the failing frame";
+}
+
+// The program itself in a real (offscreen) window: it ends with 0 and writes its last frame. In the
+// sanitizer build this is also the leak check of a windowed run's exit.
+TEST_F(GameRun, AWindowedRunEndsCleanly) {
+    fs::path program = fs::path(TRAYFALL_ASSETS_DIR).parent_path().parent_path() / "bin" / "trayfall";
+    if (!fs::exists(program))
+        GTEST_SKIP() << "no " << program;
+    fs::path shot = dir / "last.png";
+    std::string command = "SDL_VIDEODRIVER=offscreen '" + program.string() + "' --frames 20 --data-dir '" +
+                          dir.string() + "' --screenshot '" + shot.string() + "' > '" + (dir / "out.txt").string() +
+                          "' 2>&1";
+    int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << std::ifstream(dir / "out.txt").rdbuf();
+    EXPECT_TRUE(fs::exists(shot));
 }
 
 } // namespace
