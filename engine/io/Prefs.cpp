@@ -212,7 +212,7 @@ bool Migrate(Prefs::Impl&, int from) {
 struct StoredVersion {
     int64_t value = 0;
     bool whole = false;
-    std::string text;
+    std::string text = "(none)"; // no row records it
 };
 int ReadSchemaVersion(Prefs::Impl& impl, StoredVersion& version) {
     return impl.Exec("SELECT value FROM meta WHERE name = 'schema_version'", [&](sqlite3_stmt* s) {
