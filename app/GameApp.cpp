@@ -1,7 +1,9 @@
 #include "app/GameApp.h"
 
+#include "app/FrameStats.h"
 #include "app/HostOptions.h"
 #include "app/LevelStart.h"
+#include "app/OptionChecks.h"
 #include "app/WindowHostPresenter.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/Log.h"
@@ -28,14 +30,45 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+#endif
+#include <limits>
 #include <ostream>
+#include <string_view>
 
 namespace fs = std::filesystem;
 
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+// LeakSanitizer checks at exit, after the window has closed and SDL has unloaded the GL driver
+// (Mesa's DRI module): what the driver kept for the process then reads as a leak in a module
+// that no longer exists, which no suppression can name. A sanitizer build keeps the driver
+// loaded, so its memory stays reachable (and, were it ever leaked, named for cmake/lsan.supp).
+void KeepGlDriverLoaded() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            std::string_view name = info->dlpi_name ? info->dlpi_name : "";
+            if (name.ends_with("_dri.so")) dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+#endif
+
+} // namespace
+
 void AddAppOptions(CLI::App& cli, AppOptions& o) {
     cli.add_flag("--headless", o.headless, "run without a window (the default when there is no display)");
-    cli.add_option("--frames", o.frames, "stop after N frames");
-    cli.add_option("--seconds", o.seconds, "stop after S seconds of frame time");
+    cli.add_option("--frames", o.frames, "stop after N frames")->check(WholeNumberFrom(0, "a frame count"));
+    cli.add_option("--seconds", o.seconds, "stop after S seconds of frame time (with --frames: whichever comes first)")
+        ->check(SecondsUpTo());
+    cli.add_flag("--stats", o.stats, "print the median and 99th percentile of each frame phase at exit");
+    cli.add_flag("--print-prefs", o.printPrefs, "list every saved value (with --data-dir) and exit");
+    cli.add_option("--print-level", o.printLevel, "print the composed item ids of level N (with --seed) and exit")
+        ->check(WholeNumberFrom(1, "a level number"));
     cli.add_option("--data-dir", o.dataDir, "folder of the saved game (default: the per-user data folder)");
     cli.add_option("--seed", o.seed, "seed of the shared random generator (repeatable runs)");
     cli.add_option("--log", o.logFile, "also write the engine log to this file");
@@ -95,6 +128,13 @@ std::optional<EmbeddedServer> StartEmbeddedServer(const fs::path& dataDir, std::
 
 } // namespace
 
+void RunHeadless(engine::Runtime& runtime, int frames, double seconds) {
+    uint64_t first = runtime.Time().frameCount;
+    runtime.RunUntil(
+        [&] { return frames >= 0 && runtime.Time().frameCount - first >= static_cast<uint64_t>(frames); },
+        seconds >= 0 ? seconds : std::numeric_limits<double>::infinity());
+}
+
 std::optional<fs::path> FindAssetsDir(const std::string& option, const fs::path& exe) {
     std::error_code ec;
     if (!option.empty()) {
@@ -124,9 +164,13 @@ int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
         return 1;
     }
 
+    // Without its save the game does not run: progress kept in memory would be lost at exit.
     fs::path dataDir = engine::DataDir::Resolve(options.dataDir);
-    if (!engine::PlayerPrefs::Open(dataDir))
-        out << "trayfall: the save in " << dataDir.string() << " could not be opened; this run keeps its values in memory\n";
+    std::string saveError;
+    if (!engine::PlayerPrefs::Open(dataDir, &saveError)) {
+        out << "trayfall: cannot open the save: " << saveError << "\n";
+        return 1;
+    }
 
     // The game server: another one when named, else the reference server inside the game.
     std::optional<EmbeddedServer> embedded;
@@ -190,6 +234,8 @@ int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
 
     int frames = options.frames;
     double seconds = options.seconds;
+    FrameStats stats;
+    stats.Attach(runtime);
     if (windowed) {
         engine::platform::WindowOptions window;
         if (!engine::platform::ParseWindowSize(options.window, window.width, window.height)) {
@@ -207,6 +253,14 @@ int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
         // The host's ads, banner and vibrations drawn in the window, over the game.
         auto windowPresenter = std::make_shared<WindowHostPresenter>(desktopHost);
         desktopHost->AddPresenter(windowPresenter);
+#if defined(__SANITIZE_ADDRESS__)
+        // Once the first frame is drawn the driver is loaded.
+        int keepDriver = 0;
+        keepDriver = runtime.AddHook(engine::FrameHook::Render, [&](float) {
+            KeepGlDriverLoaded();
+            runtime.RemoveHook(keepDriver);
+        });
+#endif
         int rc = engine::platform::RunWindowed(runtime, window);
         if (rc == 2) return 1;
         // No window could be made: the run goes on headless, with the console presenter only.
@@ -219,16 +273,22 @@ int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
         if (!options.screenshot.empty()) out << "trayfall: --screenshot needs a window; none is written\n";
         // A headless run with no limit shows the boot and a few seconds of play, then ends.
         if (frames < 0 && seconds < 0) seconds = 5.0;
-        if (frames >= 0) runtime.RunFrames(frames);
-        else runtime.RunFor(seconds);
+        RunHeadless(runtime, frames, seconds);
     }
+    stats.Finish();
 
     GameEntry::onBootStep = nullptr;
     WidgetGallery::onProgress = nullptr;
+    std::string bootError = GameEntry::HasInstance() ? GameEntry::Instance()->BootError() : std::string();
     engine::AudioDevice::Close();
     engine::PlayerPrefs::Close();
     out << "trayfall: ran " << engine::Time::FrameCount() << " frames ("
         << runtime.Time().unscaledTime << " s); controller state "
         << (GameController::HasInstance() ? ToString(GameController::Instance()->State) : "none") << "\n";
+    if (options.stats) stats.Print(out);
+    if (!bootError.empty()) {
+        out << "trayfall: " << bootError << "\n";
+        return 1;
+    }
     return 0;
 }

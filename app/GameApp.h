@@ -15,7 +15,10 @@ class App;
 struct AppOptions {
     bool headless = false;
     int frames = -1;      // stop after this many frames (-1: no limit)
-    double seconds = -1;  // stop after this much frame time (-1: no limit)
+    double seconds = -1;  // stop after this much frame time (-1: no limit); with frames, whichever comes first
+    bool stats = false;   // print the frame timings' medians and 99th percentiles at exit
+    bool printPrefs = false;
+    int printLevel = 0;   // > 0: print the composed item ids of this level and exit
     std::string dataDir;  // per-user data folder override
     std::optional<uint32_t> seed;
     std::string logFile;
@@ -39,5 +42,14 @@ void AddAppOptions(CLI::App& cli, AppOptions& options);
 // The assets folder: the option, else share/trayfall beside the program's bin/ folder.
 std::optional<std::filesystem::path> FindAssetsDir(const std::string& option, const std::filesystem::path& exe);
 
-// Boots the game and runs it until its limits or a quit request; reports on `out`.
+// Boots the game and runs it until its limits or a quit request; reports on `out`. 0 when the run
+// ended normally; 1 when the game could not start (no assets, no save, a broken scene) or a boot
+// step failed.
 int RunGame(const AppOptions& options, const std::filesystem::path& exe, std::ostream& out);
+
+namespace engine {
+class Runtime;
+}
+// Runs headless frames until `frames` frames or `seconds` of frame time have passed, whichever
+// comes first (-1: no such limit), or until a quit request.
+void RunHeadless(engine::Runtime& runtime, int frames, double seconds);

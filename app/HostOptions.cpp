@@ -1,5 +1,6 @@
 #include "app/HostOptions.h"
 
+#include "app/OptionChecks.h"
 #include "engine/core/Runtime.h"
 #include "engine/host/HostTransport.h"
 #include "engine/io/DataDir.h"
@@ -44,10 +45,10 @@ void AddHostOptions(CLI::App& cli, host::DesktopHostOptions& o) {
     cli.add_option("--ads", o.ads, "ad fill of the desktop host: every ad loads, none does, or by chance")
         ->transform(CLI::CheckedTransformer(fills, CLI::ignore_case));
     cli.add_option("--ad-seconds", o.adSeconds, "length of an interstitial or rewarded ad, in seconds")
-        ->check(CLI::Range(0.0, 3600.0));
+        ->check(SecondsUpTo(3600));
     cli.add_option("--attribution-delay", o.attributionDelay,
                    "seconds from the game's start to the install-attribution answer")
-        ->check(CLI::Range(0.0, 3600.0));
+        ->check(SecondsUpTo(3600));
 }
 
 std::shared_ptr<host::DesktopHost> StartDesktopHost(host::DesktopHostOptions options, const std::string& dataDir,

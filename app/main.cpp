@@ -13,26 +13,21 @@ int main(int argc, char** argv) {
     CLI::App cli{"Trayfall: tap three alike into the tray"};
     AppOptions options;
     AddAppOptions(cli, options);
-    bool printPrefs = false;
-    int printLevel = 0;
-    cli.add_flag("--print-prefs", printPrefs, "list every saved value (with --data-dir) and exit");
-    cli.add_option("--print-level", printLevel, "print the composed item ids of level N (with --seed) and exit")
-        ->check(CLI::PositiveNumber);
     CLI11_PARSE(cli, argc, argv);
 
     std::error_code ec;
     std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe", ec);
     if (ec) exe = argv[0];
 
-    if (printPrefs) return PrintPrefs(std::cout, options.dataDir);
-    if (printLevel > 0) {
+    if (options.printPrefs) return PrintPrefs(std::cout, options.dataDir);
+    if (options.printLevel > 0) {
         auto assets = FindAssetsDir(options.assetsDir, exe);
         if (!assets) {
             std::cerr << "trayfall: no assets folder (build the project, or pass --assets DIR)\n";
             return 1;
         }
         engine::Resources::SetRoot(*assets / "Resources");
-        return PrintLevel(std::cout, std::cerr, printLevel, options.seed);
+        return PrintLevel(std::cout, std::cerr, options.printLevel, options.seed);
     }
     return RunGame(options, exe, std::cout);
 }

@@ -402,10 +402,12 @@ void DesktopHost::ShowFullScreen(AdKind kind) {
         if (interstitial_.showing || rewarded_.showing) {
             engine::Log::Info(
                 fmt::format("DesktopHost: a full-screen ad is on screen; {} ad not shown", ToString(kind)));
+            RefuseShow(kind);
             return;
         }
         if (!slot.loaded) {
             engine::Log::Info(fmt::format("DesktopHost: no {} ad to show", ToString(kind)));
+            RefuseShow(kind);
             return;
         }
         slot.loaded = false;
@@ -422,6 +424,17 @@ void DesktopHost::ShowFullScreen(AdKind kind) {
     for (int k = 1; k < whole; ++k)
         timeline_.After(k, [this, kind, session, left = whole - k] { Tick(kind, session, left); });
     timeline_.After(seconds, [this, kind, session] { FinishFullScreen(kind, session); });
+}
+
+void DesktopHost::RefuseShow(AdKind kind) {
+    // A phone's ad service answers a show it cannot honour with the hidden callback (not
+    // watched); without it the game would wait for an ad that never plays.
+    timeline_.After(0, [this, kind] {
+        if (kind == AdKind::Rewarded)
+            Send("OnRewardedAdHidden", "false");
+        else
+            Send("OnInterstitialAdHidden");
+    });
 }
 
 void DesktopHost::Tick(AdKind kind, uint64_t session, int secondsLeft) {

@@ -66,6 +66,8 @@ private:
     void Load(AdKind kind);
     void FinishLoad(AdKind kind);
     void ShowFullScreen(AdKind kind);
+    // Answers a show that cannot be honoured (another full-screen ad is up, none is loaded).
+    void RefuseShow(AdKind kind);
     void Tick(AdKind kind, uint64_t session, int secondsLeft);
     void FinishFullScreen(AdKind kind, uint64_t session);
     void SignIn();

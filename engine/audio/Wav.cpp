@@ -27,7 +27,29 @@ uint64_t Read64(const uint8_t* p) {
     return static_cast<uint64_t>(Read32(p)) | static_cast<uint64_t>(Read32(p + 4)) << 32;
 }
 
+// The "data" chunk's declared size and the bytes after its header, from the RIFF chunk list. SDL
+// reads a data chunk cut short without a word (a file cut to its header loads as silence).
+bool DataChunk(const std::vector<uint8_t>& bytes, uint64_t& declared, uint64_t& present) {
+    for (size_t pos = 12; pos + 8 <= bytes.size();) {
+        uint32_t size = Read32(bytes.data() + pos + 4);
+        if (std::memcmp(bytes.data() + pos, "data", 4) == 0) {
+            declared = size;
+            present = bytes.size() - (pos + 8);
+            return true;
+        }
+        pos += 8 + static_cast<size_t>(size) + (size & 1);
+    }
+    return false;
+}
+
 bool InspectWav(const std::vector<uint8_t>& bytes, AudioFormatInfo& info, std::string& error) {
+    uint64_t declared = 0, present = 0;
+    // 0xFFFFFFFF is the "length unknown" of streamed files: the data runs to the end.
+    if (DataChunk(bytes, declared, present) && declared != 0xFFFFFFFFu && declared > present) {
+        error = "WAV cut short (its samples hold " + std::to_string(present) + " of " + std::to_string(declared) +
+                " bytes)";
+        return false;
+    }
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!rw) {
         error = SDL_GetError();
@@ -46,9 +68,19 @@ bool InspectWav(const std::vector<uint8_t>& bytes, AudioFormatInfo& info, std::s
         error = "WAV without a usable format";
         return false;
     }
+    // The mixer converts 1 to 8 channels; any other count would load here and fail when played.
+    if (wavFormat.channels > MaxChannels) {
+        error = "WAV with " + std::to_string(wavFormat.channels) + " channels (1 to " + std::to_string(MaxChannels) +
+                " play)";
+        return false;
+    }
     info.frequency = wavFormat.freq;
     info.channels = wavFormat.channels;
     info.frames = static_cast<int64_t>(length) / bytesPerFrame;
+    if (info.frames == 0) {
+        error = "WAV without samples";
+        return false;
+    }
     return true;
 }
 
@@ -84,6 +116,11 @@ bool InspectOgg(const std::vector<uint8_t>& bytes, AudioFormatInfo& info, std::s
     }
     if (info.channels <= 0 || info.frequency <= 0 || granule < 0) {
         error = "Ogg Vorbis stream with a damaged header";
+        return false;
+    }
+    if (info.channels > MaxChannels) {
+        error = "Ogg Vorbis stream with " + std::to_string(info.channels) + " channels (1 to " +
+                std::to_string(MaxChannels) + " play)";
         return false;
     }
     info.frames = granule;

@@ -19,8 +19,12 @@ namespace Wav {
 // 16-bit PCM WAV of interleaved samples.
 std::vector<uint8_t> Encode(const std::vector<int16_t>& interleaved, int channels, int frequency);
 
+// The most channels a clip may have (what the mixer converts).
+inline constexpr int MaxChannels = 8;
+
 // Facts of a WAV (PCM, float or compressed, as SDL reads them) or an Ogg Vorbis file. False, with
-// the reason in `error`, when the bytes are neither or are damaged.
+// the reason in `error`, when the bytes are neither or are damaged: a WAV whose samples are cut
+// short or absent, or one with more than MaxChannels channels, is refused.
 bool Inspect(const std::vector<uint8_t>& bytes, AudioFormatInfo& info, std::string& error);
 
 } // namespace Wav

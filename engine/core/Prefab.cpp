@@ -106,15 +106,33 @@ const ComponentType& TypeNamed(const std::string& name, const std::string& where
     return *t;
 }
 
+// Whether a JSON value nests deeper than `limit` levels, found without recursion (a crafted
+// value may be nested far deeper than any stack).
+bool NestsDeeperThan(const Json& value, size_t limit) {
+    std::vector<std::pair<const Json*, size_t>> open{{&value, 1}};
+    while (!open.empty()) {
+        auto [j, depth] = open.back();
+        open.pop_back();
+        if (depth > limit) return true;
+        if (j->is_structured())
+            for (const Json& child : *j) open.emplace_back(&child, depth + 1);
+    }
+    return false;
+}
+
 void ReadFields(const ComponentType& type, Component& c, const Json& fields, InstantiateContext& ctx,
-                const std::string& where) {
+                const std::string& where, const char* skip = nullptr) {
     if (fields.is_null()) return;
     if (!fields.is_object()) throw PrefabError("Prefab::Instantiate(): " + where + ".fields must be an object");
     for (auto& [key, value] : fields.items()) {
+        if (skip && key == skip) continue;
         const ComponentType::Field* field = nullptr;
         for (auto& f : type.AllFields())
             if (f.name == key) field = &f;
         if (!field) throw PrefabError("Prefab::Instantiate(): " + where + " has no field \"" + key + "\"");
+        if (NestsDeeperThan(value, Prefab::MaxValueDepth))
+            throw PrefabError("Prefab::Instantiate(): " + where + " field \"" + key + "\" is nested deeper than " +
+                              std::to_string(Prefab::MaxValueDepth) + " levels");
         field->read(c, value, ctx, where);
     }
 }
@@ -124,51 +142,75 @@ struct PendingActive {
     bool active;
 };
 
-Node* Build(const Json& tree, Node* parent, InstantiateContext& ctx, const std::string& where,
-            std::vector<PendingActive>& actives) {
-    if (!tree.is_object()) throw PrefabError("Prefab::Instantiate(): " + where + " must be an object");
-    std::string name = tree.value("name", std::string("Node"));
-    std::string here = where.empty() ? name : where + "/" + name;
-
-    const Json& tr = tree.contains("transform") ? tree["transform"] : Json();
-    std::string trType = tr.is_object() ? tr.value("type", std::string("Transform")) : "Transform";
-    const ComponentType& transformType = TypeNamed(trType, here);
-    if (!transformType.createNode)
-        throw PrefabError("Prefab::Instantiate(): " + here + " uses \"" + trType + "\", which is not a transform");
-    Node* node = transformType.createNode(name, parent);
-    // Built inactive so that Awake and OnEnable run once every field is wired.
-    node->SetActive(false);
-    actives.push_back({node, tree.value("active", true)});
-    if (!ctx.Root()) ctx.SetRoot(node);
-    node->SetTag(tree.value("tag", std::string("Untagged")));
-    node->SetLayer(tree.value("layer", 0));
-    if (tr.is_object()) {
-        Json fields = tr;
-        fields.erase("type");
-        ReadFields(transformType, node->GetTransform(), fields, ctx, here + " transform");
-    }
-    if (tree.contains("components")) {
-        const Json& comps = tree["components"];
-        if (!comps.is_array()) throw PrefabError("Prefab::Instantiate(): " + here + ".components must be a list");
-        for (size_t i = 0; i < comps.size(); ++i) {
-            const Json& cj = comps[i];
-            std::string cwhere = here + " component " + std::to_string(i);
-            if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string())
-                throw PrefabError("Prefab::Instantiate(): " + cwhere + " needs a \"type\"");
-            const ComponentType& ct = TypeNamed(cj["type"].get<std::string>(), cwhere);
-            if (!ct.create) throw PrefabError("Prefab::Instantiate(): " + cwhere + " cannot be created from data");
-            Component* c = node->AttachComponent(ct.create());
-            c->SetEnabled(cj.value("enabled", true));
-            ReadFields(ct, *c, cj.contains("fields") ? cj["fields"] : Json(), ctx, here + " " + ct.name);
-        }
-    }
-    if (tree.contains("children")) {
-        const Json& kids = tree["children"];
-        if (!kids.is_array()) throw PrefabError("Prefab::Instantiate(): " + here + ".children must be a list");
-        for (auto& k : kids) Build(k, node, ctx, here, actives);
-    }
-    return node;
+// The member, or null; never a copy (a copied value is copied recursively, however deep).
+const Json& Member(const Json& object, const char* name) {
+    static const Json none;
+    auto it = object.find(name);
+    return it == object.end() ? none : *it;
 }
+
+// Builds one node and, recursively, its children. The recursion is bounded by MaxDepth; the
+// node's path (for messages) is one string grown on the way down and cut on the way up.
+class TreeBuilder {
+public:
+    TreeBuilder(InstantiateContext& ctx, std::vector<PendingActive>& actives) : ctx_(ctx), actives_(actives) {}
+
+    Node* Build(const Json& tree, Node* parent) {
+        if (!tree.is_object()) throw PrefabError("Prefab::Instantiate(): " + path_ + " must be an object");
+        std::string name = tree.value("name", std::string("Node"));
+        if (depth_ == Prefab::MaxDepth)
+            throw PrefabError("Prefab::Instantiate(): " + path_ + " has children nested deeper than " +
+                              std::to_string(Prefab::MaxDepth) + " levels");
+        const size_t mark = path_.size();
+        if (!path_.empty()) path_ += '/';
+        path_ += name;
+        ++depth_;
+        const std::string& here = path_;
+
+        const Json& tr = Member(tree, "transform");
+        std::string trType = tr.is_object() ? tr.value("type", std::string("Transform")) : "Transform";
+        const ComponentType& transformType = TypeNamed(trType, here);
+        if (!transformType.createNode)
+            throw PrefabError("Prefab::Instantiate(): " + here + " uses \"" + trType + "\", which is not a transform");
+        Node* node = transformType.createNode(name, parent);
+        // Built inactive so that Awake and OnEnable run once every field is wired.
+        node->SetActive(false);
+        actives_.push_back({node, tree.value("active", true)});
+        if (!ctx_.Root()) ctx_.SetRoot(node);
+        node->SetTag(tree.value("tag", std::string("Untagged")));
+        node->SetLayer(tree.value("layer", 0));
+        if (tr.is_object()) ReadFields(transformType, node->GetTransform(), tr, ctx_, here + " transform", "type");
+        if (tree.contains("components")) {
+            const Json& comps = tree["components"];
+            if (!comps.is_array()) throw PrefabError("Prefab::Instantiate(): " + here + ".components must be a list");
+            for (size_t i = 0; i < comps.size(); ++i) {
+                const Json& cj = comps[i];
+                std::string cwhere = here + " component " + std::to_string(i);
+                if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string())
+                    throw PrefabError("Prefab::Instantiate(): " + cwhere + " needs a \"type\"");
+                const ComponentType& ct = TypeNamed(cj["type"].get<std::string>(), cwhere);
+                if (!ct.create) throw PrefabError("Prefab::Instantiate(): " + cwhere + " cannot be created from data");
+                Component* c = node->AttachComponent(ct.create());
+                c->SetEnabled(cj.value("enabled", true));
+                ReadFields(ct, *c, Member(cj, "fields"), ctx_, here + " " + ct.name);
+            }
+        }
+        if (tree.contains("children")) {
+            const Json& kids = tree["children"];
+            if (!kids.is_array()) throw PrefabError("Prefab::Instantiate(): " + here + ".children must be a list");
+            for (auto& k : kids) Build(k, node);
+        }
+        --depth_;
+        path_.resize(mark);
+        return node;
+    }
+
+private:
+    InstantiateContext& ctx_;
+    std::vector<PendingActive>& actives_;
+    std::string path_;
+    int depth_ = 0;
+};
 
 } // namespace
 
@@ -176,7 +218,7 @@ Node* Prefab::Instantiate(const Json& tree, Node* parent) {
     std::vector<PendingActive> actives;
     InstantiateContext ctx(nullptr);
     try {
-        Build(tree, parent, ctx, "", actives);
+        TreeBuilder(ctx, actives).Build(tree, parent);
         ctx.RunFixups();
     } catch (...) {
         if (ctx.Root()) Runtime::Current().DestroyImmediate(ctx.Root());

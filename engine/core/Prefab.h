@@ -161,8 +161,13 @@ template <class T> template <class B> ComponentTypeBuilder<T>& ComponentTypeBuil
 #define TRAYFALL_COMPONENT(Class) TRAYFALL_COMPONENT_NAMED(Class, Class)
 
 namespace Prefab {
+// How deep a tree's nodes may nest, and a field's value within a node: a crafted file nested
+// deeper is refused with an error instead of exhausting the stack.
+inline constexpr int MaxDepth = 256;
+inline constexpr size_t MaxValueDepth = 64;
 // Builds the tree under `parent` (scene root when null). Throws PrefabError on unknown component
-// types, malformed values or paths that name no node; nothing is left behind on failure.
+// types, malformed values, paths that name no node or nesting beyond the limits above; nothing is
+// left behind on failure.
 Node* Instantiate(const Json& tree, Node* parent = nullptr);
 // The tree of a live node, with the registered fields of its components.
 Json Serialize(const Node& node);

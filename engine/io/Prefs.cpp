@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,6 +42,25 @@ Failure Classify(int rc) {
     }
 }
 
+// A stored value with its type, from one column of a result row.
+void ReadValue(sqlite3_stmt* s, int column, PrefsEntry& e) {
+    switch (sqlite3_column_type(s, column)) {
+    case SQLITE_INTEGER:
+        e.type = PrefsType::Int;
+        e.intValue = sqlite3_column_int64(s, column);
+        break;
+    case SQLITE_FLOAT:
+        e.type = PrefsType::Float;
+        e.floatValue = sqlite3_column_double(s, column);
+        break;
+    default:
+        e.type = PrefsType::String;
+        e.text.assign(reinterpret_cast<const char*>(sqlite3_column_text(s, column)),
+                      static_cast<size_t>(sqlite3_column_bytes(s, column)));
+        break;
+    }
+}
+
 std::string Quoted(std::string_view key) {
     std::string quoted;
     quoted.reserve(key.size() + 2);
@@ -58,6 +78,8 @@ struct Prefs::Impl {
     fs::path movedAside;
     bool readOnly = false;
     bool hasSchema = false;
+    int lockFd = -1; // the save's lock, held while the store is open for writing
+    std::string lastError;
     sqlite3_stmt* get = nullptr;
     sqlite3_stmt* upsert = nullptr;
     sqlite3_stmt* remove = nullptr;
@@ -68,6 +90,8 @@ struct Prefs::Impl {
             sqlite3_finalize(s);
         if (db)
             sqlite3_close_v2(db);
+        if (lockFd >= 0)
+            ::close(lockFd);
     }
 
     std::string Message() const { return db ? sqlite3_errmsg(db) : "out of memory"; }
@@ -124,17 +148,20 @@ struct Prefs::Impl {
 
     // Runs one write statement in its own (autocommit) transaction.
     bool Write(sqlite3_stmt* s, std::string_view key, const char* operation) {
-        if (!s) {
-            Log::Error(fmt::format("Prefs::{}(): key {} not written: the store is open for reading only", operation,
-                                   Quoted(key)));
-            return false;
-        }
+        if (!s)
+            return Refused(key, operation, "the store is open for reading only");
         int rc = sqlite3_step(s);
+        // The reason first: resetting the statement may replace the connection's message.
+        std::string reason = rc == SQLITE_DONE ? std::string() : Message();
         sqlite3_reset(s);
         sqlite3_clear_bindings(s);
         if (rc == SQLITE_DONE)
             return true;
-        Log::Error(fmt::format("Prefs::{}(): key {} not written: {}", operation, Quoted(key), Message()));
+        return Refused(key, operation, reason);
+    }
+    bool Refused(std::string_view key, const char* operation, std::string reason) {
+        lastError = std::move(reason);
+        Log::Error(fmt::format("Prefs::{}(): key {} not written: {}", operation, Quoted(key), lastError));
         return false;
     }
 };
@@ -180,7 +207,23 @@ bool Migrate(Prefs::Impl&, int from) {
     return from == Prefs::SchemaVersion;
 }
 
-Attempt TryOpen(const fs::path& file, bool readOnly, int busyTimeoutMs) {
+// The recorded schema version as it stands: a value that is no whole number, or one outside
+// 32 bits, is reported as the text it holds rather than cut to a number it is not.
+struct StoredVersion {
+    int64_t value = 0;
+    bool whole = false;
+    std::string text = "(none)"; // no row records it
+};
+int ReadSchemaVersion(Prefs::Impl& impl, StoredVersion& version) {
+    return impl.Exec("SELECT value FROM meta WHERE name = 'schema_version'", [&](sqlite3_stmt* s) {
+        version.whole = sqlite3_column_type(s, 0) == SQLITE_INTEGER;
+        version.value = sqlite3_column_int64(s, 0);
+        const unsigned char* text = sqlite3_column_text(s, 0);
+        version.text = text ? reinterpret_cast<const char*>(text) : "NULL";
+    });
+}
+
+Attempt TryOpen(const fs::path& file, bool readOnly, PrefsOptions options) {
     auto impl = std::make_unique<Prefs::Impl>();
     impl->file = file;
     impl->readOnly = readOnly;
@@ -189,8 +232,15 @@ Attempt TryOpen(const fs::path& file, bool readOnly, int busyTimeoutMs) {
     if (rc != SQLITE_OK)
         return FailRc(impl, rc);
     sqlite3_extended_result_codes(impl->db, 1);
-    sqlite3_busy_timeout(impl->db, busyTimeoutMs);
+    sqlite3_busy_timeout(impl->db, options.busyTimeoutMs);
+    // SQLite opens a file it may not write read-only without a word; every write would then fail.
+    if (!readOnly && sqlite3_db_readonly(impl->db, "main") == 1)
+        return Fail(impl, Failure::Other, "the file cannot be written (read-only)");
 
+    // One read transaction for everything that decides what the file is: another process that
+    // creates the schema meanwhile is seen either not at all or whole, never half-made.
+    if ((rc = impl->Exec("BEGIN")) != SQLITE_OK)
+        return FailRc(impl, rc);
     int appId = 0, tables = 0;
     if ((rc = impl->Exec("PRAGMA application_id", [&](sqlite3_stmt* s) { appId = sqlite3_column_int(s, 0); })) !=
         SQLITE_OK)
@@ -202,26 +252,22 @@ Attempt TryOpen(const fs::path& file, bool readOnly, int busyTimeoutMs) {
     // Everything up to here only read the file: one that is not ours leaves exactly as it came.
     const bool fresh = appId == 0 && tables == 0;
     int version = Prefs::SchemaVersion;
-    if (fresh) {
-        if (readOnly)
-            return {std::move(impl), Failure::None, {}};
-    } else {
+    if (!fresh) {
         if (appId != ApplicationId)
             return Fail(impl, Failure::Unreadable,
                         appId == 0 ? "an SQLite file of another program"
                                    : fmt::format("an SQLite file of another program (application id {:#x})",
                                                  static_cast<uint32_t>(appId)));
-        version = 0;
-        rc = impl->Exec("SELECT value FROM meta WHERE name = 'schema_version'",
-                        [&](sqlite3_stmt* s) { version = sqlite3_column_int(s, 0); });
-        if (rc != SQLITE_OK)
+        StoredVersion stored;
+        if ((rc = ReadSchemaVersion(*impl, stored)) != SQLITE_OK)
             return Fail(impl, Failure::Unreadable, "no schema version: " + impl->Message());
-        if (version > Prefs::SchemaVersion)
+        if (stored.whole && stored.value > Prefs::SchemaVersion)
             return Fail(impl, Failure::Unreadable,
-                        fmt::format("written by a newer version (schema {}, this build reads up to {})", version,
+                        fmt::format("written by a newer version (schema {}, this build reads up to {})", stored.value,
                                     Prefs::SchemaVersion));
-        if (version < 1)
-            return Fail(impl, Failure::Unreadable, fmt::format("invalid schema version {}", version));
+        if (!stored.whole || stored.value < 1)
+            return Fail(impl, Failure::Unreadable, fmt::format("invalid schema version {}", stored.text));
+        version = static_cast<int>(stored.value);
 
         std::string check;
         rc = impl->Exec("PRAGMA quick_check", [&](sqlite3_stmt* s) {
@@ -233,6 +279,10 @@ Attempt TryOpen(const fs::path& file, bool readOnly, int busyTimeoutMs) {
         if (check != "ok")
             return Fail(impl, Failure::Unreadable, "damaged: " + check);
     }
+    if ((rc = impl->Exec("COMMIT")) != SQLITE_OK)
+        return FailRc(impl, rc);
+    if (fresh && readOnly)
+        return {std::move(impl), Failure::None, {}};
 
     if (!readOnly) {
         std::string mode;
@@ -247,6 +297,9 @@ Attempt TryOpen(const fs::path& file, bool readOnly, int busyTimeoutMs) {
         if ((rc = impl->Exec("PRAGMA synchronous = NORMAL")) != SQLITE_OK)
             return FailRc(impl, rc);
         if (fresh && (rc = CreateSchema(*impl)) != SQLITE_OK)
+            return FailRc(impl, rc);
+        if (options.maxPageCount > 0 &&
+            (rc = impl->Exec(fmt::format("PRAGMA max_page_count = {}", options.maxPageCount).c_str())) != SQLITE_OK)
             return FailRc(impl, rc);
     }
 
@@ -295,6 +348,41 @@ bool CreateOwnerOnly(const fs::path& file, std::string& error) {
     return true;
 }
 
+// The save's lock: "<file>.lock", held with flock for as long as the store is open. It is never
+// moved aside or deleted, so every game on the save meets the same lock. -1, with `error`, when
+// another process holds it or it cannot be made.
+int TakeLock(const fs::path& file, std::string& error) {
+    fs::path lock = file.string() + ".lock";
+    int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        error = "cannot create the lock file " + lock.string() + ": " + std::strerror(errno);
+        return -1;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        int err = errno;
+        ::close(fd);
+        error = err == EWOULDBLOCK ? "another Trayfall is using this save"
+                                   : "cannot lock " + lock.string() + ": " + std::strerror(err);
+        return -1;
+    }
+    return fd;
+}
+
+// The store holds the login token: keep it readable by its owner alone. The mode is changed on
+// the opened file, never through a symbolic link (whose target may be anybody's file).
+void TightenMode(const fs::path& file) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ELOOP)
+            Log::Info("Prefs::Open(): " + file.string() + " is a symbolic link; its target's mode is left as it is");
+        return;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0)
+        ::fchmod(fd, 0600);
+    ::close(fd);
+}
+
 } // namespace
 
 Prefs::Prefs(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -306,6 +394,20 @@ std::unique_ptr<Prefs> Prefs::Open(const fs::path& file, std::string* error, Pre
             *error = "Prefs::Open(): " + file.string() + ": " + why;
         return nullptr;
     };
+    // The lock comes before anything looks at the file, so no file is judged or moved aside
+    // while another game is still making it.
+    std::string why;
+    int lockFd = TakeLock(file, why);
+    if (lockFd < 0)
+        return fail(why);
+    struct LockGuard {
+        int fd;
+        ~LockGuard() {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } lock{lockFd};
+
     std::error_code ec;
     fs::file_status status = fs::status(file, ec);
     Attempt attempt;
@@ -313,18 +415,13 @@ std::unique_ptr<Prefs> Prefs::Open(const fs::path& file, std::string* error, Pre
         attempt.failure = Failure::Unreadable;
         attempt.reason = "not a regular file";
     } else {
-        std::string why;
         if (!fs::exists(status) && !CreateOwnerOnly(file, why))
             return fail(why);
-        // The store holds the login token: keep it readable by its owner alone.
-        struct stat st {};
-        if (::stat(file.c_str(), &st) == 0 && (st.st_mode & 077) != 0)
-            ::chmod(file.c_str(), 0600);
-        attempt = TryOpen(file, false, options.busyTimeoutMs);
+        TightenMode(file);
+        attempt = TryOpen(file, false, options);
     }
     fs::path aside;
     if (attempt.failure == Failure::Unreadable) {
-        std::string why;
         if (!MoveAside(file, aside, why))
             return fail("not a readable preference store (" + attempt.reason + "), and " + why);
         Log::Error(fmt::format("Prefs::Open(): {} is not a readable preference store ({}); moved it to {} and "
@@ -332,11 +429,13 @@ std::unique_ptr<Prefs> Prefs::Open(const fs::path& file, std::string* error, Pre
                                file.string(), attempt.reason, aside.string()));
         if (!CreateOwnerOnly(file, why))
             return fail(why);
-        attempt = TryOpen(file, false, options.busyTimeoutMs);
+        attempt = TryOpen(file, false, options);
     }
     if (!attempt.impl)
         return fail(attempt.reason);
     attempt.impl->movedAside = aside;
+    attempt.impl->lockFd = lock.fd;
+    lock.fd = -1;
     return std::unique_ptr<Prefs>(new Prefs(std::move(attempt.impl)));
 }
 
@@ -347,7 +446,7 @@ std::unique_ptr<Prefs> Prefs::OpenForReading(const fs::path& file, std::string* 
             *error = "Prefs::OpenForReading(): " + file.string() + ": no such store file";
         return nullptr;
     }
-    Attempt attempt = TryOpen(file, true, PrefsOptions{}.busyTimeoutMs);
+    Attempt attempt = TryOpen(file, true, PrefsOptions{});
     if (!attempt.impl) {
         if (error)
             *error = "Prefs::OpenForReading(): " + file.string() +
@@ -368,6 +467,16 @@ std::unique_ptr<Prefs> Prefs::OpenInMemory() {
         std::abort();
     }
     return std::unique_ptr<Prefs>(new Prefs(std::move(impl)));
+}
+
+std::optional<PrefsEntry> Prefs::Lookup(std::string_view key) const {
+    if (!impl_->Find(key, "Lookup"))
+        return std::nullopt;
+    PrefsEntry e;
+    e.key = std::string(key);
+    ReadValue(impl_->get, 0, e);
+    impl_->Done();
+    return e;
 }
 
 int Prefs::GetInt(std::string_view key, int defaultValue) const {
@@ -416,8 +525,7 @@ bool Prefs::SetInt(std::string_view key, int value) {
 bool Prefs::SetFloat(std::string_view key, float value) {
     if (std::isnan(value)) {
         // SQLite would store NaN as NULL, which is no float.
-        Log::Error(fmt::format("Prefs::SetFloat(): key {} not written: NaN is not a storable value", Quoted(key)));
-        return false;
+        return impl_->Refused(key, "SetFloat", "NaN is not a storable value");
     }
     if (sqlite3_stmt* s = impl_->upsert) {
         sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
@@ -459,21 +567,7 @@ std::vector<PrefsEntry> Prefs::Entries() const {
         PrefsEntry e;
         e.key.assign(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)),
                      static_cast<size_t>(sqlite3_column_bytes(s, 0)));
-        switch (sqlite3_column_type(s, 1)) {
-        case SQLITE_INTEGER:
-            e.type = PrefsType::Int;
-            e.intValue = sqlite3_column_int64(s, 1);
-            break;
-        case SQLITE_FLOAT:
-            e.type = PrefsType::Float;
-            e.floatValue = sqlite3_column_double(s, 1);
-            break;
-        default:
-            e.type = PrefsType::String;
-            e.text.assign(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)),
-                          static_cast<size_t>(sqlite3_column_bytes(s, 1)));
-            break;
-        }
+        ReadValue(s, 1, e);
         entries.push_back(std::move(e));
     });
     if (rc != SQLITE_OK)
@@ -482,11 +576,12 @@ std::vector<PrefsEntry> Prefs::Entries() const {
 }
 
 int Prefs::StoredSchemaVersion() const {
-    int version = 0;
+    StoredVersion version;
     if (impl_->hasSchema)
-        impl_->Exec("SELECT value FROM meta WHERE name = 'schema_version'",
-                    [&](sqlite3_stmt* s) { version = sqlite3_column_int(s, 0); });
-    return version;
+        ReadSchemaVersion(*impl_, version);
+    return version.whole && version.value >= 1 && version.value <= Prefs::SchemaVersion
+               ? static_cast<int>(version.value)
+               : 0;
 }
 
 bool Prefs::CheckIntegrity(std::string* detail) const {
@@ -501,6 +596,10 @@ bool Prefs::CheckIntegrity(std::string* detail) const {
     if (detail)
         *detail = findings;
     return rc == SQLITE_OK && findings == "ok";
+}
+
+const std::string& Prefs::LastError() const {
+    return impl_->lastError;
 }
 
 const fs::path& Prefs::File() const {
@@ -522,28 +621,23 @@ std::unique_ptr<Prefs>& Current() {
 }
 } // namespace
 
-bool PlayerPrefs::OpenFile(const fs::path& file) {
-    std::string error;
-    std::unique_ptr<Prefs> store = Prefs::Open(file, &error);
-    if (!store) {
-        Log::Error("PlayerPrefs::Open(): " + error + "; this run keeps its values in memory only");
-        Current() = Prefs::OpenInMemory();
-        return false;
-    }
+bool PlayerPrefs::OpenFile(const fs::path& file, std::string* error) {
+    std::unique_ptr<Prefs> store = Prefs::Open(file, error);
     Current() = std::move(store);
-    return true;
+    return Current() != nullptr;
 }
 
-bool PlayerPrefs::Open(const fs::path& dataDir) {
-    std::string error;
-    if (!DataDir::Create(dataDir, &error)) {
-        Log::Error("PlayerPrefs::Open(): " + error + "; this run keeps its values in memory only");
-        Current() = Prefs::OpenInMemory();
+bool PlayerPrefs::Open(const fs::path& dataDir, std::string* error) {
+    if (!DataDir::Create(dataDir, error)) {
+        Current().reset();
         return false;
     }
-    return OpenFile(dataDir / FileName);
+    return OpenFile(dataDir / FileName, error);
 }
 
+void PlayerPrefs::Use(std::unique_ptr<Prefs> store) {
+    Current() = std::move(store);
+}
 void PlayerPrefs::UseInMemory() {
     Current() = Prefs::OpenInMemory();
 }

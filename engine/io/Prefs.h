@@ -2,6 +2,8 @@
 //
 // `Prefs` is one store: a SQLite file (WAL journal; every write is its own committed transaction,
 // so a write that returned survives a killed process) or a private in-memory database for tests.
+// A store opened for writing holds an exclusive lock on "<file>.lock" while it lives: a second
+// game on the same save is refused instead of racing the first one.
 // `PlayerPrefs` is the process-wide current store that the game reads and writes through; open it
 // once at boot. Both belong to the main thread.
 #pragma once
@@ -9,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,17 +32,21 @@ struct PrefsEntry {
 struct PrefsOptions {
     // How long an open or a write waits for another process that holds the file's lock.
     int busyTimeoutMs = 2000;
+    // Above 0: the file may not grow beyond this many pages, as on a full disk (tests).
+    int maxPageCount = 0;
 };
 
 class Prefs {
 public:
     static constexpr int SchemaVersion = 1;
 
-    // Opens the store file, creating it (mode 0600) when absent. A file that is not a readable
-    // store (corrupt, another format, a newer schema) is never deleted: it is renamed to
-    // "<file>.unreadable-<yyyyMMdd-HHmmss>" (with its journal files), the error is logged and a
-    // fresh store is started. None, with `error` set, when the file cannot be opened at all
-    // (missing folder, no permission, locked by another process): such a file is left untouched.
+    // Opens the store file, creating it (mode 0600) when absent; a wider mode is tightened on the
+    // opened file itself, never through a symbolic link. The save's lock is taken first. A file
+    // that is not a readable store (corrupt, another format, a newer schema) is never deleted: it
+    // is renamed to "<file>.unreadable-<yyyyMMdd-HHmmss>" (with its journal files), the error is
+    // logged and a fresh store is started. None, with `error` set, when the file cannot be opened
+    // for writing (missing folder, no permission, a read-only file, locked by another process,
+    // "another Trayfall is using this save"): such a file is left untouched.
     static std::unique_ptr<Prefs> Open(const std::filesystem::path& file, std::string* error = nullptr,
                                        PrefsOptions options = {});
     // Opens an existing store for inspection only: never creates, moves or writes the file (SQLite
@@ -52,6 +59,9 @@ public:
     Prefs(const Prefs&) = delete;
     Prefs& operator=(const Prefs&) = delete;
 
+    // The key's stored type and value; none when the key is absent (or the store cannot be read,
+    // which is logged).
+    std::optional<PrefsEntry> Lookup(std::string_view key) const;
     // Reads give the default when the key is absent or holds a value of another type.
     int GetInt(std::string_view key, int defaultValue = 0) const;
     float GetFloat(std::string_view key, float defaultValue = 0.0f) const;
@@ -64,6 +74,8 @@ public:
     bool HasKey(std::string_view key) const;
     bool DeleteKey(std::string_view key);
     bool DeleteAll();
+    // Why the last refused write was refused ("database or disk is full", ...).
+    const std::string& LastError() const;
 
     // Every key with its type and value, in key order.
     std::vector<PrefsEntry> Entries() const;
@@ -92,11 +104,13 @@ public:
     static constexpr const char* FileName = "prefs.db";
 
     // Opens "prefs.db" in `dataDir` (see DataDir::Resolve), creating the folder (0700) and the
-    // file (0600) as needed. On failure the reason is logged, the values of this run are kept in
-    // memory, and false is returned.
-    static bool Open(const std::filesystem::path& dataDir);
+    // file (0600) as needed. False, with `error` naming the file and the reason, when it cannot:
+    // no store is open then (the game stops rather than losing a run's progress in memory).
+    static bool Open(const std::filesystem::path& dataDir, std::string* error = nullptr);
     // The same for an explicit file.
-    static bool OpenFile(const std::filesystem::path& file);
+    static bool OpenFile(const std::filesystem::path& file, std::string* error = nullptr);
+    // Makes `store` the current one (tests and tools: a capped or read-only store).
+    static void Use(std::unique_ptr<Prefs> store);
     // A fresh, empty in-memory store (unit tests); replaces the current one.
     static void UseInMemory();
     // Closes the current store. A later access without an Open uses memory (and says so once).
@@ -105,19 +119,21 @@ public:
     // The current store.
     static Prefs& Store();
 
+    // Writes return false (logged, and the reason in Store().LastError()) when the store refused them.
+    static std::optional<PrefsEntry> Lookup(std::string_view key) { return Store().Lookup(key); }
     static int GetInt(std::string_view key, int defaultValue = 0) { return Store().GetInt(key, defaultValue); }
-    static void SetInt(std::string_view key, int value) { Store().SetInt(key, value); }
+    static bool SetInt(std::string_view key, int value) { return Store().SetInt(key, value); }
     static float GetFloat(std::string_view key, float defaultValue = 0.0f) {
         return Store().GetFloat(key, defaultValue);
     }
-    static void SetFloat(std::string_view key, float value) { Store().SetFloat(key, value); }
+    static bool SetFloat(std::string_view key, float value) { return Store().SetFloat(key, value); }
     static std::string GetString(std::string_view key, std::string_view defaultValue = {}) {
         return Store().GetString(key, defaultValue);
     }
-    static void SetString(std::string_view key, std::string_view value) { Store().SetString(key, value); }
+    static bool SetString(std::string_view key, std::string_view value) { return Store().SetString(key, value); }
     static bool HasKey(std::string_view key) { return Store().HasKey(key); }
-    static void DeleteKey(std::string_view key) { Store().DeleteKey(key); }
-    static void DeleteAll() { Store().DeleteAll(); }
+    static bool DeleteKey(std::string_view key) { return Store().DeleteKey(key); }
+    static bool DeleteAll() { return Store().DeleteAll(); }
 };
 
 } // namespace engine

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <map>
 #include <unordered_map>
@@ -124,6 +125,48 @@ std::string FindFontFile(const std::string& name) {
     return it == s.fileIndex.end() ? std::string() : it->second;
 }
 
+// Whether every table that the font file's directory lists lies within the file. FreeType opens a
+// file cut short without a word (it drops the tables that reach past the end) and then fails
+// glyph by glyph, so that every text drawn with it would vanish.
+bool TablesAreWhole(const std::string& path, int index, std::string& why) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in)
+        return true; // FreeType has reported what it could not open
+    const uint64_t size = static_cast<uint64_t>(in.tellg());
+    auto read = [&](uint64_t at, size_t n, uint64_t& value) {
+        unsigned char b[4] = {};
+        in.seekg(static_cast<std::streamoff>(at));
+        if (n > sizeof b || !in.read(reinterpret_cast<char*>(b), static_cast<std::streamsize>(n)))
+            return false;
+        value = 0;
+        for (size_t i = 0; i < n; ++i)
+            value = value << 8 | b[i];
+        return true;
+    };
+    uint64_t tag = 0, start = 0, count = 0;
+    if (!read(0, 4, tag))
+        return true;
+    if (tag == 0x74746366) { // "ttcf": a collection; the face's offset table is listed after its header
+        uint64_t faces = 0;
+        if (!read(8, 4, faces) || index < 0 || static_cast<uint64_t>(index) >= faces ||
+            !read(12 + 4u * index, 4, start))
+            return true;
+    }
+    if (!read(start + 4, 2, count))
+        return true;
+    for (uint64_t i = 0; i < count; ++i) {
+        uint64_t record = start + 12 + 16 * i, offset = 0, length = 0;
+        if (!read(record, 4, tag) || !read(record + 8, 4, offset) || !read(record + 12, 4, length) ||
+            offset + length > size) {
+            char name[5] = {static_cast<char>(tag >> 24), static_cast<char>(tag >> 16), static_cast<char>(tag >> 8),
+                            static_cast<char>(tag), 0};
+            why = std::string("the file is cut short (its table \"") + name + "\" ends past the end)";
+            return false;
+        }
+    }
+    return true;
+}
+
 uint32_t OpenFace(const std::string& path, int index) {
     auto& s = S();
     if (path.empty() || !EnsureLibrary())
@@ -135,8 +178,9 @@ uint32_t OpenFace(const std::string& path, int index) {
     face->path = path;
     face->index = index;
     uint32_t id = NoFace;
+    std::string why;
     if (FT_New_Face(s.lib, path.c_str(), index, &face->ft) == 0) {
-        hb_blob_t* blob = hb_blob_create_from_file_or_fail(path.c_str());
+        hb_blob_t* blob = TablesAreWhole(path, index, why) ? hb_blob_create_from_file_or_fail(path.c_str()) : nullptr;
         if (blob) {
             hb_face_t* hbFace = hb_face_create(blob, static_cast<unsigned>(index));
             face->hb = hb_font_create(hbFace);
@@ -152,12 +196,11 @@ uint32_t OpenFace(const std::string& path, int index) {
                 std::max(0.0f, static_cast<float>(face->ft->height) / upem - face->ascender - face->descender);
             id = static_cast<uint32_t>(s.faces.size());
             s.faces.push_back(std::move(face));
-        } else {
-            FT_Done_Face(face->ft);
         }
+        // A refused face is let go with its Face (whose destructor closes it, once).
     }
     if (id == NoFace)
-        Log::Error("TextEngine::Layout(): cannot open the font " + key);
+        Log::Error("TextEngine::Layout(): cannot open the font " + key + (why.empty() ? "" : ": " + why));
     s.faceByKey[key] = id;
     return id;
 }
@@ -751,6 +794,14 @@ std::shared_ptr<Font> Font::Load(const fs::path& file, std::string* error) {
         return nullptr;
     }
     FT_Done_Face(f);
+    std::string why;
+    bool whole = TablesAreWhole(file.string(), 0, why);
+    if (!whole) {
+        if (error)
+            *error = why;
+        Log::Error("Font::Load(): " + file.string() + ": " + why);
+        return nullptr;
+    }
     auto font = std::make_shared<Font>(file, 0);
     font->SetName(file.stem().string());
     return font;

@@ -37,15 +37,18 @@ const int bundleSource =
         return nullptr;
     });
 
+// Reads little-endian fields from the bytes before the trailing checksum; a read past `end`
+// fails (and keeps failing) instead of reaching into the checksum or beyond the buffer.
 struct Reader {
     const std::string& s;
+    size_t end;
     size_t pos = 0;
     bool ok = true;
+    bool Has(size_t n) const { return ok && pos <= end && n <= end - pos; }
     template <class T> T Read() {
-        T v{};
-        if (pos + sizeof(T) > s.size()) {
+        if (!Has(sizeof(T))) {
             ok = false;
-            return v;
+            return T{};
         }
         uint64_t acc = 0;
         for (size_t i = 0; i < sizeof(T); ++i)
@@ -54,7 +57,7 @@ struct Reader {
         return static_cast<T>(acc);
     }
     std::string Bytes(size_t n) {
-        if (pos + n > s.size()) {
+        if (!Has(n)) {
             ok = false;
             return {};
         }
@@ -153,7 +156,9 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::string bytes, std:
                   << (8 * i);
     if (Crc32(bytes.data(), bytes.size() - 4) != stored)
         return fail("the bundle is damaged (checksum mismatch)");
-    Reader r{bytes, 4};
+    // Everything but the checksum: the table and the data must both lie within these bytes.
+    const size_t body = bytes.size() - 4;
+    Reader r{bytes, body, 4};
     uint32_t version = r.Read<uint32_t>();
     if (version != Version)
         return fail("unsupported bundle version " + std::to_string(version));
@@ -161,9 +166,13 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::string bytes, std:
     uint16_t nameLen = r.Read<uint16_t>();
     b->name_ = r.Bytes(nameLen);
     uint32_t count = r.Read<uint32_t>();
-    if (!r.ok || count > bytes.size())
+    // Each entry takes at least 23 bytes of table: a count the bytes cannot hold is refused
+    // before anything is reserved for it.
+    constexpr size_t MinEntrySize = 1 + 2 + 8 + 8 + 4;
+    if (!r.ok || count > (body - r.pos) / MinEntrySize)
         return fail("the bundle's table is cut short");
     std::vector<std::pair<Entry, uint32_t>> entries;
+    entries.reserve(count);
     for (uint32_t i = 0; i < count && r.ok; ++i) {
         Entry e;
         e.kind = static_cast<BundleEntryKind>(r.Read<uint8_t>());
@@ -177,7 +186,7 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::string bytes, std:
     if (!r.ok)
         return fail("the bundle's table is cut short");
     b->dataStart_ = r.pos;
-    size_t dataSize = bytes.size() - 4 - b->dataStart_;
+    const size_t dataSize = body - b->dataStart_;
     b->data_ = std::move(bytes);
     for (auto& [e, crc] : entries) {
         if (e.offset > dataSize || e.size > dataSize - e.offset)
@@ -316,7 +325,9 @@ std::shared_ptr<Asset> AssetBundle::Decode(const Entry& e) {
     }
     switch (e.kind) {
     case BundleEntryKind::SpriteTable: {
-        std::string picture = j.value("texture", std::string());
+        std::string picture = j.is_object() && j.contains("texture") && j["texture"].is_string()
+                                  ? j["texture"].get<std::string>()
+                                  : std::string();
         auto pe = entries_.find(picture);
         if (pe == entries_.end() || pe->second.kind != BundleEntryKind::Picture) {
             Log::Error(where + " names the missing picture \"" + picture + "\"");

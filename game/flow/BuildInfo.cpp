@@ -1,5 +1,7 @@
 #include "game/flow/BuildInfo.h"
 
+#include "game/tables/JsonField.h"
+
 #include <nlohmann/json.hpp>
 
 std::optional<BuildInfo> BuildInfo::FromJson(const std::string& text, std::string* error) {
@@ -9,12 +11,16 @@ std::optional<BuildInfo> BuildInfo::FromJson(const std::string& text, std::strin
         return std::nullopt;
     }
     BuildInfo info;
+    auto read = [&](const char* name, auto& field) {
+        auto it = j.find(name);
+        if (it != j.end() && !it->is_null()) JsonField::Read(name, *it, field);
+    };
     try {
-        info.GameVersion = j.value("GameVersion", info.GameVersion);
-        info.InternalGameVersion = j.value("InternalGameVersion", info.InternalGameVersion);
-        info.IOSAppUrl = j.value("IOSAppUrl", info.IOSAppUrl);
-        info.AndroidAppUrl = j.value("AndroidAppUrl", info.AndroidAppUrl);
-    } catch (const nlohmann::json::exception& e) {
+        read("GameVersion", info.GameVersion);
+        read("InternalGameVersion", info.InternalGameVersion);
+        read("IOSAppUrl", info.IOSAppUrl);
+        read("AndroidAppUrl", info.AndroidAppUrl);
+    } catch (const JsonFieldError& e) {
         if (error) *error = std::string("BuildInfo::FromJson(): ") + e.what();
         return std::nullopt;
     }

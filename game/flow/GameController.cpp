@@ -6,6 +6,7 @@
 #include "engine/render/Camera.h"
 #include "game/board/ItemManager.h"
 #include "game/board/Terrain.h"
+#include "game/foundation/SoundController.h"
 #include "game/persistence/PlayerData.h"
 #include "game/tables/GameData.h"
 #include "game/ui/UIManager.h"
@@ -71,6 +72,7 @@ void GameController::PassLevel() {
     // The pot fills by 100 a level and never passes 1500 this way.
     int pot = PlayerData::PotCoinCount.Value();
     PlayerData::PotCoinCount.SetValue(pot > 1400 ? 1500 : pot + 100);
+    SoundController::Instance()->PlaySound(SoundType::PassLevel, false, 1);
 
     int level = PlayerData::CurLevel().Value();
     if (level <= 20) AnalysisController::TraceEvent(fmt::format("Level_{:02}", level), "");

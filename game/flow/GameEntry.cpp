@@ -22,6 +22,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <exception>
+#include <utility>
 
 void GameEntry::Start() {
     StartRoutine(BootRoutine());
@@ -96,64 +98,113 @@ void GameEntry::Report(int step, const std::string& what) {
     if (onBootStep) onBootStep(step, what);
 }
 
-void GameEntry::RunBootSteps() {
-    Dbg::SetDebugLevel(Dbg::DEBUGLEVEL::NOLOG);
-    Report(1, "log level set to NOLOG");
-
-    PlatformController::Init();
-    // The language follows the device; the text faces follow the language from the first frame on.
-    LanguageData::ApplyTextLanguage();
-    Report(2, "device services started (the host was told the game is ready); texts in " +
-                  LanguageData::TextLanguageCode(LanguageData::CurLanguage()));
-
-    int notch = PlatformController::GetNotchHeight();
-    if (notch > 0) UIFrameWork::UIManager::Instance()->AdjustOffsetMax(static_cast<float>(-notch));
-    Report(3, fmt::format("screen notch height {}", notch));
-
-    engine::Application::SetTargetFrameRate(60);
-    Report(4, "target frame rate 60");
-
-    Dbg::SetEnableProfile(false);
-    Report(5, "profiling off");
-
-    engine::Physics::SetGravity(engine::Physics::Gravity() * 2.0f);
-    engine::Vector3 g = engine::Physics::Gravity();
-    Report(6, fmt::format("gravity doubled to ({}, {}, {})", g.x, g.y, g.z));
-
-    GameController::Instance()->InitGame();
-    Report(7, fmt::format("game controller initialised (state {})", ToString(GameController::Instance()->State)));
-
-    auto record = ResourceManager::LoadResource<engine::TextAsset>("BuildInfo", false);
-    std::string error;
-    if (!record) {
-        Report(8, "build record missing (resource \"BuildInfo\")");
-    } else if (auto info = BuildInfo::FromJson(record->Text(), &error)) {
-        buildInfo = *info;
-        Report(8, fmt::format("build record: version {} (build {})", buildInfo.GameVersion, buildInfo.InternalGameVersion));
-    } else {
-        engine::Log::Error(error);
-        Report(8, "build record unreadable: " + error);
+bool GameEntry::RunStep(int step, const std::function<std::string()>& body) {
+    try {
+        Report(step, body());
+        return true;
+    } catch (const std::exception& e) {
+        // The engine's log, not Dbg: the first step has silenced the game's own log.
+        bootError_ = fmt::format("boot step {} failed: {}", step, e.what());
+        engine::Log::Error("GameEntry: " + bootError_);
+        Report(step, std::string("failed: ") + e.what());
+        GetNode().GetRuntime().RequestQuit();
+        return false;
     }
+}
 
-    PlayerData::RecordInstallVersion(buildInfo.InternalGameVersion);
-    Report(9, fmt::format("install version {}", PlayerData::InstallVersion.Value()));
-
-    InstallClickVibratorHook();
-    Report(10, fmt::format("button clicks vibrate for the persisted ClickVibrator time (now {} ms)",
-                           PlayerData::ClickVibrator().Value()));
-
-    InstallClickSoundHook();
-    Report(11, "button clicks play the click sound");
-
-    UIFrameWork::UIManager::Instance()->ShowWindow("LoadingWindow");
-    Report(12, "loading screen opened");
-
-    SoundController* sound = SoundController::Instance();
-    if (sound->IsMusicOn()) sound->PlayMusic();
-    Report(13, sound->IsMusicOn() ? "music started" : "music is switched off");
-
-    RequestUnixTime();
-    Report(14, "server time asked from " + NetManager::GameUrl::unixTime);
-
+void GameEntry::RunBootSteps() {
+    const std::pair<int, std::function<std::string()>> steps[] = {
+        {1,
+         [] {
+             Dbg::SetDebugLevel(Dbg::DEBUGLEVEL::NOLOG);
+             return std::string("log level set to NOLOG");
+         }},
+        {2,
+         [] {
+             PlatformController::Init();
+             // The language follows the device; the text faces follow the language from the first frame on.
+             LanguageData::ApplyTextLanguage();
+             return "device services started (the host was told the game is ready); texts in " +
+                    LanguageData::TextLanguageCode(LanguageData::CurLanguage());
+         }},
+        {3,
+         [] {
+             int notch = PlatformController::GetNotchHeight();
+             if (notch > 0) UIFrameWork::UIManager::Instance()->AdjustOffsetMax(static_cast<float>(-notch));
+             return fmt::format("screen notch height {}", notch);
+         }},
+        {4,
+         [] {
+             engine::Application::SetTargetFrameRate(60);
+             return std::string("target frame rate 60");
+         }},
+        {5,
+         [] {
+             Dbg::SetEnableProfile(false);
+             return std::string("profiling off");
+         }},
+        {6,
+         [] {
+             engine::Physics::SetGravity(engine::Physics::Gravity() * 2.0f);
+             engine::Vector3 g = engine::Physics::Gravity();
+             return fmt::format("gravity doubled to ({}, {}, {})", g.x, g.y, g.z);
+         }},
+        {7,
+         [] {
+             GameController::Instance()->InitGame();
+             return fmt::format("game controller initialised (state {})", ToString(GameController::Instance()->State));
+         }},
+        {8,
+         [] {
+             auto record = ResourceManager::LoadResource<engine::TextAsset>("BuildInfo", false);
+             if (!record) return std::string("build record missing (resource \"BuildInfo\")");
+             std::string error;
+             auto info = BuildInfo::FromJson(record->Text(), &error);
+             if (!info) {
+                 engine::Log::Error(error);
+                 return "build record unreadable: " + error;
+             }
+             buildInfo = *info;
+             return fmt::format("build record: version {} (build {})", buildInfo.GameVersion,
+                                buildInfo.InternalGameVersion);
+         }},
+        {9,
+         [] {
+             PlayerData::RecordInstallVersion(buildInfo.InternalGameVersion);
+             return fmt::format("install version {}", PlayerData::InstallVersion.Value());
+         }},
+        {10,
+         [] {
+             InstallClickVibratorHook();
+             return fmt::format("button clicks vibrate for the persisted ClickVibrator time (now {} ms)",
+                                PlayerData::ClickVibrator().Value());
+         }},
+        {11,
+         [] {
+             InstallClickSoundHook();
+             return std::string("button clicks play the click sound");
+         }},
+        {12,
+         [] {
+             UIFrameWork::UIManager::Instance()->ShowWindow("LoadingWindow");
+             return std::string("loading screen opened");
+         }},
+        {13,
+         [] {
+             SoundController* sound = SoundController::Instance();
+             if (!sound->IsMusicOn()) return std::string("music is switched off");
+             sound->PlayMusic();
+             engine::AudioSource* music = sound->musicAudioSource;
+             if (!music || !music->Clip()) return std::string("music not started: its clip is missing");
+             return std::string(music->IsPlaying() ? "music started" : "music not started");
+         }},
+        {14,
+         [this] {
+             RequestUnixTime();
+             return "server time asked from " + NetManager::GameUrl::unixTime;
+         }},
+    };
+    for (const auto& [step, body] : steps)
+        if (!RunStep(step, body)) return;
     booted_ = true;
 }

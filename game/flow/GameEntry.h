@@ -1,5 +1,9 @@
 // The boot object of the game's only scene. At the end of the frame in which it starts, it runs the
 // boot steps in their fixed order; it also reacts when the app comes back to the foreground.
+//
+// A step that fails (throws) ends the boot there: the error goes to the engine's log, the step is
+// reported as failed, BootError() holds why, and the runtime is asked to quit, so the program
+// stops with that error instead of running a half-booted game.
 #pragma once
 
 #include "game/flow/BuildInfo.h"
@@ -37,6 +41,8 @@ public:
     static constexpr float LongestTimeRetrySeconds = 30;
     // The wait before the next try after a failure.
     float TimeRetrySeconds() const { return timeRetrySeconds_; }
+    // "boot step 9 failed: ..." once a step failed; empty otherwise.
+    const std::string& BootError() const { return bootError_; }
     // Times the app came back to the foreground and the resume routine ran.
     int ResumeCount() const { return resumeCount_; }
 
@@ -45,9 +51,12 @@ private:
     engine::Routine ResumeRoutine();
     engine::Routine RetryUnixTimeRoutine(float seconds);
     void RunBootSteps();
+    // Runs one step; its result is what it did. False (the boot failed) when it throws.
+    bool RunStep(int step, const std::function<std::string()>& body);
     void Report(int step, const std::string& what);
 
     bool booted_ = false;
+    std::string bootError_;
     int resumeCount_ = 0;
     int pauseListener_ = 0;
     float timeRetrySeconds_ = FirstTimeRetrySeconds;

@@ -1,7 +1,7 @@
 #include "game/foundation/AssetBundleManager.h"
 
+#include "engine/core/Log.h"
 #include "engine/io/Resources.h"
-#include "game/foundation/Dbg.h"
 #include "game/foundation/PathUtility.h"
 
 void BundleFile::InvertPrefix(std::string& bytes) {
@@ -25,10 +25,12 @@ bool AssetBundleManager::Open(const std::string& name, std::string bytes, std::s
     std::string error;
     out = engine::AssetBundle::LoadFromMemory(std::move(bytes), &error);
     if (!out)
-        Dbg::LogError("AssetBundleManager::Load(): the \"" + name + "\" bundle cannot be opened: " + error);
+        engine::Log::Error("AssetBundleManager::Load(): the \"" + name + "\" bundle cannot be opened: " + error);
     return static_cast<bool>(out);
 }
 
+// The bundle errors go to the engine's log directly, not through Dbg: the boot has set NOLOG by
+// the time the bundles load, and a UI that never appears must say why.
 engine::Routine AssetBundleManager::LoadRoutine() {
     std::filesystem::path dir = StreamingAssetsPath();
     std::string uiPath = (dir / "ui").string(), windowsPath = (dir / "windows").string(),
@@ -47,21 +49,21 @@ engine::Routine AssetBundleManager::LoadRoutine() {
 
     using Result = engine::WebRequest::Result;
     if (uiRequest_->GetResult() != Result::Success) {
-        Dbg::LogError("uiKivoWebRequest load error,error is :" + uiRequest_->Error());
+        engine::Log::Error("uiKivoWebRequest load error,error is :" + uiRequest_->Error());
     } else if (Open("ui", uiRequest_->Bytes(), uiBundle_)) {
         isUIInited = true;
     }
     uiRequest_.reset();
 
     if (windowsRequest_->GetResult() != Result::Success) {
-        Dbg::LogError("uiKivoWebRequest load error,error is :" + windowsRequest_->Error());
+        engine::Log::Error("uiKivoWebRequest load error,error is :" + windowsRequest_->Error());
     } else if (Open("windows", windowsRequest_->Bytes(), windowBundle)) {
         isWindowsInited = true;
     }
     windowsRequest_.reset();
 
     if (materialsRequest_->GetResult() != Result::Success) {
-        Dbg::LogError("materialsKivoWebRequest load error,error is :" + materialsRequest_->Error());
+        engine::Log::Error("materialsKivoWebRequest load error,error is :" + materialsRequest_->Error());
         materialsRequest_.reset();
         co_return;
     }

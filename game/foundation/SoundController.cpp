@@ -6,18 +6,12 @@
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
-#include "engine/io/Prefs.h"
+#include "engine/core/Log.h"
 
 #include <algorithm>
 #include <string>
 
 using engine::AudioSource;
-using engine::PlayerPrefs;
-
-namespace {
-constexpr const char* MusicKey = "IsMusicOn";
-constexpr const char* SoundKey = "IsSoundOn";
-} // namespace
 
 void SoundController::Init() {
     SingletonComponent<SoundController>::Init();
@@ -27,13 +21,13 @@ void SoundController::Init() {
 }
 
 bool SoundController::IsMusicOn() const {
-    return PlayerPrefs::GetInt(MusicKey, 1) == 1;
+    return musicSwitch_.Value() == 1;
 }
 
 void SoundController::SetIsMusicOn(bool on) {
     if (on == IsMusicOn())
         return;
-    PlayerPrefs::SetInt(MusicKey, on ? 1 : 0);
+    musicSwitch_.SetValue(on ? 1 : 0);
     if (on)
         PlayMusic();
     else
@@ -41,13 +35,13 @@ void SoundController::SetIsMusicOn(bool on) {
 }
 
 bool SoundController::IsSoundOn() const {
-    return PlayerPrefs::GetInt(SoundKey, 1) == 1;
+    return soundSwitch_.Value() == 1;
 }
 
 void SoundController::SetIsSoundOn(bool on) {
     if (on == IsSoundOn())
         return;
-    PlayerPrefs::SetInt(SoundKey, on ? 1 : 0);
+    soundSwitch_.SetValue(on ? 1 : 0);
 }
 
 AudioSource* SoundController::CreateAudioSource() {
@@ -83,7 +77,8 @@ AudioSource* SoundController::PlaySound(int soundType, bool loop, float pitch) {
         return nullptr;
     auto it = soundInfoDic.find(soundType);
     if (it == soundInfoDic.end()) {
-        Dbg::LogError("soundInfoDic doesn't contains : " + std::to_string(soundType));
+        // Written to the engine's log directly: the boot's NOLOG must not hide a missing sound.
+        engine::Log::Error("soundInfoDic doesn't contains : " + std::to_string(soundType));
         return nullptr;
     }
     float delayTime = it->second.delayTime;

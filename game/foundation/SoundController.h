@@ -5,6 +5,7 @@
 #include "game/foundation/ObjectPool.h"
 #include "game/foundation/Singletons.h"
 #include "game/foundation/SoundType.h"
+#include "game/persistence/PrefsData.h"
 #include "game/tables/XlsxInfo.h"
 
 #include "engine/audio/AudioSource.h"
@@ -29,6 +30,7 @@ public:
 
     // The switches: 1 = on, any other value = off, absent = on. Writing stores only a change;
     // music on starts the music, music off pauses it; effects affect later PlaySound calls only.
+    // A switch stored as something other than an integer fails with PrefsFormatError.
     bool IsMusicOn() const;
     void SetIsMusicOn(bool on);
     bool IsSoundOn() const;
@@ -58,4 +60,6 @@ private:
     // was stopped early cannot release the source's next effect.
     std::map<engine::AudioSource*, uint64_t> tickets_;
     uint64_t nextTicket_ = 1;
+    IntData musicSwitch_{"IsMusicOn", 1};
+    IntData soundSwitch_{"IsSoundOn", 1};
 };

@@ -301,12 +301,13 @@ public:
     // The JSON text of the current list.
     std::string ToString() const override { return Serialization<T>(Read("ToString")).ToJson(Where("ToString")); }
     // Stores the text unchanged.
-    void ResetValue(const std::string& text) override { engine::PlayerPrefs::SetString(key, text); }
+    void ResetValue(const std::string& text) override { PrefsStore::WriteText(key, text, "ListData::ResetValue()"); }
 
 private:
     std::string Where(const char* operation) const {
         return std::string("ListData::") + operation + "(): key \"" + key + "\"";
     }
+    static std::string Operation(const char* operation) { return std::string("ListData::") + operation + "()"; }
     std::vector<T> DefaultList(const char* operation) const {
         if (!defaultValue.has_value())
             return {};
@@ -315,15 +316,15 @@ private:
         throw PrefsCastError(Where(operation) + ": the default is not a list of the wrapper's type");
     }
     std::vector<T> Read(const char* operation) const {
-        std::string text = engine::PlayerPrefs::GetString(key, "");
+        std::string text = PrefsStore::ReadText(key, Operation(operation)).value_or("");
         if (text.empty()) {
             Write(DefaultList(operation), operation);
-            text = engine::PlayerPrefs::GetString(key, "");
+            text = PrefsStore::ReadText(key, Operation(operation)).value_or("");
         }
         return Serialization<T>::FromJson(text, Where(operation)).ToList();
     }
     void Write(const std::vector<T>& list, const char* operation) const {
-        engine::PlayerPrefs::SetString(key, Serialization<T>(list).ToJson(Where(operation)));
+        PrefsStore::WriteText(key, Serialization<T>(list).ToJson(Where(operation)), Operation(operation));
     }
     void CheckIndex(const std::vector<T>& list, int index, const char* operation) const {
         if (index < 0 || static_cast<size_t>(index) >= list.size())
@@ -416,12 +417,15 @@ public:
         return record.ToJson(Where("ToString"));
     }
     // Stores the text unchanged.
-    void ResetValue(const std::string& text) override { engine::PlayerPrefs::SetString(key, text); }
+    void ResetValue(const std::string& text) override {
+        PrefsStore::WriteText(key, text, "DictionaryData::ResetValue()");
+    }
 
 private:
     std::string Where(const char* operation) const {
         return std::string("DictionaryData::") + operation + "(): key \"" + key + "\"";
     }
+    static std::string Operation(const char* operation) { return std::string("DictionaryData::") + operation + "()"; }
     PrefsNotImplementedError NotImplemented(const char* operation) const {
         return PrefsNotImplementedError(Where(operation) + ": pair-based members are not implemented");
     }
@@ -433,15 +437,15 @@ private:
         throw PrefsCastError(Where(operation) + ": the default is not a dictionary of the wrapper's types");
     }
     Dictionary Read(const char* operation) const {
-        std::string text = engine::PlayerPrefs::GetString(key, "");
+        std::string text = PrefsStore::ReadText(key, Operation(operation)).value_or("");
         if (text.empty()) {
             Write(DefaultDictionary(operation), operation);
-            text = engine::PlayerPrefs::GetString(key, "");
+            text = PrefsStore::ReadText(key, Operation(operation)).value_or("");
         }
         return Serialization<TKey, TValue>::FromJson(text, Where(operation)).ToDictionary();
     }
     void Write(const Dictionary& dictionary, const char* operation) const {
         Serialization<TKey, TValue> record(dictionary);
-        engine::PlayerPrefs::SetString(key, record.ToJson(Where(operation)));
+        PrefsStore::WriteText(key, record.ToJson(Where(operation)), Operation(operation));
     }
 };

@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <string_view>
 #include <system_error>
 
@@ -133,6 +134,89 @@ bool ReadTime(Cursor& c, LocalDateTime& t) {
 
 } // namespace
 
+// ---- the store ----
+
+namespace {
+
+const char* TypeText(engine::PrefsType type) {
+    switch (type) {
+    case engine::PrefsType::Int:
+        return "an integer";
+    case engine::PrefsType::Float:
+        return "a float";
+    case engine::PrefsType::String:
+        break;
+    }
+    return "text";
+}
+
+std::string ValueText(const engine::PrefsEntry& e) {
+    switch (e.type) {
+    case engine::PrefsType::Int:
+        return std::to_string(e.intValue);
+    case engine::PrefsType::Float:
+        return fmt::format("{}", e.floatValue);
+    case engine::PrefsType::String:
+        break;
+    }
+    return Quote(e.text);
+}
+
+// The stored entry when it has `type`; none when the key is absent.
+std::optional<engine::PrefsEntry> Lookup(const std::string& key, engine::PrefsType type, const std::string& operation) {
+    std::optional<engine::PrefsEntry> e = PlayerPrefs::Lookup(key);
+    if (e && e->type != type)
+        throw PrefsFormatError(fmt::format("{}: key {} holds {} {}, not {}", operation, Quote(key), TypeText(e->type),
+                                           ValueText(*e), TypeText(type)));
+    return e;
+}
+
+void Written(bool ok, const std::string& key, const std::string& operation) {
+    if (!ok)
+        throw PrefsWriteError(
+            fmt::format("{}: key {} not written: {}", operation, Quote(key), PlayerPrefs::Store().LastError()));
+}
+
+} // namespace
+
+std::optional<int> PrefsStore::ReadInt(const std::string& key, const std::string& operation) {
+    std::optional<engine::PrefsEntry> e = Lookup(key, engine::PrefsType::Int, operation);
+    if (!e)
+        return std::nullopt;
+    if (e->intValue < std::numeric_limits<int>::min() || e->intValue > std::numeric_limits<int>::max())
+        throw PrefsFormatError(
+            fmt::format("{}: key {} holds {}, outside the 32-bit range", operation, Quote(key), e->intValue));
+    return static_cast<int>(e->intValue);
+}
+
+std::optional<float> PrefsStore::ReadFloat(const std::string& key, const std::string& operation) {
+    std::optional<engine::PrefsEntry> e = Lookup(key, engine::PrefsType::Float, operation);
+    if (!e)
+        return std::nullopt;
+    float value = static_cast<float>(e->floatValue);
+    if (!std::isfinite(value))
+        throw PrefsFormatError(
+            fmt::format("{}: key {} holds {}, outside the float range", operation, Quote(key), e->floatValue));
+    return value;
+}
+
+std::optional<std::string> PrefsStore::ReadText(const std::string& key, const std::string& operation) {
+    std::optional<engine::PrefsEntry> e = Lookup(key, engine::PrefsType::String, operation);
+    if (!e)
+        return std::nullopt;
+    return std::move(e->text);
+}
+
+void PrefsStore::WriteInt(const std::string& key, int value, const std::string& operation) {
+    Written(PlayerPrefs::SetInt(key, value), key, operation);
+}
+void PrefsStore::WriteFloat(const std::string& key, float value, const std::string& operation) {
+    Written(PlayerPrefs::SetFloat(key, value), key, operation);
+}
+void PrefsStore::WriteText(const std::string& key, const std::string& value, const std::string& operation) {
+    Written(PlayerPrefs::SetString(key, value), key, operation);
+}
+
 // ---- text helpers ----
 
 std::optional<int> PrefsText::ParseInt(const std::string& text) {
@@ -160,25 +244,25 @@ std::string PrefsText::FormatFloat(float value) {
 // ---- BoolData ----
 
 bool BoolData::Value() const {
-    return PlayerPrefs::GetInt(key, std::any_cast<bool>(defaultValue) ? 1 : 0) > 0;
+    return PrefsStore::ReadInt(key, "BoolData::Value()").value_or(std::any_cast<bool>(defaultValue) ? 1 : 0) > 0;
 }
 void BoolData::SetValue(bool value) {
-    PlayerPrefs::SetInt(key, value ? 1 : 0);
+    PrefsStore::WriteInt(key, value ? 1 : 0, "BoolData::SetValue()");
 }
 std::string BoolData::ToString() const {
     return Value() ? "True" : "False";
 }
 void BoolData::ResetValue(const std::string& text) {
-    PlayerPrefs::SetInt(key, text == "0" ? 0 : 1);
+    PrefsStore::WriteInt(key, text == "0" ? 0 : 1, "BoolData::ResetValue()");
 }
 
 // ---- IntData ----
 
 int IntData::Value() const {
-    return PlayerPrefs::GetInt(key, std::any_cast<int>(defaultValue));
+    return PrefsStore::ReadInt(key, "IntData::Value()").value_or(std::any_cast<int>(defaultValue));
 }
 void IntData::SetValue(int value) {
-    PlayerPrefs::SetInt(key, value);
+    PrefsStore::WriteInt(key, value, "IntData::SetValue()");
 }
 std::string IntData::ToString() const {
     return std::to_string(Value());
@@ -194,7 +278,8 @@ void IntData::ResetValue(const std::string& text) {
 // ---- LongData ----
 
 int64_t LongData::Value() const {
-    std::string text = PlayerPrefs::GetString(key, std::to_string(std::any_cast<int64_t>(defaultValue)));
+    std::string text =
+        PrefsStore::ReadText(key, "LongData::Value()").value_or(std::to_string(std::any_cast<int64_t>(defaultValue)));
     std::optional<int64_t> value = PrefsText::ParseLong(text);
     if (!value)
         throw PrefsFormatError("LongData::Value(): stored text " + Quote(text) + " of key " + Quote(key) +
@@ -202,7 +287,7 @@ int64_t LongData::Value() const {
     return *value;
 }
 void LongData::SetValue(int64_t value) {
-    PlayerPrefs::SetString(key, std::to_string(value));
+    PrefsStore::WriteText(key, std::to_string(value), "LongData::SetValue()");
 }
 std::string LongData::ToString() const {
     return std::to_string(Value());
@@ -218,10 +303,10 @@ void LongData::ResetValue(const std::string& text) {
 // ---- FloatData ----
 
 float FloatData::Value() const {
-    return PlayerPrefs::GetFloat(key, std::any_cast<float>(defaultValue));
+    return PrefsStore::ReadFloat(key, "FloatData::Value()").value_or(std::any_cast<float>(defaultValue));
 }
 void FloatData::SetValue(float value) {
-    PlayerPrefs::SetFloat(key, value);
+    PrefsStore::WriteFloat(key, value, "FloatData::SetValue()");
 }
 std::string FloatData::ToString() const {
     return PrefsText::FormatFloat(Value());
@@ -237,10 +322,10 @@ void FloatData::ResetValue(const std::string& text) {
 // ---- StringData ----
 
 std::string StringData::Value() const {
-    return PlayerPrefs::GetString(key, std::any_cast<std::string>(defaultValue));
+    return PrefsStore::ReadText(key, "StringData::Value()").value_or(std::any_cast<std::string>(defaultValue));
 }
 void StringData::SetValue(const std::string& value) {
-    PlayerPrefs::SetString(key, value);
+    PrefsStore::WriteText(key, value, "StringData::SetValue()");
 }
 std::string StringData::ToString() const {
     return Value();
@@ -287,7 +372,7 @@ std::optional<LocalDateTime> DateTimeData::Parse(const std::string& text) {
 }
 
 LocalDateTime DateTimeData::Value() const {
-    std::string text = PlayerPrefs::GetString(key, Format(MinValue()));
+    std::string text = PrefsStore::ReadText(key, "DateTimeData::Value()").value_or(Format(MinValue()));
     std::optional<LocalDateTime> value = Parse(text);
     if (!value)
         throw PrefsFormatError("DateTimeData::Value(): stored text " + Quote(text) + " of key " + Quote(key) +
@@ -299,7 +384,7 @@ void DateTimeData::SetValue(const LocalDateTime& value) {
     if (!IsValid(value))
         throw PrefsFormatError(
             fmt::format("DateTimeData::SetValue(): {} is not a valid date and time (key \"{}\")", Format(value), key));
-    PlayerPrefs::SetString(key, Format(value));
+    PrefsStore::WriteText(key, Format(value), "DateTimeData::SetValue()");
 }
 
 std::string DateTimeData::ToString() const {

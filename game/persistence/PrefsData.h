@@ -4,7 +4,8 @@
 // (ResetValue), which is what the debug console shows and edits.
 //
 // Failures are exceptions derived from PrefsError: a stored text or a ResetValue text that does not
-// parse as the type is a PrefsFormatError. A failed operation writes nothing and repairs nothing.
+// parse as the type, or a key that holds a value of another type, is a PrefsFormatError; a write
+// the store refuses is a PrefsWriteError. A failed operation writes nothing and repairs nothing.
 #pragma once
 
 #include "engine/core/Clock.h"
@@ -21,6 +22,11 @@ public:
 };
 // Text that does not parse as the value's type.
 class PrefsFormatError : public PrefsError {
+public:
+    using PrefsError::PrefsError;
+};
+// A write the store refused (a full disk, a read-only file, a lock held too long): nothing changed.
+class PrefsWriteError : public PrefsError {
 public:
     using PrefsError::PrefsError;
 };
@@ -142,6 +148,19 @@ public:
     // accepted. None when the text is not a valid date and time.
     static std::optional<engine::LocalDateTime> Parse(const std::string& text);
 };
+
+// The store access every wrapper goes through. Reads give none for an absent key and refuse a
+// value stored with another type (PrefsFormatError) instead of reading the default over it;
+// writes raise PrefsWriteError when the store refuses them. `operation` heads the messages
+// ("IntData::Value()").
+namespace PrefsStore {
+std::optional<int> ReadInt(const std::string& key, const std::string& operation);
+std::optional<float> ReadFloat(const std::string& key, const std::string& operation);
+std::optional<std::string> ReadText(const std::string& key, const std::string& operation);
+void WriteInt(const std::string& key, int value, const std::string& operation);
+void WriteFloat(const std::string& key, float value, const std::string& operation);
+void WriteText(const std::string& key, const std::string& value, const std::string& operation);
+} // namespace PrefsStore
 
 // Text parsing shared by the wrappers: optional blanks around, an optional sign, decimal digits.
 namespace PrefsText {

@@ -1,5 +1,7 @@
 #include "game/tables/XlsxInfo.h"
 
+#include "game/tables/JsonField.h"
+
 #include <nlohmann/json.hpp>
 
 namespace XlsxInfo {
@@ -10,31 +12,15 @@ template <class T> void Write(nlohmann::json& j, const T& r) {
     T::Visit(r, [&](const char* name, const auto& field, Presence) { j[name] = field; });
 }
 
-// A present field must have the field's type; JSON integers are accepted for float fields and
-// a number with a fraction is refused for an int field (it would be cut silently).
+// A present field must have the field's JSON type and fit its range; absent and null fields keep
+// their defaults.
 template <class T> void Read(const nlohmann::json& j, T& r) {
     if (!j.is_object())
-        throw nlohmann::json::type_error::create(302, std::string("a row of ") + T::TypeName + " is not an object", &j);
+        throw JsonFieldError(std::string("a row of ") + T::TypeName + " is not an object");
     T::Visit(r, [&](const char* name, auto& field, Presence) {
         auto it = j.find(name);
-        if (it == j.end() || it->is_null())
-            return;
-        using F = std::remove_cvref_t<decltype(field)>;
-        if constexpr (std::is_same_v<F, std::vector<std::string>>) {
-            // A null entry of a list reads as an empty text (patterns ignore both).
-            if (!it->is_array())
-                throw nlohmann::json::type_error::create(302, std::string("field \"") + name + "\" must be a list",
-                                                         &*it);
-            field.clear();
-            for (const auto& e : *it)
-                field.push_back(e.is_null() ? std::string() : e.get<std::string>());
-            return;
-        } else if constexpr (std::is_same_v<F, int>) {
-            if (!it->is_number_integer())
-                throw nlohmann::json::type_error::create(302, std::string("field \"") + name + "\" must be an integer",
-                                                         &*it);
-        }
-        it->get_to(field);
+        if (it != j.end() && !it->is_null())
+            JsonField::Read(name, *it, field);
     });
 }
 

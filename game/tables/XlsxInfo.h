@@ -216,7 +216,7 @@ template <class T> constexpr bool IsSerializable() {
 }
 
 // JSON of one record: every field, in field order. Reading fills present fields, keeps the
-// defaults of absent ones, and throws nlohmann::json::exception on a field of the wrong type.
+// defaults of absent ones, and throws JsonFieldError (JsonField.h) on a field of the wrong type or range.
 void to_json(nlohmann::json& j, const ItemInfo& r);
 void from_json(const nlohmann::json& j, ItemInfo& r);
 void to_json(nlohmann::json& j, const LevelInfo& r);

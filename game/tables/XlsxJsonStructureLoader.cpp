@@ -5,6 +5,21 @@
 #include "game/foundation/Utils.h"
 
 #include <algorithm>
+#include <string_view>
+
+namespace {
+
+// An editor or a checkout may end a resource with a newline (or CRLF): white space around the
+// Base64 is no part of it. The network payloads keep the strict decoder.
+std::string_view TrimAsciiSpace(std::string_view text) {
+    constexpr std::string_view blanks = " \t\r\n\v\f";
+    size_t first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+} // namespace
 
 std::string XlsxJsonStructureLoader::Encipher(const std::string& json) {
     return CoreUtils::Utils::AESEncrypt(json).value_or(std::string());
@@ -37,5 +52,5 @@ std::string XlsxJsonStructureLoader::LoadText(const std::string& resourceName, c
     auto asset = ResourceManager::LoadResource<engine::TextAsset>(resourceName, false);
     if (!asset)
         throw TableLoadError(resourceName + ": was not found (table " + recordType + ")", resourceName, recordType);
-    return Decipher(asset->Text(), resourceName, recordType);
+    return Decipher(std::string(TrimAsciiSpace(asset->Text())), resourceName, recordType);
 }

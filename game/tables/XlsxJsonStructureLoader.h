@@ -3,6 +3,7 @@
 #pragma once
 
 #include "game/foundation/Dbg.h"
+#include "game/tables/JsonField.h"
 #include "game/tables/XlsxInfo.h"
 
 #include <nlohmann/json.hpp>
@@ -41,7 +42,8 @@ public:
                                 const std::string& recordType);
 
     // The rows of a table's JSON text. Throws TableLoadError for malformed JSON, a missing "data"
-    // list or a row that does not fit the record type.
+    // list or a row that does not fit the record type (a field of the wrong JSON type or outside
+    // its range: the message names the resource, the row and the field).
     template <class T>
     static std::vector<T> Parse(const std::string& json, const std::string& resourceName,
                                 const std::string& recordType);
@@ -77,6 +79,8 @@ std::vector<T> XlsxJsonStructureLoader::Parse(const std::string& json, const std
     for (size_t i = 0; i < data->size(); ++i) {
         try {
             table.data.push_back((*data)[i].template get<T>());
+        } catch (const JsonFieldError& e) {
+            throw fail("row " + std::to_string(i + 1) + ": " + e.what());
         } catch (const nlohmann::json::exception& e) {
             throw fail("row " + std::to_string(i + 1) + ": " + e.what());
         }

@@ -90,6 +90,9 @@ void UIManager::InitWindow(UIBaseWindow* baseWindow) {
         return;
     }
     Extensions::ResetParent(baseWindow->GetTransform(), layer, true);
+    // First among its siblings, where hidden windows go: a window registered while others are
+    // open must not lie above them, or the popup mask would be placed between them.
+    baseWindow->GetNode().SetAsFirstSibling();
 }
 
 UIBaseWindow* UIManager::GetWindow(const std::string& windowName) {

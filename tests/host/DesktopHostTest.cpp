@@ -197,6 +197,26 @@ TEST_F(DesktopHostTest, ARewardedAdClosedEarlyGrantsNothing) {
     EXPECT_EQ(presenter->seen, (std::vector<std::string>{"shown rewarded closable", "hidden rewarded early"}));
 }
 
+// While one full-screen ad is up, the host refuses to show another and says so with the hidden
+// callback, so the game does not wait for an ad that never plays.
+TEST_F(DesktopHostTest, AShowRefusedBehindAnotherAdIsAnsweredAsHidden) {
+    options.adSeconds = 60; // the rewarded ad stays up until the test closes it
+    Start();
+    PlatformController::Init();
+    ASSERT_TRUE(RunUntilDelivered(
+        rt, [] { return AdController::IsRewardedAdReady() && AdController::IsInterstitialAdReady(); }));
+    int interstitialsClosed = 0;
+    AdController::ShowRewardedAd(nullptr, "time_out");
+    AdController::ShowInterstitialAd([&] { ++interstitialsClosed; }, "game_start");
+    EXPECT_TRUE(AdController::IsInterstitialAdPlaying());
+    ASSERT_TRUE(RunUntilDelivered(rt, [&] { return interstitialsClosed == 1; }));
+    EXPECT_FALSE(AdController::IsInterstitialAdPlaying());
+    EXPECT_TRUE(AdController::IsRewardedAdPlaying()) << "answered while the rewarded ad is still up";
+    ASSERT_TRUE(desktop->CloseAd());
+    ASSERT_TRUE(RunUntilDelivered(rt, [] { return !AdController::IsRewardedAdPlaying(); }));
+    EXPECT_EQ(presenter->seen, (std::vector<std::string>{"shown rewarded closable", "hidden rewarded early"}));
+}
+
 TEST_F(DesktopHostTest, WithoutFillNoAdIsEverReady) {
     options.ads = host::AdFill::None;
     Start();
@@ -205,7 +225,8 @@ TEST_F(DesktopHostTest, WithoutFillNoAdIsEverReady) {
     ASSERT_TRUE(RunUntilDelivered(rt, [&] { return recorder->Has("OnRewardedAdLoadState:false"); }));
     EXPECT_FALSE(engine::host::CallBool(*desktop, "isRewardedAdReady"));
     engine::host::Call(*desktop, "showRewardedAd");
-    rt.RunFrames(2);
+    // Refused, and answered as a video that closed unwatched.
+    ASSERT_TRUE(RunUntilDelivered(rt, [&] { return recorder->Has("OnRewardedAdHidden:false"); }));
     EXPECT_FALSE(recorder->Has("OnRewardedAdDisplay:"));
     EXPECT_TRUE(presenter->seen.empty());
 }

@@ -79,6 +79,51 @@ TEST(AudioClip, RejectsWhatIsNoSound) {
     EXPECT_TRUE(log.HasError("AudioClip::FromSamples(): \"empty\" needs channels and a frequency above 0"));
 }
 
+struct DamagedWav {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* error;
+};
+// Shown by its name in test output.
+void PrintTo(const DamagedWav& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::vector<uint8_t> Cut(std::vector<uint8_t> bytes, size_t size) {
+    bytes.resize(size);
+    return bytes;
+}
+
+class DamagedWavTest : public ::testing::TestWithParam<DamagedWav> {};
+
+// Each is refused with its reason instead of loading as a silent or wrongly long clip.
+TEST_P(DamagedWavTest, IsNoSound) {
+    LogCapture log;
+    EXPECT_FALSE(AudioClip::FromBytes(GetParam().bytes, "clip"));
+    EXPECT_TRUE(log.HasError(std::string("AudioClip::FromBytes(): \"clip\" is no sound: ") + GetParam().error))
+        << (log.errors.empty() ? "" : log.errors[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AudioClip, DamagedWavTest,
+    ::testing::Values(DamagedWav{"CutToItsHeader", Cut(Wav::Encode(Tone(800, 1), 1, 8000), 44),
+                                 "WAV cut short (its samples hold 0 of 1600 bytes)"},
+                      DamagedWav{"CutInItsSamples", Cut(Wav::Encode(Tone(800, 1), 1, 8000), 144),
+                                 "WAV cut short (its samples hold 100 of 1600 bytes)"},
+                      DamagedWav{"WithoutSamples", Wav::Encode({}, 1, 8000), "WAV without samples"},
+                      DamagedWav{"NineChannels", Wav::Encode(std::vector<int16_t>(9 * 100, 0), 9, 8000),
+                                 "WAV with 9 channels (1 to 8 play)"}),
+    [](const ::testing::TestParamInfo<DamagedWav>& info) { return std::string(info.param.name); });
+
+TEST(AudioClip, OddChannelCountsKeepTheirLength) {
+    for (int channels : {1, 2, 3, 5, 7, 8}) {
+        auto clip = AudioClip::FromBytes(Wav::Encode(std::vector<int16_t>(8000 * channels, 0), channels, 8000), "c");
+        ASSERT_TRUE(clip) << channels;
+        EXPECT_EQ(clip->Channels(), channels);
+        EXPECT_DOUBLE_EQ(clip->Length(), 1.0) << channels;
+    }
+}
+
 // An Ogg page: capture pattern, version, flags, granule position, serial, sequence, checksum, one
 // segment, then the packet.
 std::vector<uint8_t> OggPage(uint64_t granule, const std::vector<uint8_t>& packet) {

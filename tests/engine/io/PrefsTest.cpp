@@ -14,6 +14,9 @@
 #include <optional>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using engine::Prefs;
@@ -279,8 +282,9 @@ TEST(PrefsFile, AFileThatCannotBeOpenedNowIsLeftAlone) {
     // No folder: nothing is created.
     std::string error;
     EXPECT_FALSE(Prefs::Open(dir.Path() / "missing" / "prefs.db", &error));
-    EXPECT_EQ(error, "Prefs::Open(): " + (dir.Path() / "missing" / "prefs.db").string() + ": cannot create " +
-                         (dir.Path() / "missing" / "prefs.db").string() + ": No such file or directory");
+    EXPECT_EQ(error, "Prefs::Open(): " + (dir.Path() / "missing" / "prefs.db").string() +
+                         ": cannot create the lock file " + (dir.Path() / "missing" / "prefs.db.lock").string() +
+                         ": No such file or directory");
 
     // Locked by another process: the file may be fine, so it is neither moved nor changed.
     fs::path file = dir.Path() / "prefs.db";
@@ -323,6 +327,208 @@ TEST(PrefsFile, ReadingForInspectionNeverCreatesMovesOrWrites) {
     EXPECT_FALSE(reader->SetInt("a", 2));
     EXPECT_TRUE(log.HasError("Prefs::SetInt(): key \"a\" not written: the store is open for reading only"));
     EXPECT_EQ(Prefs::Open(file)->GetInt("a"), 1);
+}
+
+TEST(PrefsFile, ASecondGameOnTheSameSaveIsRefusedAndNothingIsMoved) {
+    TempDir dir;
+    fs::path file = dir.Path() / "prefs.db";
+    auto first = Prefs::Open(file);
+    ASSERT_TRUE(first);
+    first->SetInt("CurLevel", 4);
+    std::string error;
+    LogCapture log;
+    EXPECT_FALSE(Prefs::Open(file, &error));
+    EXPECT_EQ(error, "Prefs::Open(): " + file.string() + ": another Trayfall is using this save");
+    EXPECT_TRUE(log.errors.empty());
+    EXPECT_EQ(first->GetInt("CurLevel"), 4);
+    EXPECT_TRUE(first->SetInt("CurLevel", 5)) << "the first game keeps its save";
+    // Reading for inspection takes no lock.
+    EXPECT_EQ(Prefs::OpenForReading(file)->GetInt("CurLevel"), 5);
+    first.reset();
+    auto second = Prefs::Open(file, &error);
+    ASSERT_TRUE(second) << error;
+    EXPECT_EQ(second->GetInt("CurLevel"), 5);
+    for (const auto& entry : fs::directory_iterator(dir.Path()))
+        EXPECT_EQ(entry.path().filename().string().find("unreadable"), std::string::npos) << entry.path();
+}
+
+// Games started at the same moment on a new save folder: one of them makes the store, the others
+// are told the save is in use; no file is ever taken for another program's and moved aside.
+TEST(PrefsFile, FirstStartsAtTheSameMomentNeverMoveTheSaveAside) {
+    constexpr int Rounds = 30, Games = 8;
+    for (int round = 0; round < Rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        TempDir dir;
+        fs::path file = dir.Path() / "prefs.db";
+        int go[2];
+        ASSERT_EQ(pipe(go), 0);
+        std::vector<pid_t> games;
+        for (int g = 0; g < Games; ++g) {
+            pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                close(go[1]);
+                char c;
+                if (read(go[0], &c, 1) != 0)
+                    _exit(9);
+                engine::Log::SetConsoleEnabled(false);
+                std::string error;
+                auto store = Prefs::Open(file, &error);
+                if (!store)
+                    _exit(error.find("another Trayfall is using this save") != std::string::npos ? 1 : 2);
+                if (!store->MovedAsideTo().empty())
+                    _exit(3);
+                _exit(store->SetInt("game" + std::to_string(g), g) ? 0 : 4);
+            }
+            games.push_back(pid);
+        }
+        close(go[0]);
+        close(go[1]); // every game starts now
+        int opened = 0;
+        for (pid_t pid : games) {
+            int status = 0;
+            waitpid(pid, &status, 0);
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_LE(WEXITSTATUS(status), 1) << "2: another error, 3: moved aside, 4: a write refused";
+            opened += WEXITSTATUS(status) == 0;
+        }
+        EXPECT_GE(opened, 1);
+        auto store = Prefs::Open(file);
+        ASSERT_TRUE(store);
+        EXPECT_EQ(static_cast<int>(store->Entries().size()), opened) << "every game that ran kept its value";
+        for (const auto& entry : fs::directory_iterator(dir.Path()))
+            EXPECT_EQ(entry.path().filename().string().find("unreadable"), std::string::npos) << entry.path();
+    }
+}
+
+namespace {
+// Runs `open` where the save cannot be written: as the owner of a 0400 file, or, for root (who may
+// write anything), in a child that has given up root for the "nobody" account. The result is the
+// error text of the failed open ("opened" when it did not fail).
+std::string OpenAsSomeoneWhoCannotWrite(const fs::path& dir, const fs::path& file) {
+    if (::geteuid() != 0) {
+        ::chmod(file.c_str(), 0400);
+        std::string error;
+        return Prefs::Open(file, &error) ? "opened" : error;
+    }
+    // The lock file stays usable by the child; the store itself only readable.
+    ::chmod(dir.c_str(), 0755);
+    ::chmod(file.c_str(), 0644);
+    WriteAll(file.string() + ".lock", "");
+    ::chmod((file.string() + ".lock").c_str(), 0666);
+    int out[2];
+    if (pipe(out) != 0)
+        return "no pipe";
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(out[0]);
+        std::string error = "cannot give up root";
+        if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
+            engine::Log::SetConsoleEnabled(false);
+            error.clear();
+            if (Prefs::Open(file, &error))
+                error = "opened";
+        }
+        (void)!write(out[1], error.data(), error.size());
+        _exit(0);
+    }
+    close(out[1]);
+    std::string result;
+    char chunk[512];
+    for (ssize_t n; (n = read(out[0], chunk, sizeof chunk)) > 0;)
+        result.append(chunk, static_cast<size_t>(n));
+    close(out[0]);
+    waitpid(pid, nullptr, 0);
+    return result;
+}
+} // namespace
+
+TEST(PrefsFile, ASaveThatCannotBeWrittenIsNotOpened) {
+    TempDir dir;
+    fs::path file = dir.Path() / "prefs.db";
+    Prefs::Open(file)->SetInt("CurLevel", 6);
+    std::string before = ReadAll(file);
+    EXPECT_EQ(OpenAsSomeoneWhoCannotWrite(dir.Path(), file),
+              "Prefs::Open(): " + file.string() + ": the file cannot be written (read-only)");
+    EXPECT_EQ(ReadAll(file), before);
+    ::chmod(file.c_str(), 0600);
+    EXPECT_EQ(Prefs::Open(file)->GetInt("CurLevel"), 6);
+}
+
+TEST(PrefsFile, TheModeIsTightenedOnTheFileNeverThroughALink) {
+    TempDir dir;
+    fs::path target = dir.Path() / "elsewhere.db";
+    Prefs::Open(target).reset();
+    ::chmod(target.c_str(), 0644);
+    fs::path link = dir.Path() / "prefs.db";
+    fs::create_symlink(target, link);
+    LogCapture log;
+    auto store = Prefs::Open(link);
+    ASSERT_TRUE(store);
+    EXPECT_EQ(Mode(target), 0644u) << "the link's target is not ours to change";
+    EXPECT_TRUE(
+        log.HasInfo("Prefs::Open(): " + link.string() + " is a symbolic link; its target's mode is left as it is"));
+}
+
+TEST(PrefsFile, ASchemaVersionThatIsNoSmallWholeNumberIsNotCut) {
+    struct Case {
+        const char* name;
+        const char* value;
+        const char* reason;
+    } cases[] = {
+        {"beyond 32 bits", "4294967297", "(written by a newer version (schema 4294967297, this build reads up to 1))"},
+        {"text", "'one'", "(invalid schema version one)"},
+        {"a fraction", "1.5", "(invalid schema version 1.5)"},
+        {"zero", "0", "(invalid schema version 0)"},
+    };
+    ManualClock clock(UtcMs(2024, 3, 5, 6, 7, 8));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        fs::path file = dir.Path() / "prefs.db";
+        Prefs::Open(file)->SetInt("CurLevel", 3);
+        RawSql(file, std::string("UPDATE meta SET value = ") + c.value + " WHERE name = 'schema_version'");
+        LogCapture log;
+        auto store = Prefs::Open(file);
+        ASSERT_TRUE(store);
+        EXPECT_FALSE(store->MovedAsideTo().empty());
+        EXPECT_TRUE(log.HasError(std::string(" is not a readable preference store ") + c.reason))
+            << (log.errors.empty() ? "" : log.errors[0]);
+    }
+}
+
+TEST(PrefsStore, AFullStoreRefusesTheWriteNamesWhyAndKeepsTheOldValue) {
+    TempDir dir;
+    fs::path file = dir.Path() / "prefs.db";
+    Prefs::Open(file)->SetString("Big", "first");
+    auto store = Prefs::Open(file, nullptr, engine::PrefsOptions{2000, 4});
+    ASSERT_TRUE(store);
+    LogCapture log;
+    bool refused = false;
+    for (int i = 0; i < 100 && !refused; ++i)
+        refused = !store->SetString("Big", std::string(static_cast<size_t>(1000 * (i + 1)), 'x'));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(store->LastError(), "database or disk is full");
+    EXPECT_TRUE(log.HasError("Prefs::SetString(): key \"Big\" not written: database or disk is full"));
+    EXPECT_LT(store->GetString("Big").size(), 4 * 4096u) << "the refused value is not half-stored";
+    std::string detail;
+    EXPECT_TRUE(store->CheckIntegrity(&detail)) << detail;
+}
+
+TEST(PrefsStore, LookupGivesTheStoredTypeAndValue) {
+    auto store = Prefs::OpenInMemory();
+    store->SetInt("i", -3);
+    store->SetFloat("f", 0.5f);
+    store->SetString("s", "text");
+    EXPECT_FALSE(store->Lookup("absent"));
+    auto i = store->Lookup("i");
+    ASSERT_TRUE(i);
+    EXPECT_EQ(i->type, engine::PrefsType::Int);
+    EXPECT_EQ(i->intValue, -3);
+    EXPECT_EQ(store->Lookup("f")->type, engine::PrefsType::Float);
+    EXPECT_EQ(store->Lookup("f")->floatValue, 0.5);
+    EXPECT_EQ(store->Lookup("s")->type, engine::PrefsType::String);
+    EXPECT_EQ(store->Lookup("s")->text, "text");
 }
 
 // ---- the data folder ----
@@ -397,19 +603,25 @@ TEST(PlayerPrefs, OpensTheStoreFileInTheDataFolder) {
     engine::PlayerPrefs::Close();
 }
 
-TEST(PlayerPrefs, KeepsValuesInMemoryWhenNoFileCanBeOpened) {
+TEST(PlayerPrefs, AStoreThatCannotBeOpenedIsReportedAndLeavesNoneOpen) {
     TempDir dir;
     WriteAll(dir.Path() / "plain", "");
     LogCapture log;
-    EXPECT_FALSE(engine::PlayerPrefs::Open(dir.Path() / "plain" / "trayfall"));
-    EXPECT_TRUE(log.HasError("PlayerPrefs::Open(): DataDir::Create(): " + (dir.Path() / "plain").string() +
-                             " exists and is not a folder; this run keeps its values in memory only"));
+    std::string error;
+    EXPECT_FALSE(engine::PlayerPrefs::Open(dir.Path() / "plain" / "trayfall", &error));
+    EXPECT_EQ(error, "DataDir::Create(): " + (dir.Path() / "plain").string() + " exists and is not a folder");
+    EXPECT_FALSE(engine::PlayerPrefs::IsOpen()) << "no store in memory in its place";
+
+    fs::path file = dir.Path() / "prefs.db";
+    auto first = Prefs::Open(file);
+    EXPECT_FALSE(engine::PlayerPrefs::OpenFile(file, &error));
+    EXPECT_EQ(error, "Prefs::Open(): " + file.string() + ": another Trayfall is using this save");
+    EXPECT_FALSE(engine::PlayerPrefs::IsOpen());
+
+    // Only a run that never opened a store (a unit test) falls back to memory, and says so.
     engine::PlayerPrefs::SetString("UserId", "42");
     EXPECT_EQ(engine::PlayerPrefs::GetString("UserId"), "42");
     EXPECT_TRUE(engine::PlayerPrefs::Store().File().empty());
-
-    engine::PlayerPrefs::Close();
-    EXPECT_EQ(engine::PlayerPrefs::GetInt("IsSoundOn", 1), 1);
     EXPECT_TRUE(log.HasInfo("PlayerPrefs: no store was opened; this run keeps its values in memory only"));
     engine::PlayerPrefs::Close();
 }

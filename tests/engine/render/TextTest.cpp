@@ -1,8 +1,18 @@
 #include "engine/render/Text.h"
 
+#include "tests/support/LogCapture.h"
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
+#include <unistd.h>
+
+using ::testing::EndsWith;
+using ::testing::StartsWith;
 
 using namespace engine;
 
@@ -157,6 +167,39 @@ TEST_F(TextLayoutTest, BestFitShrinksUntilTheTextFitsAndTruncationDropsLines) {
     EXPECT_TRUE(cut.truncated);
     EXPECT_LT(cut.lines.size(), 4u);
     EXPECT_GE(cut.lines.size(), 1u);
+}
+
+// A font file cut short opens in FreeType and fails only glyph by glyph, so that every text using
+// it would vanish without a word: it is refused with a message, and texts keep their fallback face.
+TEST_F(TextLayoutTest, AFontCutShortIsRefusedByNameAndTextsStillDraw) {
+    std::ifstream in("/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf", std::ios::binary);
+    if (!in)
+        GTEST_SKIP() << "no NotoSans-Regular.ttf to cut";
+    std::string whole((std::istreambuf_iterator<char>(in)), {});
+    std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("trayfall-cut-" + std::to_string(::getpid()) + ".ttf");
+    std::ofstream(file, std::ios::binary) << whole.substr(0, whole.size() / 2);
+    std::shared_ptr<Font> cut = std::make_shared<Font>(file); // a font asset naming the file
+
+    LogCapture log;
+    std::string error;
+    EXPECT_FALSE(Font::Load(file, &error));
+    EXPECT_THAT(error, StartsWith("the file is cut short (its table \""));
+    EXPECT_THAT(error, EndsWith("\" ends past the end)"));
+    EXPECT_TRUE(log.HasError("Font::Load(): " + file.string() + ": the file is cut short"));
+
+    style.font = cut;
+    TextLayout l = Lay("Hello");
+    ASSERT_EQ(l.glyphs.size(), 5u);
+    int drawn = 0;
+    for (const auto& g : l.glyphs) {
+        AtlasGlyph a;
+        drawn += TextEngine::FindGlyph(g, 20, a);
+    }
+    EXPECT_EQ(drawn, 5) << "drawn with the next face of the chain";
+    EXPECT_TRUE(
+        log.HasError("TextEngine::Layout(): cannot open the font " + file.string() + "#0: the file is cut short"));
+    std::filesystem::remove(file);
 }
 
 TEST_F(TextLayoutTest, GlyphsEnterTheAtlasOncePerPixelSize) {

@@ -1,14 +1,19 @@
 #include "engine/core/Runtime.h"
+#include "engine/io/Prefs.h"
 #include "engine/io/Resources.h"
 #include "engine/physics/Physics.h"
 #include "game/flow/GameController.h"
 #include "game/flow/GameEntry.h"
-#include "engine/io/Prefs.h"
 #include "game/foundation/Dbg.h"
+#include "game/foundation/ResourceManager.h"
 #include "game/persistence/PlayerData.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -29,6 +34,11 @@ struct BootTest : ::testing::Test {
 } // namespace
 
 TEST_F(BootTest, StepsRunOnceInTheirOrderAtTheEndOfTheFirstFrame) {
+    std::map<int, std::string> reports;
+    GameEntry::onBootStep = [&](int step, const std::string& what) {
+        steps.push_back(step);
+        reports[step] = what;
+    };
     engine::Vector3 gravity = engine::Physics::Gravity();
     GameEntry* entry = GameEntry::Instance();
     EXPECT_TRUE(steps.empty());
@@ -44,6 +54,9 @@ TEST_F(BootTest, StepsRunOnceInTheirOrderAtTheEndOfTheFirstFrame) {
     EXPECT_EQ(GameController::Instance()->State, GameState::Idle);
     EXPECT_FALSE(GameEntry::buildInfo.GameVersion.empty());
     EXPECT_GT(GameEntry::buildInfo.InternalGameVersion, 0);
+    EXPECT_EQ(reports[13], "music started");
+    EXPECT_TRUE(entry->BootError().empty());
+    EXPECT_FALSE(rt.QuitRequested());
     size_t count = steps.size();
     rt.RunFrames(5);
     EXPECT_EQ(steps.size(), count) << "the boot runs once";
@@ -76,6 +89,56 @@ TEST_F(BootTest, TheFirstStartRecordsItsBuildAndLaterStartsKeepIt) {
     EXPECT_EQ(PlayerData::InstallVersion.Value(), 7);
 }
 
+// A step that throws (here: a save whose InstallVersion is text) ends the boot with its error: the
+// game does not go on half-booted.
+TEST_F(BootTest, AFailingStepStopsTheBootWithItsError) {
+    LogCapture log;
+    std::vector<std::string> reports;
+    GameEntry::onBootStep = [&](int step, const std::string& what) {
+        reports.push_back(std::to_string(step) + ": " + what);
+    };
+    engine::PlayerPrefs::SetString("InstallVersion", "5");
+    GameEntry* entry = GameEntry::Instance();
+    rt.RunFrames(1);
+    EXPECT_FALSE(entry->Booted());
+    const std::string why = "IntData::Value(): key \"InstallVersion\" holds text \"5\", not an integer";
+    EXPECT_EQ(entry->BootError(), "boot step 9 failed: " + why);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back(), "9: failed: " + why) << "no later step ran";
+    EXPECT_TRUE(log.HasError("GameEntry: boot step 9 failed: " + why)) << "past the boot's NOLOG";
+    EXPECT_TRUE(rt.QuitRequested());
+    rt.RunFrames(3);
+    EXPECT_EQ(engine::Time::FrameCount(), 1u) << "the loop stops after the failing frame";
+}
+
+// Step 13 says what it did: with the music switched on but its clip missing, no music started.
+TEST_F(BootTest, TheMusicStepReportsAMissingClip) {
+    namespace fs = std::filesystem;
+    fs::path copy = fs::temp_directory_path() / ("trayfall-boot-" + std::to_string(::getpid()));
+    fs::remove_all(copy);
+    fs::copy(std::string(TRAYFALL_ASSETS_DIR) + "/Resources", copy, fs::copy_options::recursive);
+    for (const auto& entry : fs::directory_iterator(copy / "Sounds"))
+        if (entry.path().stem() == "BGMain")
+            fs::remove(entry.path());
+    engine::Resources::SetRoot(copy);
+    ResourceManager::ht.clear();
+    std::map<int, std::string> reports;
+    GameEntry::onBootStep = [&](int step, const std::string& what) { reports[step] = what; };
+    GameEntry* entry = GameEntry::Instance();
+    rt.RunFrames(1);
+    EXPECT_TRUE(entry->Booted());
+    EXPECT_EQ(reports[13], "music not started: its clip is missing");
+
+    engine::PlayerPrefs::SetInt("IsMusicOn", 0);
+    reports.clear();
+    rt.DestroyImmediate(&GameEntry::Instance()->GetNode());
+    GameEntry::Instance();
+    rt.RunFrames(1);
+    EXPECT_EQ(reports[13], "music is switched off");
+    ResourceManager::ht.clear();
+    fs::remove_all(copy);
+}
+
 TEST(BuildInfoTest, ParsesTheRecordAndRejectsBadText) {
     auto info = BuildInfo::FromJson(R"({"GameVersion":"1.2.3","InternalGameVersion":10203,"AndroidAppUrl":"u"})");
     ASSERT_TRUE(info);
@@ -86,4 +149,20 @@ TEST(BuildInfoTest, ParsesTheRecordAndRejectsBadText) {
     EXPECT_FALSE(BuildInfo::FromJson("not json", &error));
     EXPECT_EQ(error, "BuildInfo::FromJson(): the build record is not a JSON object");
     EXPECT_FALSE(BuildInfo::FromJson(R"({"InternalGameVersion":"ten"})", &error));
+}
+
+TEST(BuildInfoTest, AFieldOfTheWrongKindOrRangeIsRefusedNotCut) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"InternalGameVersion":4294967297})",
+         "field \"InternalGameVersion\": 4294967297 is outside the 32-bit integer range"},
+        {R"({"InternalGameVersion":true})", "field \"InternalGameVersion\": true is not an integer"},
+        {R"({"InternalGameVersion":1.5})", "field \"InternalGameVersion\": 1.5 is not an integer"},
+        {R"({"InternalGameVersion":"ten"})", "field \"InternalGameVersion\": \"ten\" is not an integer"},
+        {R"({"GameVersion":3})", "field \"GameVersion\": 3 is not a text"},
+    };
+    for (const auto& [text, why] : cases) {
+        std::string error;
+        EXPECT_FALSE(BuildInfo::FromJson(text, &error)) << text;
+        EXPECT_EQ(error, std::string("BuildInfo::FromJson(): ") + why);
+    }
 }

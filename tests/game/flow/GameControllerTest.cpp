@@ -79,6 +79,7 @@ TEST_F(GameControllerTest, NextKeepsTheRevivesUsedWhileHomeAndRestartResetThem) 
     EXPECT_FALSE(gc->isGameWindowCover);
 }
 
+#include "game/foundation/SoundController.h"
 #include "game/persistence/PlayerData.h"
 
 using PassLevelTest = GameControllerTest;
@@ -92,6 +93,16 @@ TEST_F(PassLevelTest, PotCoinsGrowBy100UpTo1500) {
         gc->PassLevel();
         EXPECT_EQ(PlayerData::PotCoinCount.Value(), c.after) << c.before;
     }
+}
+
+TEST_F(PassLevelTest, PlaysThePassLevelSound) {
+    SoundController* sound = SoundController::Instance();
+    ASSERT_EQ(sound->GetSound(SoundType::PassLevel), nullptr);
+    gc->PassLevel();
+    engine::AudioSource* source = sound->GetSound(SoundType::PassLevel);
+    ASSERT_NE(source, nullptr);
+    EXPECT_FALSE(source->Loop());
+    EXPECT_FLOAT_EQ(source->Pitch(), 1);
 }
 
 TEST_F(PassLevelTest, PassingLevelsOneAndTwoUnlocksTheProps) {

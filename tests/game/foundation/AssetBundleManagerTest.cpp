@@ -106,6 +106,21 @@ TEST_F(AssetBundleManagerTest, ADamagedBundleIsLoggedAndLeavesItsFlagUnset) {
         log.HasError("the \"materials\" bundle cannot be opened: AssetBundle::LoadFromMemory(): not an asset bundle"));
 }
 
+// The boot silences the game's log before the bundles load: their errors still reach the engine's log.
+TEST_F(AssetBundleManagerTest, ReadAndOpenErrorsAreLoggedEvenWhenTheGameLogIsSilenced) {
+    Dbg::SetDebugLevel(Dbg::DEBUGLEVEL::NOLOG);
+    fs::remove(dir / "ui");
+    Write("windows", "not a bundle");
+    fs::remove(dir / "materials");
+    auto* m = LoadAll();
+    EXPECT_FALSE(m->isUIInited || m->isWindowsInited || m->isMaterialsInited);
+    EXPECT_TRUE(log.HasError("uiKivoWebRequest load error,error is :"));
+    EXPECT_TRUE(
+        log.HasError("the \"windows\" bundle cannot be opened: AssetBundle::LoadFromMemory(): not an asset bundle"));
+    EXPECT_TRUE(log.HasError("materialsKivoWebRequest load error,error is :"));
+    Dbg::SetDebugLevel(Dbg::DEBUGLEVEL::DEBUG);
+}
+
 TEST(AssetBundleTest, EveryDamageIsCaughtBeforeTheBundleOpens) {
     AssetBundle::Builder b("ui");
     b.Add(BundleEntryKind::Text, "A", "first");

@@ -124,6 +124,18 @@ TEST_F(SoundControllerTest, SettingASwitchToItsValueStoresNothingAndKeepsTheMusi
     EXPECT_FALSE(sc->IsSoundOn());
 }
 
+TEST_F(SoundControllerTest, ASwitchStoredAsTextIsRefusedNotReadAsOn) {
+    PlayerPrefs::SetString("IsMusicOn", "0");
+    SoundController* sc = SoundController::Instance();
+    try {
+        sc->IsMusicOn();
+        ADD_FAILURE() << "read as a switch";
+    } catch (const PrefsFormatError& e) {
+        EXPECT_STREQ(e.what(), "IntData::Value(): key \"IsMusicOn\" holds text \"0\", not an integer");
+    }
+    EXPECT_EQ(PlayerPrefs::GetString("IsMusicOn"), "0");
+}
+
 TEST_F(SoundControllerTest, DelayedEffectIsReleasedWhenItsLengthHasPassedSinceTheCall) {
     SoundController* sc = SoundController::Instance();
     AudioSource* s = sc->PlaySound(SoundType::PassLevel, false, 1);
@@ -205,6 +217,17 @@ TEST_F(SoundControllerTest, UnknownNumbersAndMissingClipsAreLogged) {
     EXPECT_FALSE(s->IsPlaying());
     rt.RunFrames(2);
     EXPECT_TRUE(sc->playingAudioSources.empty());
+}
+
+// The boot silences the game's log; this one error goes to the engine's log all the same.
+TEST_F(SoundControllerTest, AnUnknownEffectIsLoggedEvenWhenTheGameLogIsSilenced) {
+    SoundController* sc = SoundController::Instance();
+    Dbg::SetDebugLevel(Dbg::DEBUGLEVEL::NOLOG);
+    EXPECT_EQ(sc->PlaySound(99, false, 1), nullptr);
+    ASSERT_EQ(log.errors.size(), 1u);
+    EXPECT_EQ(log.errors[0], "soundInfoDic doesn't contains : 99");
+    EXPECT_EQ(sc->GetAudioClip(42), nullptr);
+    EXPECT_EQ(log.errors.size(), 1u) << "the clip lookup's error stays behind the game's log level";
 }
 
 TEST_F(SoundControllerTest, EachClipIsLoadedOnce) {

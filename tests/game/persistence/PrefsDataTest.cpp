@@ -2,10 +2,13 @@
 #include "engine/core/Clock.h"
 #include "engine/io/Prefs.h"
 #include "game/persistence/CollectionData.h"
+#include "game/persistence/PlayerData.h"
 
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <filesystem>
+#include <functional>
 #include <limits>
 
 using engine::PlayerPrefs;
@@ -405,4 +408,121 @@ TEST_F(PrefsDataTest, AListIndexOutsideTheListFailsAndWritesNothing) {
     ExpectError<PrefsIndexError>([&] { list.Get(-1); },
                                  "ListData::Get(): key \"list\": index -1 is outside the list of 3 items");
     EXPECT_EQ(PlayerPrefs::GetString("list"), R"({"values":[1,2,3]})");
+}
+
+// ---- values of another type and refused writes ----
+
+TEST_F(PrefsDataTest, AValueStoredWithAnotherTypeIsRefusedNotReadAsTheDefault) {
+    struct Case {
+        const char* name;
+        void (*store)();
+        std::function<void()> read;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"int holding text", [] { PlayerPrefs::SetString("k", "5"); }, [] { IntData("k", 0).Value(); },
+         "IntData::Value(): key \"k\" holds text \"5\", not an integer"},
+        {"bool holding a float", [] { PlayerPrefs::SetFloat("k", 1.0f); }, [] { BoolData("k", false).Value(); },
+         "BoolData::Value(): key \"k\" holds a float 1, not an integer"},
+        {"float holding an integer", [] { PlayerPrefs::SetInt("k", 50); }, [] { FloatData("k", 0).Value(); },
+         "FloatData::Value(): key \"k\" holds an integer 50, not a float"},
+        {"long holding an integer", [] { PlayerPrefs::SetInt("k", 25); }, [] { LongData("k", 0).Value(); },
+         "LongData::Value(): key \"k\" holds an integer 25, not text"},
+        {"text holding an integer", [] { PlayerPrefs::SetInt("k", 7); }, [] { StringData("k", "").Value(); },
+         "StringData::Value(): key \"k\" holds an integer 7, not text"},
+        {"date holding a float", [] { PlayerPrefs::SetFloat("k", 0.5f); }, [] { DateTimeData("k", "").Value(); },
+         "DateTimeData::Value(): key \"k\" holds a float 0.5, not text"},
+        {"dictionary holding an integer", [] { PlayerPrefs::SetInt("k", 3); },
+         [] { DictionaryData<int, int>("k").Count(); },
+         "DictionaryData::Count(): key \"k\" holds an integer 3, not text"},
+        {"list holding an integer", [] { PlayerPrefs::SetInt("k", 3); }, [] { ListData<int>("k").Count(); },
+         "ListData::Count(): key \"k\" holds an integer 3, not text"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayerPrefs::DeleteAll();
+        c.store();
+        auto before = PlayerPrefs::Store().Entries();
+        ExpectError<PrefsFormatError>(c.read, c.error);
+        auto after = PlayerPrefs::Store().Entries();
+        ASSERT_EQ(after.size(), 1u);
+        EXPECT_EQ(after[0].type, before[0].type) << "nothing repaired";
+    }
+}
+
+TEST_F(PrefsDataTest, ATextInstallVersionIsNotOverwritten) {
+    PlayerPrefs::SetString("InstallVersion", "5");
+    ExpectError<PrefsFormatError>([] { PlayerData::RecordInstallVersion(17); },
+                                  "IntData::Value(): key \"InstallVersion\" holds text \"5\", not an integer");
+    EXPECT_EQ(PlayerPrefs::GetString("InstallVersion"), "5");
+}
+
+namespace {
+// A store in a file of its own, made current for the wrappers while it lives.
+class FileStore {
+public:
+    FileStore() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "trayfall-prefsdata-XXXXXX").string();
+        dir_ = mkdtemp(pattern.data());
+        file_ = dir_ / "prefs.db";
+        auto store = engine::Prefs::Open(file_);
+        store->SetInt("CurLevel", 7);
+        store->SetString("UserToken", "old");
+        store->SetString("names", R"({"values":["a"]})");
+    }
+    ~FileStore() {
+        PlayerPrefs::UseInMemory();
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    const std::filesystem::path& File() const { return file_; }
+
+private:
+    std::filesystem::path dir_, file_;
+};
+} // namespace
+
+TEST_F(PrefsDataTest, AWriteTheStoreRefusesRaisesAndChangesNothing) {
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<engine::Prefs>(const std::filesystem::path&)> open;
+        const char* reason;
+    };
+    const Case stores[] = {
+        // A page-count limit at the file's size stands for a full disk.
+        {"full disk",
+         [](const std::filesystem::path& f) {
+             return engine::Prefs::Open(f, nullptr, {2000, 1});
+         },
+         "database or disk is full"},
+        {"read-only file", [](const std::filesystem::path& f) { return engine::Prefs::OpenForReading(f); },
+         "the store is open for reading only"},
+    };
+    for (const Case& c : stores) {
+        SCOPED_TRACE(c.name);
+        FileStore files;
+        PlayerPrefs::Use(c.open(files.File()));
+        ASSERT_TRUE(PlayerPrefs::IsOpen());
+        std::string big(5000, 'x'); // more than a page: the store must grow to hold it
+        ExpectError<PrefsWriteError>([&] { StringData("UserToken", "").SetValue(big); },
+                                     std::string("StringData::SetValue(): key \"UserToken\" not written: ") + c.reason);
+        EXPECT_EQ(StringData("UserToken", "").Value(), "old");
+        ExpectError<PrefsWriteError>([&] { ListData<std::string>("names").Add(big); },
+                                     std::string("ListData::Add(): key \"names\" not written: ") + c.reason);
+        EXPECT_EQ(ListData<std::string>("names").Count(), 1);
+        // Small new keys fit until the store's last page is full.
+        int written = 0;
+        try {
+            for (; written < 5000; ++written)
+                IntData("key" + std::to_string(written), 0).SetValue(written + 1);
+            ADD_FAILURE() << "every write was taken";
+        } catch (const PrefsWriteError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "IntData::SetValue(): key \"key" + std::to_string(written) + "\" not written: " + c.reason);
+        }
+        EXPECT_EQ(IntData("key" + std::to_string(written), -1).Value(), -1);
+        for (int i = 0; i < written; ++i)
+            ASSERT_EQ(IntData("key" + std::to_string(i), 0).Value(), i + 1);
+        EXPECT_EQ(IntData("CurLevel", 1).Value(), 7);
+    }
 }

@@ -1,8 +1,14 @@
 #include "PlatformFixture.h"
+#include "engine/core/Node.h"
+#include "engine/core/Runtime.h"
+#include "engine/render/Screen.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
 
 #include "game/persistence/PlayerData.h"
 #include "game/platform/AdHelper.h"
 #include "game/platform/NativeAdDisplayConfig.h"
+#include "game/ui/UIManager.h"
 
 class AdTest : public PlatformTest {
 protected:
@@ -139,12 +145,33 @@ TEST_F(AdTest, ANativeAdIsPlacedWithItsJsonRecordWhichIsLoggedEvenWhenTheLogIsSi
 
 TEST(NativeAdDisplayConfigTest, ARectangleIsMeasuredInPixelsFromTheScreenCentre) {
     // 720 x 1280 design units at 1.5 pixels each: a 1080 x 1920 screen, centre (540, 960).
-    NativeAdDisplayConfig centred({540, 960}, {300, 200}, 1.5f, {720, 1280});
+    NativeAdDisplayConfig centred({540, 960}, {300, 200}, {1.5f, 1.5f}, {720, 1280});
     EXPECT_EQ(centred.ToString(), "x is: 0,y is: 0,width is: 450,height is: 300");
     EXPECT_EQ(centred.adViewType, 1);
     // An odd pixel width halves down: 721 pixels give a half of 360.
-    NativeAdDisplayConfig odd({100, 50}, {10, 20}, 1.0f, {721, 1281});
+    NativeAdDisplayConfig odd({100, 50}, {10, 20}, {1, 1}, {721, 1281});
     EXPECT_EQ(odd.ToString(), "x is: -260,y is: -590,width is: 10,height is: 20");
+    // Each axis at its own rate: 2 pixels a unit across, 3 up.
+    NativeAdDisplayConfig apart({500, 900}, {100, 100}, {2, 3}, {500, 600});
+    EXPECT_EQ(apart.ToString(), "x is: 0,y is: 0,width is: 200,height is: 300");
+}
+
+TEST(NativeAdDisplayConfigTest, AUIRectangleIsPlacedWithTheWindowManagersResolution) {
+    engine::Runtime rt;
+    engine::Screen::SetSize(540, 960);
+    engine::Node* canvasNode = engine::Node::CreateWith<engine::RectTransform>("UICanvas");
+    canvasNode->AddComponent<engine::Canvas>();
+    auto* scaler = canvasNode->AddComponent<engine::CanvasScaler>(); // 1080 x 1920 reference
+    UIFrameWork::UIManager* ui = UIFrameWork::UIManager::Instance();
+    ui->canvasScaler = scaler;
+    ui->ComputeResolution({540, 960});
+    engine::Node* box = engine::Node::CreateWith<engine::RectTransform>("AdArea", canvasNode);
+    auto& rect = static_cast<engine::RectTransform&>(box->GetTransform());
+    rect.SetSizeDelta({600, 400});
+    rect.SetAnchoredPosition({200, -100});
+    engine::Canvas::ForceUpdateCanvases();
+    // Half a pixel a unit: the box's centre lies 100 pixels right of the screen centre, 50 below.
+    EXPECT_EQ(NativeAdDisplayConfig(rect).ToString(), "x is: 100,y is: -50,width is: 300,height is: 200");
 }
 
 // ---- the fixed moments of interstitials ----

@@ -226,6 +226,53 @@ TEST_F(TableLoaderTest, ATamperedResourceNamesTheResourceAndTheTable) {
     }
 }
 
+TEST_F(TableLoaderTest, WhiteSpaceAroundTheResourceTextIsNoPartOfIt) {
+    const std::string text = XlsxJsonStructureLoader::Encipher(R"({"data":[{"id": 4, "unlockStar": 9}]})");
+    const std::pair<const char*, std::string> cases[] = {
+        {"a trailing newline", text + "\n"},
+        {"a trailing CRLF", text + "\r\n"},
+        {"blanks and tabs around", " \t" + text + " \t\n\n"},
+    };
+    for (const auto& [name, stored] : cases) {
+        WriteRaw("StarBoxInfo", stored);
+        auto rows = XlsxJsonStructureLoader::Load<XlsxInfo::StarBoxInfo>();
+        ASSERT_EQ(rows.size(), 1u) << name;
+        EXPECT_EQ(rows[0].unlockStar, 9) << name;
+    }
+    WriteRaw("StarBoxInfo", " \r\n");
+    EXPECT_THAT(LoadError<XlsxInfo::StarBoxInfo>(), HasSubstr("cannot be deciphered: the resource is empty"));
+}
+
+// A value of the wrong JSON type or outside its field's range is refused, never cut to a value it
+// is not; the message names the resource, the row and the field.
+TEST_F(TableLoaderTest, AFieldOfTheWrongTypeOrRangeIsRefusedByName) {
+    struct Case {
+        const char* name;
+        const char* field;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"id beyond 32 bits", R"("id": 4294967297)", "field \"id\": 4294967297 is outside the 32-bit integer range"},
+        {"id below 32 bits", R"("id": -2147483649)", "field \"id\": -2147483649 is outside the 32-bit integer range"},
+        {"id true", R"("id": true)", "field \"id\": true is not an integer"},
+        {"id with a fraction", R"("id": 2.5)", "field \"id\": 2.5 is not an integer"},
+        {"time true", R"("levelTime": true)", "field \"levelTime\": true is not a number"},
+        {"time beyond floats", R"("levelTime": 1e39)", "field \"levelTime\": 1e+39 is outside the float range"},
+        {"category a number", R"("itemCategory": 3)", "field \"itemCategory\": 3 is not a text"},
+        {"sequence a text", R"("itemSequence": "1_3")", "field \"itemSequence\": \"1_3\" is not a list"},
+        {"sequence of numbers", R"("itemSequence": ["", 1])", "field \"itemSequence\": entry 2: 1 is not a text"},
+    };
+    std::string name = XlsxJsonStructureLoader::ResourceName("LevelInfo");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteTable("LevelInfo", std::string(R"([{"id": 1}, {"id": 2, )") + c.field + "}]");
+        EXPECT_EQ(LoadError<XlsxInfo::LevelInfo>(),
+                  "XlsxJsonStructureLoader::Load(): " + name + " (table LevelInfo): row 2: " + c.error);
+    }
+    WriteTable("LevelInfo", R"([{"id": 2147483647, "levelTime": 3, "itemSequence": [null]}])");
+    EXPECT_EQ(XlsxJsonStructureLoader::Load<XlsxInfo::LevelInfo>()[0].id, 2147483647) << "the edges fit";
+}
+
 TEST_F(TableLoaderTest, ARepeatedIdStopsTheLoading) {
     WriteTable("LevelBoxInfo", R"([{"id": 1, "unlockLevel": 5, "remindCount": 1, "freezeCount": 0, "coinCount": 60},
                                    {"id": 1, "unlockLevel": 9, "remindCount": 1, "freezeCount": 0, "coinCount": 60}])");

@@ -263,6 +263,22 @@ TEST_F(UIManagerTest, ThePopupMaskStaysUnderTheTopmostPopupWithItsLook) {
     EXPECT_EQ(ui->ShowedPopupCount(), 0);
 }
 
+// A window registered while a popup is open (loaded from the bundle on first use) must not end up
+// above it: the mask would then be put between them, over the open popup's buttons.
+TEST_F(UIManagerTest, AWindowRegisteredLateTakesTheFirstPlaceSoTheMaskStaysUnderTheOpenPopup) {
+    auto* a = Add<TestPopupWindow>("A", false);
+    auto* b = Add<TestTranslucentPopup>("B", false);
+    ui->ShowWindow("TestPopupWindow");
+    auto* late = Add<TestMultiWindow>("Late", false);
+    EXPECT_EQ(late->GetNode().SiblingIndex(), 0);
+    ui->ShowWindow("TestTranslucentPopup");
+    ui->HideWindow("TestTranslucentPopup");
+    EXPECT_EQ(b->DisplayState(), DisplayState::Hide);
+    EXPECT_TRUE(popupMask->ActiveSelf());
+    EXPECT_EQ(popupMask->SiblingIndex() + 1, a->GetNode().SiblingIndex()) << "the mask lies directly under A";
+    EXPECT_EQ(static_cast<size_t>(a->GetNode().SiblingIndex()), popupLayer->ChildCount() - 1) << "A is on top";
+}
+
 TEST_F(UIManagerTest, AMultiWindowNeedsTwoHidesAndTheSecondShowReplacesParameterAndAction) {
     auto* w = Add<TestMultiWindow>("A", false);
     int firstRuns = 0, secondRuns = 0;
