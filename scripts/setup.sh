@@ -14,6 +14,7 @@ packages=(
     libstb-dev libtinygltf-dev librsvg2-dev libcairo2-dev
     libimgui-dev libcpp-httplib-dev libtweeny-dev
     libgtest-dev libgmock-dev libbenchmark-dev
+    clang libclang-rt-14-dev  # the fuzz targets: libFuzzer with the sanitizers
 )
 
 sudo_cmd=()
