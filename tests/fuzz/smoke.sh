@@ -14,8 +14,10 @@ logs=build/fuzz/smoke
 mkdir -p "$logs"
 known=$(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' tests/fuzz/known-crashing.txt | tr -d ' ')
 
+# One target per process, PARALLEL at a time; the shell's own notes of a crashed child are dropped
+# (the target's log has the report).
 # shellcheck disable=SC2016
-xargs -P "$parallel" -I{} bash -c 'TRAYFALL_FUZZ_NO_BUILD=1 scripts/fuzz.sh "$1" "$2" >"$3/$1.log" 2>&1; echo $? >"$3/$1.rc"' \
+xargs -P "$parallel" -I{} bash -c 'exec 2>/dev/null; TRAYFALL_FUZZ_NO_BUILD=1 scripts/fuzz.sh "$1" "$2" >"$3/$1.log" 2>&1; echo $? >"$3/$1.rc"' \
     _ {} "$seconds" "$logs" < "$list"
 
 failed=0
