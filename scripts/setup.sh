@@ -15,6 +15,7 @@ packages=(
     libimgui-dev libcpp-httplib-dev libtweeny-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libpq-dev postgresql
+    clang libclang-rt-14-dev  # the fuzz targets: libFuzzer with the sanitizers
 )
 
 sudo_cmd=()

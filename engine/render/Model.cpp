@@ -44,14 +44,25 @@ public:
             return;
         }
         stride_ = acc_->ByteStride(view);
-        size_t begin = view.byteOffset + acc_->byteOffset;
-        size_t need = acc_->count == 0 ? 0
-                                       : (acc_->count - 1) * static_cast<size_t>(stride_) +
-                                             static_cast<size_t>(components_ * componentSize_);
-        if (stride_ <= 0 || begin + need > buf.size() || begin + need > view.byteOffset + view.byteLength) {
+        if (stride_ <= 0) {
             acc_ = nullptr;
             return;
         }
+        // The element range must lie inside the view and the view inside its buffer. Every
+        // quantity comes from the file, so each sum and product is checked before it is formed:
+        // a count near 2^64 must not wrap around to a range that seems to fit.
+        const size_t element = static_cast<size_t>(components_ * componentSize_);
+        const bool viewFits = view.byteOffset <= buf.size() && view.byteLength <= buf.size() - view.byteOffset;
+        const bool startFits = viewFits && acc_->byteOffset <= view.byteLength;
+        const size_t room = startFits ? view.byteLength - acc_->byteOffset : 0;
+        const bool elementsFit =
+            acc_->count == 0 ||
+            (element <= room && acc_->count - 1 <= (room - element) / static_cast<size_t>(stride_));
+        if (!startFits || !elementsFit) {
+            acc_ = nullptr;
+            return;
+        }
+        size_t begin = view.byteOffset + acc_->byteOffset;
         data_ = buf.data() + begin;
     }
     bool Ok() const { return acc_ != nullptr; }

@@ -147,8 +147,8 @@ inline std::string Gltf(const Geometry& g, const Options& o, std::string* binary
     return j.dump();
 }
 
-inline std::string Glb(const Geometry& g, const Options& o) {
-    auto [j, bin] = Build(g, o);
+// A .glb of a document and its binary buffer (Build's pair, perhaps altered by the caller).
+inline std::string Glb(nlohmann::json j, std::string bin) {
     j["buffers"] = nlohmann::json::array({{{"byteLength", bin.size()}}});
     std::string text = j.dump();
     while (text.size() % 4)
@@ -166,6 +166,11 @@ inline std::string Glb(const Geometry& g, const Options& o) {
     u32(out, 0x004E4942);
     out += bin;
     return out;
+}
+
+inline std::string Glb(const Geometry& g, const Options& o) {
+    auto [j, bin] = Build(g, o);
+    return Glb(std::move(j), std::move(bin));
 }
 
 inline void WriteFile(const std::string& path, const std::string& bytes) {

@@ -3,6 +3,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/render/MeshRenderer.h"
 #include "tests/engine/render/GltfBuilder.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -136,5 +137,34 @@ TEST_F(ModelFiles, BrokenFilesAreRefusedWithTheirReason) {
     EXPECT_FALSE(Model::Load(dir / "models" / "absent.glb", &why));
     EXPECT_EQ(why, "cannot open the file");
 }
+
+// Accessors whose numbers only fit the buffer once a sum or product wraps around 2^64: the
+// positions are unreadable, so the primitive is skipped and nothing is read outside the buffer.
+struct WrappingAccessor {
+    const char* name;
+    const char* member; // of the POSITION accessor
+    uint64_t value;
+};
+
+class WrappingAccessors : public ::testing::TestWithParam<WrappingAccessor> {};
+
+TEST_P(WrappingAccessors, AreRefusedAndThePrimitiveSkipped) {
+    auto [doc, bin] = gltftest::Build(gltftest::Cube(), gltftest::Options{});
+    doc["accessors"][0][GetParam().member] = GetParam().value;
+    LogCapture log;
+    std::string why;
+    auto model = Model::Parse(gltftest::Glb(doc, bin), {}, &why);
+    ASSERT_TRUE(model) << why;
+    ASSERT_EQ(model->meshes.size(), 1u);
+    EXPECT_TRUE(log.HasError("mesh \"Cube\" has unreadable positions; skipped"));
+    EXPECT_TRUE(model->meshes[0]->vertices.empty());
+    EXPECT_TRUE(model->meshes[0]->indices.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Model, WrappingAccessors,
+    ::testing::Values(WrappingAccessor{"CountTimesStrideWraps", "count", (uint64_t{1} << 62) + 1},
+                      WrappingAccessor{"OffsetWraps", "byteOffset", ~uint64_t{0} - 3}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
