@@ -53,6 +53,7 @@ void Runtime::Frame(float unscaledDelta) {
         work.swap(posted_);
     }
     for (auto& w : work) w();
+    RunHooks(FrameHook::Input, 0);
     timings_.events = ElapsedMicros(t);
 
     // 2. time

@@ -1,5 +1,7 @@
 // The runtime: one scene, the clock of frames, and the frame itself in its fixed order:
-//   1. platform events, then queued main-thread work (host callbacks, finished web requests)
+//   1. platform events, then queued main-thread work (host callbacks, finished web requests), then
+//      input hooks: handlers that match the pointer against the scene as it was last drawn, before
+//      this frame's physics steps move anything away from under the finger
 //   2. time (unscaled delta clamped to 1/3 s; scaled = unscaled x time scale)
 //   3. fixed steps of 0.02 s of scaled time (physics hooks)
 //   4. Start of components enabled since the last frame, then Update
@@ -8,7 +10,8 @@
 //   7. LateUpdate, then render hooks
 //   8. routines waiting for the end of the frame
 //   9. destruction of objects destroyed during the frame
-// Engine modules plug into steps 1, 3, 6 and 7 through hooks; the core knows no back-end.
+// Engine modules and components plug into steps 1, 3, 6 and 7 through hooks; the core knows no
+// back-end.
 #pragma once
 
 #include "engine/core/Input.h"
@@ -30,7 +33,8 @@ class Node;
 class Component;
 class Object;
 
-enum class FrameHook { Events, FixedStep, Animate, Render };
+// The frame steps that run hooks, in frame order.
+enum class FrameHook { Events, Input, FixedStep, Animate, Render };
 
 struct TimeState {
     float deltaTime = 0;
@@ -156,7 +160,7 @@ private:
     bool routinesHaveHoles_ = false;
     uint64_t nextRoutineId_ = 1;
     std::vector<Object*> destroyQueue_;
-    std::array<std::vector<Hook>, 4> hooks_;
+    std::array<std::vector<Hook>, 5> hooks_;
     int nextHookId_ = 1;
     std::vector<std::pair<int, std::function<void(bool)>>> pauseListeners_;
 

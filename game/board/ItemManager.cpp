@@ -17,6 +17,7 @@
 #include "engine/core/Input.h"
 #include "engine/core/Node.h"
 #include "engine/core/Prefab.h"
+#include "engine/core/Runtime.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
@@ -43,7 +44,17 @@ bool ItemManager::OnBoard(const Item* item) const {
 
 // ---- input ---------------------------------------------------------------------------------
 
-void ItemManager::Update() {
+void ItemManager::OnEnable() {
+    inputHook_ = GetNode().GetRuntime().AddHook(engine::FrameHook::Input, [this](float) { InputStep(); });
+}
+
+void ItemManager::OnDisable() {
+    if (inputHook_)
+        GetNode().GetRuntime().RemoveHook(inputHook_);
+    inputHook_ = 0;
+}
+
+void ItemManager::InputStep() {
     if (isDropping)
         return;
     GameController* gc = GameController::Instance();

@@ -94,10 +94,13 @@ public:
     void GamePause() override {}
     void GameResume() override {}
 
-    // The per-frame input step.
-    void Update() override;
+    // The per-frame input step runs as an input hook of the frame: a touch is matched against the
+    // items where the player saw them, before the frame's physics step moves flying ones on.
+    void OnEnable() override;
+    void OnDisable() override;
 
 private:
+    void InputStep();
     engine::Routine AheadCreateItemsCo();
     engine::Routine RemindCo();
     void Vibrate(int64_t milliseconds) const;
@@ -106,4 +109,5 @@ private:
     // A new item of `id` under the item container, or none (logged) when its record or model is missing.
     Item* LoadItem(int id, XlsxInfo::ItemInfo& info);
     engine::RoutineHandle remindRoutine_;
+    int inputHook_ = 0;
 };

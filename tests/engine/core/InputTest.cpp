@@ -41,3 +41,28 @@ TEST(InputTest, ScriptedInputLastsOneFrameExceptTheHeldPointer) {
     EXPECT_EQ(probe->frames, (std::vector<std::string>{"down held 日本", "held ", "up backspace ", ""}));
     EXPECT_EQ(Input::PointerPosition(), (Vector2{10, 20}));
 }
+
+// Input hooks see the frame's pointer before its physics steps and its Updates, so that a touch is
+// matched against the scene as it was drawn.
+TEST(InputTest, InputHooksRunAfterTheEventsAndBeforeTheFrameMovesAnything) {
+    Runtime rt;
+    rt.SetManualDelta(1.0f / 60);
+    std::vector<std::string> order;
+    struct Updater : Component {
+        std::vector<std::string>* order = nullptr;
+        void Update() override { order->push_back("update"); }
+    };
+    Node::Create("updater")->AddComponent<Updater>()->order = &order;
+    rt.RunFrames(1); // Start
+    rt.AddHook(FrameHook::FixedStep, [&](float) { order.push_back("step"); });
+    int hook = rt.AddHook(FrameHook::Input,
+                          [&](float) { order.push_back(Input::GetMouseButtonDown() ? "input down" : "input"); });
+    order.clear();
+    rt.InjectPointerDown({10, 20});
+    rt.RunFrames(1);
+    EXPECT_EQ(order, (std::vector<std::string>{"input down", "step", "update"}));
+    rt.RemoveHook(hook);
+    order.clear();
+    rt.RunFrames(1);
+    EXPECT_EQ(order, (std::vector<std::string>{"step", "update"}));
+}
