@@ -44,8 +44,14 @@ bool DataChunk(const std::vector<uint8_t>& bytes, uint64_t& declared, uint64_t& 
 
 bool InspectWav(const std::vector<uint8_t>& bytes, AudioFormatInfo& info, std::string& error) {
     uint64_t declared = 0, present = 0;
-    // 0xFFFFFFFF is the "length unknown" of streamed files: the data runs to the end.
-    if (DataChunk(bytes, declared, present) && declared != 0xFFFFFFFFu && declared > present) {
+    bool hasData = DataChunk(bytes, declared, present);
+    // 0xFFFFFFFF is the "length unknown" of streamed files; SDL and the mixer would allocate the
+    // whole 4 GiB before reading, so such a file is refused rather than trusted.
+    if (hasData && declared == 0xFFFFFFFFu) {
+        error = "WAV of unknown length (a streamed file's data size)";
+        return false;
+    }
+    if (hasData && declared > present) {
         error = "WAV cut short (its samples hold " + std::to_string(present) + " of " + std::to_string(declared) +
                 " bytes)";
         return false;

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <type_traits>
@@ -166,7 +167,12 @@ template <class T> T Element(const Json& json, const std::string& where) {
         }
         return fail();
     } else if constexpr (std::is_floating_point_v<T>) {
-        return json.is_number() ? json.get<T>() : fail();
+        // A number beyond T's range would read as infinity and be stored back as null.
+        if (!json.is_number())
+            return fail();
+        double v = json.get<double>();
+        return std::isfinite(v) && std::fabs(v) <= static_cast<double>(std::numeric_limits<T>::max()) ? static_cast<T>(v)
+                                                                                                      : fail();
     } else {
         try {
             return json.get<T>();

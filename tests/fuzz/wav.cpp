@@ -39,6 +39,9 @@ void EncodedReadsBack(const uint8_t* data, size_t size) {
     std::vector<int16_t> samples(size / 2 / static_cast<size_t>(channels) * static_cast<size_t>(channels));
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] = static_cast<int16_t>(data[2 * i] | data[2 * i + 1] << 8);
+    // A WAV without samples is refused on purpose (it would load as a silent clip).
+    if (samples.empty())
+        return;
     AudioFormatInfo info;
     std::string error;
     FUZZ_CHECK(engine::Wav::Inspect(engine::Wav::Encode(samples, channels, rate), info, error),

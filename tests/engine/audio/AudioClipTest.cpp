@@ -94,6 +94,13 @@ std::vector<uint8_t> Cut(std::vector<uint8_t> bytes, size_t size) {
     return bytes;
 }
 
+// The data chunk's size set to 0xFFFFFFFF, a streamed file's "length unknown".
+std::vector<uint8_t> UnknownLength(std::vector<uint8_t> bytes) {
+    for (size_t i = 40; i < 44; ++i)
+        bytes[i] = 0xFF;
+    return bytes;
+}
+
 class DamagedWavTest : public ::testing::TestWithParam<DamagedWav> {};
 
 // Each is refused with its reason instead of loading as a silent or wrongly long clip.
@@ -111,6 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DamagedWav{"CutInItsSamples", Cut(Wav::Encode(Tone(800, 1), 1, 8000), 144),
                                  "WAV cut short (its samples hold 100 of 1600 bytes)"},
                       DamagedWav{"WithoutSamples", Wav::Encode({}, 1, 8000), "WAV without samples"},
+                      DamagedWav{"OfUnknownLength", UnknownLength(Wav::Encode(Tone(800, 1), 1, 8000)),
+                                 "WAV of unknown length (a streamed file's data size)"},
                       DamagedWav{"NineChannels", Wav::Encode(std::vector<int16_t>(9 * 100, 0), 9, 8000),
                                  "WAV with 9 channels (1 to 8 play)"}),
     [](const ::testing::TestParamInfo<DamagedWav>& info) { return std::string(info.param.name); });

@@ -350,6 +350,11 @@ TEST_F(PrefsDataTest, StoredCollectionTextThatDoesNotParseFailsAndIsNotRepaired)
          "DictionaryData::Count(): key \"d\": element 4294967296 is not of the collection's type"},
     };
     DictionaryData<int, int> d("d");
+    // A float beyond float range would read as infinity and be stored back as null.
+    ListData<float> floats("f");
+    PlayerPrefs::SetString("f", R"({"values":[1.5,2.5e49]})");
+    ExpectError<PrefsFormatError>([&] { floats.Count(); },
+                                  "ListData::Count(): key \"f\": element 2.5e+49 is not of the collection's type");
     for (const Case& c : cases) {
         PlayerPrefs::SetString("d", c.stored);
         try {
