@@ -1,6 +1,7 @@
 #include "app/GameApp.h"
 
 #include "app/HostOptions.h"
+#include "app/WindowOpener.h"
 #include "app/WindowHostPresenter.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/Log.h"
@@ -42,6 +43,8 @@ void AddAppOptions(CLI::App& cli, AppOptions& o) {
     cli.add_option("--window", o.window, "window size WxH in points (default 540x960)");
     cli.add_option("--screenshot", o.screenshot, "write the last rendered frame to FILE as PNG (with a window)");
     cli.add_flag("--gallery", o.gallery, "show the widget gallery instead of the game");
+    cli.add_option("--open-window", o.openWindow,
+                   "developer's run: open the window NAME (such as WheelWindow) once the boot has signed in");
     AddHostOptions(cli, o.host);
     cli.add_option("--server", o.server, "game server origin (default: the reference server, run inside the game)");
     cli.add_option("--time-server", o.timeServer, "time service origin (default: the game server's)");
@@ -179,6 +182,11 @@ int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
     } else {
         GameEntry::Instance();
     }
+    if (!options.openWindow.empty()) {
+        auto* opener = engine::Node::Create("WindowOpener")->AddComponent<WindowOpener>();
+        opener->windowName = options.openWindow;
+        opener->onProgress = [&out](const std::string& what) { out << "open-window: " << what << "\n"; };
+    }
 
     int frames = options.frames;
     double seconds = options.seconds;
@@ -192,7 +200,7 @@ int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
         window.seconds = seconds;
         window.screenshotPath = options.screenshot;
         // A gallery picture of a fixed frame count shows the same moment on every machine.
-        if (options.gallery && frames >= 0) window.fixedDelta = 1.0f / 60.0f;
+        if ((options.gallery || !options.openWindow.empty()) && frames >= 0) window.fixedDelta = 1.0f / 60.0f;
         // The host's ads, banner and vibrations drawn in the window, over the game.
         auto windowPresenter = std::make_shared<WindowHostPresenter>(desktopHost);
         desktopHost->AddPresenter(windowPresenter);
