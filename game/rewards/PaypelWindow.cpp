@@ -63,6 +63,7 @@ TRAYFALL_COMPONENT(PaypelWindow) {
         .Field("spRouble", &PaypelWindow::spRouble)
         .Field("txtThreshold", &PaypelWindow::txtThreshold)
         .Field("sliderThreshold", &PaypelWindow::sliderThreshold)
+        .Field("txtThresholdProgress", &PaypelWindow::txtThresholdProgress)
         .Field("accountCom", &PaypelWindow::accountCom);
 }
 
@@ -157,6 +158,9 @@ void PaypelWindow::RefreshDisplay() {
         s->SetMaxValue(static_cast<float>(WithdrawThreshold));
         s->SetValueWithoutNotify(static_cast<float>(std::clamp(usd, 0, WithdrawThreshold)));
     }
+    if (engine::Text* t = txtThresholdProgress.Get())
+        t->text = WalletCurrency::PlainText(language, std::max(usd, 0)) + " / " +
+                  WalletCurrency::PlainText(language, WithdrawThreshold);
     if (engine::Text* t = txtCashAndStrengtCash.Get())
         t->text = WalletCurrency::PlainText(language, usd);
     if (engine::Text* t = txtCashAndStrengtStrength.Get())

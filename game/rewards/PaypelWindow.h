@@ -47,6 +47,7 @@ public:
     // Below the threshold: the way to it, in the language's currency.
     engine::Ref<LocalizationText> txtThreshold;
     engine::Ref<engine::Slider> sliderThreshold;
+    engine::Ref<engine::Text> txtThresholdProgress; // "balance / threshold" on the slider
     std::string accountCom; // "kakao", "naver" or empty
 
     std::string TypeName() const override { return "PaypelWindow"; }

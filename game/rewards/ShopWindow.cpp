@@ -17,7 +17,11 @@ TRAYFALL_COMPONENT(ShopWindow) {
         .Field("btnPurchaseFreeze", &ShopWindow::btnPurchaseFreeze)
         .Field("btnPurchaseAll", &ShopWindow::btnPurchaseAll)
         .Field("btnPurchaseCoin", &ShopWindow::btnPurchaseCoin)
-        .Field("btnClose", &ShopWindow::btnClose);
+        .Field("btnClose", &ShopWindow::btnClose)
+        .Field("txtPriceRemind", &ShopWindow::txtPriceRemind)
+        .Field("txtPriceFreeze", &ShopWindow::txtPriceFreeze)
+        .Field("txtPriceAll", &ShopWindow::txtPriceAll)
+        .Field("txtVideoCoins", &ShopWindow::txtVideoCoins);
 }
 
 void ShopWindow::Start() {
@@ -34,6 +38,15 @@ void ShopWindow::Show(std::shared_ptr<UIFrameWork::WindowParameter> parameter, U
     std::shared_ptr<UIFrameWork::WindowParameter> held = parameter;
     UIBaseWindow::Show(std::move(parameter), std::move(hideAction), showTrigger);
     propType = held ? held->GetContent<PropType>() : PropType::Null;
+}
+
+void ShopWindow::RefreshDisplay() {
+    for (auto [label, value] : {std::pair{&txtPriceRemind, PropPrice}, std::pair{&txtPriceFreeze, PropPrice},
+                                std::pair{&txtPriceAll, BundlePrice}})
+        if (engine::Text* t = label->Get())
+            t->text = std::to_string(value);
+    if (engine::Text* t = txtVideoCoins.Get())
+        t->text = "x" + std::to_string(VideoCoins);
 }
 
 void ShopWindow::Purchase(int price, int reminds, int freezes) {

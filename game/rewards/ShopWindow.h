@@ -6,6 +6,7 @@
 
 #include "engine/core/Object.h"
 #include "engine/ui/Selectable.h"
+#include "engine/ui/Text.h"
 #include "game/rewards/RewardInfo.h"
 #include "game/ui/UIBaseWindow.h"
 
@@ -16,6 +17,8 @@ public:
     static constexpr int VideoCoins = 80;
 
     engine::Ref<engine::Button> btnPurchaseRemind, btnPurchaseFreeze, btnPurchaseAll, btnPurchaseCoin, btnClose;
+    // The offers' price tags, written from the constants above.
+    engine::Ref<engine::Text> txtPriceRemind, txtPriceFreeze, txtPriceAll, txtVideoCoins;
     PropType propType = PropType::Null; // the prop the window was opened for
 
     std::string TypeName() const override { return "ShopWindow"; }
@@ -26,6 +29,8 @@ public:
     // the main screen), or with none.
     void Show(std::shared_ptr<UIFrameWork::WindowParameter> windowShowParameter, UIFrameWork::WindowHideAction hideAction,
               const std::string& showTrigger) override;
+
+    void RefreshDisplay() override;
 
     void OnClickPurchaseRemind();
     void OnClickPurchaseFreeze();
