@@ -1,6 +1,4 @@
 #include "app/WindowOpener.h"
-#include "game/rewards/PaypelWindow.h" // TEMP
-#include <cstdlib> // TEMP
 
 #include "engine/core/Node.h"
 #include "game/flow/GameEntry.h"
@@ -49,7 +47,6 @@ void WindowOpener::SignIn() {
 void WindowOpener::Open() {
     if (opened_)
         return;
-    if (std::getenv("RW_USD")) UserInfo::Usd = std::atoi(std::getenv("RW_USD")); // TEMP
     Report("signed in");
     auto* ui = UIFrameWork::UIManager::Instance();
     ui->HideWindow("LoadingWindow");
@@ -65,13 +62,5 @@ void WindowOpener::Open() {
         ui->ShowWindow(windowName);
     }
     opened_ = ui->IsShowWindow(windowName);
-    if (const char* step = std::getenv("RW_STEP")) { // TEMP
-        std::string st = step;
-        if (auto* w = ui->GetWindow<PaypelWindow>("PaypelWindow"); w && windowName == "PaypelWindow") {
-            if (st == "choice") w->ShowChoice();
-            if (st == "form") { w->accountCom = "kakao"; w->ShowPaypel(); }
-            if (st == "success") w->OnWithDrawSuccess();
-        }
-    }
     Report(opened_ ? windowName + " shown" : "no window \"" + windowName + "\" in the window bundle");
 }
