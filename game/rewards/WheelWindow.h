@@ -13,6 +13,7 @@
 #include "engine/ui/Text.h"
 #include "game/net/UserInfo.h"
 #include "game/ui/UIBaseWindow.h"
+#include "trayfall/WheelSectors.h"
 
 // The prize icons fly with the board's reward effect once it is part of the build; until then the
 // prize is paid as the disc stops.
@@ -26,7 +27,8 @@ class Wheel;
 
 class WheelWindow : public UIFrameWork::UIBaseWindow {
 public:
-    static constexpr int SectorCount = 8;
+    // The disc's sectors: the rows of the content's sector table.
+    static constexpr int SectorCount = static_cast<int>(ContentTables::WheelSectors.size());
     static constexpr int DailySpinsShown = 10; // the "/10" of the spins-left label
 
     engine::Ref<engine::Button> btnWatchVideo, btnClose;
