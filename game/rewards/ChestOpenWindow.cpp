@@ -5,8 +5,8 @@
 #include "engine/core/Prefab.h"
 #include "game/foundation/SoundController.h"
 #include "game/persistence/PlayerData.h"
-#include "game/platform/AdController.h"
 #include "game/platform/AnalysisController.h"
+#include "game/rewards/RewardedVideo.h"
 #include "game/rewards/VideoReason.h"
 #include "game/tables/TextKeys.h"
 #include "game/ui/ButtonExtension.h"
@@ -134,17 +134,7 @@ void ChestOpenWindow::OnClickClaim() {
 
 void ChestOpenWindow::OnClickWatchVideo() {
     AnalysisController::TraceEvent("click_2props_video", "");
-    if (!AdController::IsRewardedAdReady()) {
-        UITipsManager::Instance()->Show(TextKeys::NoRewardedVideo);
-        return;
-    }
-    engine::Ref<ChestOpenWindow> self(this);
-    AdController::ShowRewardedAd(
-        [self] {
-            if (self)
-                self->OnWatchVideoCallback();
-        },
-        VideoReason::videoDoubleStarReward);
+    RewardedVideo::Play(this, &ChestOpenWindow::OnWatchVideoCallback, VideoReason::videoDoubleStarReward);
 }
 
 void ChestOpenWindow::OnWatchVideoCallback() {

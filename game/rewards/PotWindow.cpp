@@ -6,12 +6,10 @@
 #include "engine/ui/Image.h"
 #include "game/localization/LocalizationText.h"
 #include "game/persistence/PlayerData.h"
-#include "game/platform/AdController.h"
 #include "game/platform/AnalysisController.h"
+#include "game/rewards/RewardedVideo.h"
 #include "game/rewards/VideoReason.h"
-#include "game/tables/TextKeys.h"
 #include "game/ui/ButtonExtension.h"
-#include "game/ui/UITipsManager.h"
 
 #include <algorithm>
 #include <fmt/format.h>
@@ -76,17 +74,7 @@ void PotWindow::RefreshDisplay() {
 
 void PotWindow::OnClickWatchVideo() {
     AnalysisController::TraceEvent("click_tresure_watch", "");
-    if (!AdController::IsRewardedAdReady()) {
-        UITipsManager::Instance()->Show(TextKeys::NoRewardedVideo);
-        return;
-    }
-    engine::Ref<PotWindow> self(this);
-    AdController::ShowRewardedAd(
-        [self] {
-            if (self)
-                self->WatchVideoCallback();
-        },
-        VideoReason::getPotCoin);
+    RewardedVideo::Play(this, &PotWindow::WatchVideoCallback, VideoReason::getPotCoin);
 }
 
 void PotWindow::WatchVideoCallback() {

@@ -4,8 +4,8 @@
 #include "game/flow/GameController.h"
 #include "game/foundation/SoundController.h"
 #include "game/persistence/PlayerData.h"
-#include "game/platform/AdController.h"
 #include "game/platform/AnalysisController.h"
+#include "game/rewards/RewardedVideo.h"
 #include "game/rewards/VideoReason.h"
 #include "game/tables/TextKeys.h"
 #include "game/ui/ButtonExtension.h"
@@ -71,17 +71,7 @@ void ShopWindow::OnClickPurchaseAll() { Purchase(BundlePrice, 1, 1); }
 
 void ShopWindow::OnClickPurchaseCoin() {
     AnalysisController::TraceEvent("click_coin_free_video", "");
-    if (!AdController::IsRewardedAdReady()) {
-        UITipsManager::Instance()->Show(TextKeys::NoRewardedVideo);
-        return;
-    }
-    engine::Ref<ShopWindow> self(this);
-    AdController::ShowRewardedAd(
-        [self] {
-            if (self)
-                self->OnWatchVideoCallback();
-        },
-        VideoReason::purchaseCoin);
+    RewardedVideo::Play(this, &ShopWindow::OnWatchVideoCallback, VideoReason::purchaseCoin);
 }
 
 void ShopWindow::OnWatchVideoCallback() {

@@ -28,30 +28,33 @@ int64_t WalletCurrency::ShownAmount(Language language, int32_t usd) {
     }
 }
 
-std::string WalletCurrency::BalanceText(Language language, int32_t usd) {
+namespace {
+// The unit of a currency, before or after the number, with the size the balance gives it.
+struct Unit {
+    const char* symbol;
+    bool before;
+    int size;
+};
+std::string WithUnit(int64_t amount, Unit unit, bool markup) {
+    std::string symbol = markup ? fmt::format("<size={}>{}</size>", unit.size, unit.symbol) : unit.symbol;
+    return unit.before ? symbol + std::to_string(amount) : std::to_string(amount) + symbol;
+}
+} // namespace
+
+std::string WalletCurrency::Text(Language language, int32_t usd, bool markup) {
     int64_t shown = ShownAmount(language, usd);
     switch (Of(language)) {
     case Currency::Yen:
-        return fmt::format("{}<size=80>円</size>", shown);
+        return WithUnit(shown, {"円", false, 80}, markup);
     case Currency::Won:
-        return fmt::format("{}<size=80>원</size>", shown);
+        return WithUnit(shown, {"원", false, 80}, markup);
     case Currency::Rouble:
-        return fmt::format("<size=120>₽</size>{}", shown);
+        return WithUnit(shown, {"₽", true, 120}, markup);
     default:
-        return Extensions::ToCashString(usd, false);
+        // The balance's dollars need no sign; a small label says which currency it means.
+        return Extensions::ToCashString(usd, !markup);
     }
 }
 
-std::string WalletCurrency::PlainText(Language language, int32_t usd) {
-    int64_t shown = ShownAmount(language, usd);
-    switch (Of(language)) {
-    case Currency::Yen:
-        return fmt::format("{}円", shown);
-    case Currency::Won:
-        return fmt::format("{}원", shown);
-    case Currency::Rouble:
-        return fmt::format("₽{}", shown);
-    default:
-        return Extensions::ToCashString(usd, true);
-    }
-}
+std::string WalletCurrency::BalanceText(Language language, int32_t usd) { return Text(language, usd, true); }
+std::string WalletCurrency::PlainText(Language language, int32_t usd) { return Text(language, usd, false); }

@@ -23,4 +23,7 @@ public:
     // The same without mark-up: "2050円", "20500원", "₽1537", "$20.50" (a dollar sign, since nothing
     // else says which currency a small label means).
     static std::string PlainText(Language language, int32_t usd);
+
+private:
+    static std::string Text(Language language, int32_t usd, bool markup);
 };

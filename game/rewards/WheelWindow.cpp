@@ -6,8 +6,8 @@
 #include "game/localization/LanguageData.h"
 #include "game/localization/LocalizationText.h"
 #include "game/net/NetManager.h"
-#include "game/platform/AdController.h"
 #include "game/platform/AnalysisController.h"
+#include "game/rewards/RewardedVideo.h"
 #include "game/rewards/VideoReason.h"
 #include "game/rewards/WalletCurrency.h"
 #include "game/rewards/Wheel.h"
@@ -80,17 +80,7 @@ void WheelWindow::OnClickWatchVideo() {
         AskWheelRewardAgain();
         return;
     }
-    if (!AdController::IsRewardedAdReady()) {
-        UITipsManager::Instance()->Show(TextKeys::NoRewardedVideo);
-        return;
-    }
-    engine::Ref<WheelWindow> self(this);
-    AdController::ShowRewardedAd(
-        [self] {
-            if (self)
-                self->OnWatchVideoCompleted();
-        },
-        VideoReason::rotateWheel);
+    RewardedVideo::Play(this, &WheelWindow::OnWatchVideoCompleted, VideoReason::rotateWheel);
 }
 
 void WheelWindow::OnWatchVideoCompleted() {

@@ -12,13 +12,6 @@
 
 namespace {
 
-struct Props {
-    int remind = PlayerData::RemindCount().Value();
-    int freeze = PlayerData::FreezeCount().Value();
-    int coins = PlayerData::CoinCount().Value();
-    bool operator==(const Props&) const = default;
-};
-
 // ---- chest opening ----
 
 class ChestOpenWindowTest : public RewardsTest {

@@ -18,6 +18,7 @@
 #include "game/net/HttpUtils.h"
 #include "game/net/NetManager.h"
 #include "game/net/UserInfo.h"
+#include "game/persistence/PlayerData.h"
 #include "game/platform/AdController.h"
 #include "game/platform/AnalysisController.h"
 #include "game/platform/PlatformController.h"
@@ -39,6 +40,14 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+// The player's stored props and coins, read when made.
+struct Props {
+    int remind = PlayerData::RemindCount().Value();
+    int freeze = PlayerData::FreezeCount().Value();
+    int coins = PlayerData::CoinCount().Value();
+    bool operator==(const Props&) const = default;
+};
 
 class RewardsTest : public ::testing::Test {
 protected:

@@ -8,13 +8,6 @@
 
 namespace {
 
-struct Props {
-    int remind = PlayerData::RemindCount().Value();
-    int freeze = PlayerData::FreezeCount().Value();
-    int coins = PlayerData::CoinCount().Value();
-    bool operator==(const Props&) const = default;
-};
-
 struct PurchaseCase {
     const char* name;
     int coins;
