@@ -66,8 +66,9 @@ TEST_F(ChestOpenWindowTest, TheVideoPaysTwiceAndClosingWithAFullPotOpensThePot) 
     EXPECT_EQ(Props{}, (Props{before.remind + 2, before.freeze + 4, before.coins + 100}));
     EXPECT_TRUE(TipShown(TextKeys::RewardDoubled));
     EXPECT_TRUE(Shown("PotWindow"));
-    // The host may report the reward again: the chest has paid.
+    // The host may report the reward again: the video has paid.
     AdController::OnUserRewarded();
+    w->OnWatchVideoCallback(); // and the opening has paid
     EXPECT_EQ(Props{}, (Props{before.remind + 2, before.freeze + 4, before.coins + 100}));
 }
 

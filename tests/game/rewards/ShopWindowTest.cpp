@@ -52,6 +52,8 @@ TEST_F(ShopWindowTest, TheFreeCoinsComeWithTheVideo) {
     w->btnPurchaseCoin->Press();
     ASSERT_TRUE(RunUntil([&] { return PlayerData::CoinCount().Value() != coins; }));
     EXPECT_EQ(PlayerData::CoinCount().Value(), coins + 80);
+    AdController::OnUserRewarded(); // the same video reported again
+    EXPECT_EQ(PlayerData::CoinCount().Value(), coins + 80);
 }
 
 TEST_F(ShopWindowTest, OpenedForAPropItResumesTheGameOnceThePropIsBought) {

@@ -77,9 +77,13 @@ TEST_F(WheelWindowTest, ASpinLandsOnTheServersSectorAndPaysItsAmountOnce) {
     EXPECT_TRUE(window->gaMask->ActiveSelf());
     EXPECT_FALSE(window->btnWatchVideo->Interactable());
 
-    // Nothing more is paid, however long the window stays open.
+    // Nothing more is paid, however long the window stays open, nor when the host reports the
+    // same video's reward again.
     int32_t paidUsd = UserInfo::Usd, paidStrength = UserInfo::Strength;
+    AdController::OnUserRewarded();
     rt.RunFrames(120);
+    EXPECT_FALSE(Shown("NetLoadingWindow")) << "no second claim";
+    EXPECT_EQ(WheelBookings(), 1);
     EXPECT_EQ(UserInfo::Usd, paidUsd);
     EXPECT_EQ(UserInfo::Strength, paidStrength);
     window->btnWatchVideo->Press();
