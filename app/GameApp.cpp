@@ -4,6 +4,7 @@
 #include "app/HostOptions.h"
 #include "app/LevelStart.h"
 #include "app/OptionChecks.h"
+#include "app/WindowOpener.h"
 #include "app/WindowHostPresenter.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/Log.h"
@@ -78,6 +79,8 @@ void AddAppOptions(CLI::App& cli, AppOptions& o) {
     cli.add_flag("--gallery", o.gallery, "show the widget gallery instead of the game");
     cli.add_option("--level", o.level, "start level N right after the boot (saves N as the level to play)")
         ->check(CLI::PositiveNumber);
+    cli.add_option("--open-window", o.openWindow,
+                   "developer's run: open the window NAME (such as WheelWindow) once the boot has signed in");
     AddHostOptions(cli, o.host);
     cli.add_option("--server", o.server, "game server origin (default: the reference server, run inside the game)");
     cli.add_option("--time-server", o.timeServer, "time service origin (default: the game server's)");
@@ -231,6 +234,11 @@ int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
         GameEntry::Instance();
         if (options.level > 0) StartLevelAfterBoot(options.level, out);
     }
+    if (!options.openWindow.empty()) {
+        auto* opener = engine::Node::Create("WindowOpener")->AddComponent<WindowOpener>();
+        opener->windowName = options.openWindow;
+        opener->onProgress = [&out](const std::string& what) { out << "open-window: " << what << "\n"; };
+    }
 
     int frames = options.frames;
     double seconds = options.seconds;
@@ -246,7 +254,7 @@ int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
         window.seconds = seconds;
         window.screenshotPath = options.screenshot;
         // A gallery picture of a fixed frame count shows the same moment on every machine.
-        if (options.gallery && frames >= 0) window.fixedDelta = 1.0f / 60.0f;
+        if ((options.gallery || !options.openWindow.empty()) && frames >= 0) window.fixedDelta = 1.0f / 60.0f;
         // The boot opens the loading screen at the end of the first frame; the window shows from
         // the frame that draws it, so the player never sees the bare scene behind it.
         window.showWhen = [] { return GameEntry::HasInstance() && GameEntry::Instance()->Booted(); };

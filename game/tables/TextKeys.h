@@ -20,6 +20,7 @@ inline constexpr const char* RewardDoubled = "奖励已双倍发放";           
 inline constexpr const char* RewardGiven = "奖励已发放";                      // rewards paid
 inline constexpr const char* AccountOrEmailEmpty = "账户或邮箱不能为空";      // withdrawal form incomplete
 inline constexpr const char* EmailInvalid = "邮箱格式错误";                   // withdrawal e-mail refused
+inline constexpr const char* NetworkTip = "网络不给力的提示";                 // the server's answer is missing; asking again
 
 // Labels that screens fill at run time (LocalizationText: a suffix or an inserted value {0}).
 inline constexpr const char* LevelCaption = "关卡";                      // "Level" + suffix " 12"
@@ -29,6 +30,9 @@ inline constexpr const char* LevelChestTitle = "通过关卡宝箱标题";      
 inline constexpr const char* CollectionChestTitle = "收集星星宝箱标题";  // {0} = stars to collect
 inline constexpr const char* WheelSpinsLeft = "今日剩余次数";            // + suffix " 7/10"
 inline constexpr const char* PotVideosNeeded = "还需观看视频";           // + suffix " 2 / 3"
+inline constexpr const char* WithdrawFrom = "提现门槛";                  // {0} = the smallest withdrawal
+inline constexpr const char* KakaoAccountPrompt = "请输入Kakao账户";     // Korean payout form, Kakao chosen
+inline constexpr const char* NaverAccountPrompt = "请输入Naver账户";     // Korean payout form, Naver chosen
 
 struct KeyUse {
     std::string_view key;
@@ -46,6 +50,7 @@ inline constexpr std::array All{
     KeyUse{RewardGiven, "tip: rewards paid"},
     KeyUse{AccountOrEmailEmpty, "tip: withdrawal account or e-mail empty"},
     KeyUse{EmailInvalid, "tip: withdrawal e-mail refused"},
+    KeyUse{NetworkTip, "tip: the server's answer is missing, asking again"},
     KeyUse{LevelCaption, "label: level caption"},
     KeyUse{LevelsToNextCash, "label: levels to the next cash reward", 1},
     KeyUse{LevelsToNextChest, "label: levels to the next level chest", 1},
@@ -53,6 +58,9 @@ inline constexpr std::array All{
     KeyUse{CollectionChestTitle, "label: collection chest title", 1},
     KeyUse{WheelSpinsLeft, "label: wheel spins left today"},
     KeyUse{PotVideosNeeded, "label: pot videos still needed"},
+    KeyUse{WithdrawFrom, "label: the smallest withdrawal", 1},
+    KeyUse{KakaoAccountPrompt, "label: Kakao account prompt"},
+    KeyUse{NaverAccountPrompt, "label: Naver account prompt"},
 };
 
 } // namespace TextKeys

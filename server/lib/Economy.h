@@ -3,6 +3,8 @@
 // 1 coins, 2 cash (US cents), 4 energy.
 #pragma once
 
+#include "trayfall/WheelSectors.h"
+
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -38,21 +40,10 @@ Reward LevelReward(int32_t level);
 // The first level at or after `level` whose reward is cash.
 int32_t NextCashLevel(int32_t level);
 
-struct WheelSector {
-    int32_t type;
-    int32_t amount;
-    int32_t weight; // chance out of the weights' sum
-};
-inline constexpr std::array<WheelSector, 8> WheelSectors = {{
-    {RewardType::Cash, 5, 25},
-    {RewardType::Energy, 1, 20},
-    {RewardType::Cash, 10, 20},
-    {RewardType::Energy, 2, 12},
-    {RewardType::Cash, 20, 10},
-    {RewardType::Energy, 3, 6},
-    {RewardType::Cash, 50, 2},
-    {RewardType::Energy, 5, 5},
-}};
+// The wheel's sectors (index = sector) with their prizes and weights: the content's one table,
+// which the game's sector art is laid out from too.
+using WheelSector = ContentTables::WheelSector;
+inline constexpr const auto& WheelSectors = ContentTables::WheelSectors;
 // The sector a uniform draw `roll` in [0, total weight) lands on.
 int WheelSectorFor(uint32_t roll);
 int32_t WheelTotalWeight();

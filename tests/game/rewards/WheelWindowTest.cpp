@@ -1,0 +1,152 @@
+// The lucky wheel against the real server: the spin lands where the server said and pays what it
+// said, once; a video closed early spins nothing; a missing pending reward is asked for again.
+#include "game/rewards/Wheel.h"
+#include "game/rewards/WheelSectorArt.h"
+#include "game/rewards/WheelWindow.h"
+#include "game/tables/TextKeys.h"
+#include "tests/game/rewards/RewardsFixture.h"
+#include "trayfall/WheelSectors.h"
+
+#include <cmath>
+
+namespace {
+
+float Wrapped(float degrees) {
+    float z = std::fmod(degrees, 360.0f);
+    return z < 0 ? z + 360.0f : z;
+}
+
+class WheelWindowTest : public RewardsTest {
+protected:
+    void SetUp() override {
+        RewardsTest::SetUp();
+        SignIn();
+        window = Open<WheelWindow>("WheelWindow");
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(AdReady());
+    }
+    // The sector label nearest the pointer (straight up from the disc's centre).
+    int SectorUnderPointer() {
+        auto* art = window->wheel->GetComponent<WheelSectorArt>();
+        engine::Vector3 centre = window->wheel->wheelContent->Position();
+        int best = -1;
+        float bestY = -1e9f;
+        for (size_t i = 0; i < art->Labels().size(); ++i) {
+            float y = art->Labels()[i]->GetTransform().Position().y - centre.y;
+            if (y > bestY) {
+                bestY = y;
+                best = static_cast<int>(i);
+            }
+        }
+        return best;
+    }
+    int64_t WheelBookings() {
+        return Count("SELECT COUNT(*) FROM ledger WHERE reason = 'wheel' AND account_id = " + UserInfo::UserId());
+    }
+    WheelWindow* window = nullptr;
+};
+
+TEST_F(WheelWindowTest, ASpinLandsOnTheServersSectorAndPaysItsAmountOnce) {
+    ASSERT_TRUE(UserInfo::wheelRewardInfo);
+    const UserInfo::WheelRewardInfo pending = *UserInfo::wheelRewardInfo;
+    const int32_t usd = UserInfo::Usd, strength = UserInfo::Strength;
+    UserInfo::DailyADSpin = 1; // the client's own count: this is the last spin of the day
+    window->RefreshDisplay();
+
+    window->btnWatchVideo->Press();
+    ASSERT_TRUE(RunUntil([&] { return window->wheel->IsRotating(); })) << "the video, then the claim, then the spin";
+    EXPECT_EQ(window->txtLeftCount->Suffix(), " 0/10");
+    EXPECT_FALSE(UIFrameWork::UIManager::Instance()->EventSystem()->Enabled()) << "no input while it spins";
+    EXPECT_EQ(window->rewardInfo, pending) << "the spin is the reward the server had chosen";
+    ASSERT_TRUE(RunUntil([&] { return !window->wheel->IsRotating(); }));
+    rt.RunFrames(30);
+
+    EXPECT_FLOAT_EQ(Wrapped(window->wheel->DiscAngle()), Wrapped(window->wheel->SectorAngle(pending.Index, 8)));
+    EXPECT_EQ(SectorUnderPointer(), pending.Index) << "the art under the pointer is the server's sector";
+    const auto& sector = ContentTables::WheelSectors[static_cast<size_t>(pending.Index)];
+    EXPECT_EQ(pending.Type, sector.type);
+    EXPECT_EQ(pending.Amount, sector.amount);
+    EXPECT_EQ(UserInfo::Usd - usd, pending.Type == 2 ? pending.Amount : 0);
+    EXPECT_EQ(UserInfo::Strength - strength, pending.Type == 4 ? pending.Amount : 0);
+    EXPECT_EQ(WheelBookings(), 1);
+    EXPECT_EQ(server->LedgerSum(AccountId(), pending.Type == 2 ? "usd" : "strength"),
+              (pending.Type == 2 ? 0 : 5) + pending.Amount);
+    ASSERT_TRUE(UserInfo::wheelRewardInfo);
+    EXPECT_NE(UserInfo::wheelRewardInfo->Id, pending.Id) << "the next pending reward has arrived";
+    EXPECT_TRUE(UIFrameWork::UIManager::Instance()->EventSystem()->Enabled());
+    EXPECT_TRUE(window->gaMask->ActiveSelf());
+    EXPECT_FALSE(window->btnWatchVideo->Interactable());
+
+    // Nothing more is paid, however long the window stays open, nor when the host reports the
+    // same video's reward again.
+    int32_t paidUsd = UserInfo::Usd, paidStrength = UserInfo::Strength;
+    AdController::OnUserRewarded();
+    rt.RunFrames(120);
+    EXPECT_FALSE(Shown("NetLoadingWindow")) << "no second claim";
+    EXPECT_EQ(WheelBookings(), 1);
+    EXPECT_EQ(UserInfo::Usd, paidUsd);
+    EXPECT_EQ(UserInfo::Strength, paidStrength);
+    window->btnWatchVideo->Press();
+    EXPECT_FALSE(window->wheel->IsRotating());
+}
+
+TEST_F(WheelWindowTest, NoSpinLeftShowsTheTipAndPlaysNoVideo) {
+    UserInfo::DailyADSpin = 0;
+    window->RefreshDisplay();
+    EXPECT_TRUE(window->gaMask->ActiveSelf());
+    EXPECT_FALSE(window->btnWatchVideo->Interactable());
+    window->OnClickWatchVideo();
+    EXPECT_TRUE(TipShown(TextKeys::NoWheelSpinsLeft));
+    EXPECT_FALSE(AdController::IsRewardedAdPlaying());
+}
+
+TEST_F(WheelWindowTest, WithoutAPendingRewardTheWheelAsksTheServerAgainInsteadOfSpinning) {
+    const int32_t spins = UserInfo::DailyADSpin;
+    UserInfo::wheelRewardInfo.reset(); // as a claim's answer may leave it
+    window->btnWatchVideo->Press();
+    EXPECT_TRUE(TipShown(TextKeys::NetworkTip));
+    EXPECT_FALSE(AdController::IsRewardedAdPlaying()) << "no video is spent on a spin that cannot happen";
+    EXPECT_TRUE(Shown("NetLoadingWindow")) << "the login is under way";
+    ASSERT_TRUE(Answered());
+    ASSERT_TRUE(UserInfo::wheelRewardInfo) << "the login brought the pending reward";
+    EXPECT_EQ(UserInfo::DailyADSpin, spins);
+    EXPECT_FALSE(window->wheel->IsRotating());
+    EXPECT_EQ(WheelBookings(), 0);
+
+    // The next press spins as usual.
+    const UserInfo::WheelRewardInfo pending = *UserInfo::wheelRewardInfo;
+    window->btnWatchVideo->Press();
+    ASSERT_TRUE(RunUntil([&] { return window->wheel->IsRotating(); }));
+    EXPECT_EQ(window->rewardInfo, pending);
+    ASSERT_TRUE(RunUntil([&] { return !window->wheel->IsRotating(); }));
+    EXPECT_EQ(WheelBookings(), 1);
+}
+
+class WheelEarlyCloseTest : public WheelWindowTest {
+protected:
+    void SetUp() override {
+        adSeconds = 30; // long enough to be closed by hand
+        WheelWindowTest::SetUp();
+    }
+};
+
+TEST_F(WheelEarlyCloseTest, AVideoClosedEarlySpinsNothing) {
+    const UserInfo::WheelRewardInfo pending = *UserInfo::wheelRewardInfo;
+    const int32_t spins = UserInfo::DailyADSpin, usd = UserInfo::Usd, strength = UserInfo::Strength;
+    const float angle = window->wheel->DiscAngle();
+    window->btnWatchVideo->Press();
+    ASSERT_TRUE(AdController::IsRewardedAdPlaying());
+    bool closed = false; // the player closes the ad once it is on screen
+    ASSERT_TRUE(RunUntil([&] { return closed = closed || desktop->CloseAd(); }));
+    ASSERT_TRUE(RunUntil([] { return !AdController::IsRewardedAdPlaying(); }));
+    rt.RunFrames(60);
+    EXPECT_FALSE(window->wheel->IsRotating());
+    EXPECT_FLOAT_EQ(window->wheel->DiscAngle(), angle);
+    EXPECT_EQ(UserInfo::DailyADSpin, spins);
+    EXPECT_EQ(*UserInfo::wheelRewardInfo, pending);
+    EXPECT_EQ(UserInfo::Usd, usd);
+    EXPECT_EQ(UserInfo::Strength, strength);
+    EXPECT_EQ(WheelBookings(), 0) << "nothing was claimed";
+}
+
+} // namespace
