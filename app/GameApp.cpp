@@ -17,6 +17,7 @@
 #include "game/flow/GameController.h"
 #include "game/flow/GameEntry.h"
 #include "game/net/NetManager.h"
+#include "game/screens/LoadingWindow.h"
 #include "game/ui/WidgetGallery.h"
 #include "host/DesktopHost.h"
 #include "server/lib/GameServer.h"
@@ -24,10 +25,12 @@
 
 #include <CLI/CLI.hpp>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <ostream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -90,6 +93,22 @@ std::optional<EmbeddedServer> StartEmbeddedServer(const fs::path& dataDir, std::
     return e;
 }
 
+// Headless frames keep to the wall clock, as a phone's frames do: the host's callbacks (the install
+// attribution after its delay, the end of an ad) and the server's answers then arrive at the game
+// time they would on a device, rather than after the run has raced through all its frames.
+void RunHeadlessInRealTime(engine::Runtime& runtime, int frames, double seconds) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    const double startTime = runtime.Time().unscaledTime;
+    for (int64_t ran = 0; !runtime.QuitRequested(); ++ran) {
+        double elapsed = runtime.Time().unscaledTime - startTime;
+        if (frames >= 0 ? ran >= frames : elapsed >= seconds - 1e-9) break;
+        runtime.RunFrames(1);
+        auto due = std::chrono::duration<double>(runtime.Time().unscaledTime - startTime);
+        std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(due));
+    }
+}
+
 } // namespace
 
 std::optional<fs::path> FindAssetsDir(const std::string& option, const fs::path& exe) {
@@ -143,6 +162,7 @@ int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
     GameEntry::onBootStep = [&out](int step, const std::string& what) {
         out << "boot " << step << ": " << what << "\n";
     };
+    LoadingWindow::onProgress = [&out](const std::string& what) { out << "loading: " << what << "\n"; };
     bool windowed = !options.headless && engine::platform::HasDisplay();
     // Real sound with a window someone looks at; headless and offscreen runs keep the null device,
     // whose virtual playback time behaves the same.
@@ -208,11 +228,11 @@ int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
         if (!options.screenshot.empty()) out << "trayfall: --screenshot needs a window; none is written\n";
         // A headless run with no limit shows the boot and a few seconds of play, then ends.
         if (frames < 0 && seconds < 0) seconds = 5.0;
-        if (frames >= 0) runtime.RunFrames(frames);
-        else runtime.RunFor(seconds);
+        RunHeadlessInRealTime(runtime, frames, seconds);
     }
 
     GameEntry::onBootStep = nullptr;
+    LoadingWindow::onProgress = nullptr;
     WidgetGallery::onProgress = nullptr;
     engine::AudioDevice::Close();
     engine::PlayerPrefs::Close();
