@@ -1,6 +1,7 @@
 #include "app/GameApp.h"
 
 #include "app/HostOptions.h"
+#include "app/ScriptedPress.h"
 #include "app/WindowHostPresenter.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/Log.h"
@@ -53,6 +54,9 @@ void AddAppOptions(CLI::App& cli, AppOptions& o) {
                    "environment, timings; default fps); F1 hides and shows it")
         ->expected(0, 1)
         ->type_name("[PANEL]");
+    cli.add_option("--press", o.press,
+                   "press the button at WINDOW/PATH once that window is shown (repeatable; one a second, in order)")
+        ->type_name("WINDOW/PATH");
 }
 
 namespace {
@@ -198,6 +202,7 @@ int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
         WidgetGallery::Instance();
     } else {
         GameEntry::Instance();
+        PressAfterShown(options.press, out);
     }
 
     int frames = options.frames;

@@ -7,6 +7,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace CLI {
 class App;
@@ -30,6 +31,7 @@ struct AppOptions {
     // The time service's origin; empty: the game server's.
     std::string timeServer;
     std::optional<std::string> console; // --console [PANEL]: the developer's debug console (empty: fps)
+    std::vector<std::string> press;     // --press WINDOW/PATH: buttons pressed once their window shows
 };
 
 // Adds the options above to a command line.
