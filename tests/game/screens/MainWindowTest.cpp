@@ -299,3 +299,18 @@ TEST_F(MainWindowTest, TheGuidesShowWhileTheirFlagsSayAndGoWhenTheirButtonsArePr
     ComeHome(0);
     EXPECT_FALSE(main->guideTask->ActiveSelf());
 }
+
+TEST_F(MainWindowTest, OnAScreenWithANotchTheTopBarMovesDownBelowIt) {
+    auto top = [&](const char* path) {
+        auto c = static_cast<engine::RectTransform&>(main->GetNode().Find(path)->GetTransform()).GetWorldCorners();
+        return std::max(c[1].y, c[2].y);
+    };
+    float before = top("Content/TopBar/BtnSetting");
+    UI()->AdjustOffsetMax(-90); // what the boot does for a notch of 90
+    rt->RunFrames(1);
+    auto notch = UI()->uiNotchTr->GetWorldCorners();
+    float notchBottom = std::min(notch[0].y, notch[3].y);
+    for (const char* path : {"Content/TopBar/BtnSetting", "Content/TopBar/CounterCoin", "Content/TopBar/CounterEnergy"})
+        EXPECT_LE(top(path), notchBottom) << path;
+    EXPECT_LT(top("Content/TopBar/BtnSetting"), before);
+}
