@@ -26,7 +26,9 @@ void StrengthDisplay::ShowStrength(engine::Text* count, engine::Text* time) {
     SetText(time, StrengthTimeText());
 }
 
-void StrengthDisplay::RefreshCashAndStrength() { ShowStrength(txtStrengthCount.Get(), txtStrengthTime.Get()); }
+void StrengthDisplay::RefreshCashAndStrength() {
+    ShowStrength(txtStrengthCount.Get(), txtStrengthTime.Get());
+}
 
 void CashAndStrengthDisplay::Start() {
     ButtonExtension::AddListener(btnCash.Get(), [this] { OnClickCash(); });

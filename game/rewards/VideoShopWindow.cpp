@@ -38,11 +38,20 @@ void VideoShopWindow::ShowReward() {
         n->SetActive(!strength);
     const engine::AssetRef<engine::Sprite>* icon = nullptr;
     switch (rewardInfo.type) {
-    case PropType::Remind: icon = &spRemind; break;
-    case PropType::Freeze: icon = &spFreeze; break;
-    case PropType::Coin: icon = &spCoin; break;
-    case PropType::Strength: icon = &spStrength; break;
-    case PropType::Null: break; // keeps the previous icon
+    case PropType::Remind:
+        icon = &spRemind;
+        break;
+    case PropType::Freeze:
+        icon = &spFreeze;
+        break;
+    case PropType::Coin:
+        icon = &spCoin;
+        break;
+    case PropType::Strength:
+        icon = &spStrength;
+        break;
+    case PropType::Null:
+        break; // keeps the previous icon
     }
     if (engine::Image* image = imgIcon.Get(); image && icon)
         image->sprite = *icon;
@@ -50,14 +59,21 @@ void VideoShopWindow::ShowReward() {
         t->text = "x" + std::to_string(rewardInfo.count);
 }
 
-void VideoShopWindow::OnClickClose() { HideWithAction(); }
+void VideoShopWindow::OnClickClose() {
+    HideWithAction();
+}
 
 void VideoShopWindow::OnClickWatchVideo() {
     switch (rewardInfo.type) {
     case PropType::Remind:
-    case PropType::Freeze: AnalysisController::TraceEvent("click_prop_watch", ""); break;
-    case PropType::Strength: AnalysisController::TraceEvent("click_energy_watch", ""); break;
-    default: break;
+    case PropType::Freeze:
+        AnalysisController::TraceEvent("click_prop_watch", "");
+        break;
+    case PropType::Strength:
+        AnalysisController::TraceEvent("click_energy_watch", "");
+        break;
+    default:
+        break;
     }
     if (rewardInfo.type == PropType::Strength && UserInfo::DailyADStrength == 0) {
         UITipsManager::Instance()->Show(TextKeys::NoEnergyVideosLeft);
@@ -83,11 +99,20 @@ void VideoShopWindow::OnWatchVideoCallback() {
         return;
     videoPending_ = false;
     switch (rewardInfo.type) {
-    case PropType::Remind: PlayerData::RemindCount().SetValue(PlayerData::RemindCount().Value() + rewardInfo.count); break;
-    case PropType::Freeze: PlayerData::FreezeCount().SetValue(PlayerData::FreezeCount().Value() + rewardInfo.count); break;
-    case PropType::Coin: PlayerData::CoinCount().SetValue(PlayerData::CoinCount().Value() + rewardInfo.count); break;
-    case PropType::Strength: WatchStrengthVideoCallback(); break;
-    case PropType::Null: break;
+    case PropType::Remind:
+        PlayerData::RemindCount().SetValue(PlayerData::RemindCount().Value() + rewardInfo.count);
+        break;
+    case PropType::Freeze:
+        PlayerData::FreezeCount().SetValue(PlayerData::FreezeCount().Value() + rewardInfo.count);
+        break;
+    case PropType::Coin:
+        PlayerData::CoinCount().SetValue(PlayerData::CoinCount().Value() + rewardInfo.count);
+        break;
+    case PropType::Strength:
+        WatchStrengthVideoCallback();
+        break;
+    case PropType::Null:
+        break;
     }
     if (IsShow())
         HideWithAction();

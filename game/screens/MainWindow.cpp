@@ -24,7 +24,9 @@ void SetActive(engine::Node* node, bool active) {
     if (node && node->ActiveSelf() != active)
         node->SetActive(active);
 }
-WindowParameter StrengthOffer() { return WindowParameter(RewardInfo(PropType::Strength, 2)); }
+WindowParameter StrengthOffer() {
+    return WindowParameter(RewardInfo(PropType::Strength, 2));
+}
 } // namespace
 
 void MainWindow::Start() {
@@ -87,7 +89,9 @@ void MainWindow::PlayLeveUpEffect() {
 
 // ---- every frame -----------------------------------------------------------------------------
 
-bool MainWindow::PotPointShown() { return PlayerData::PotCoinCount.Value() >= PotPointCoins; }
+bool MainWindow::PotPointShown() {
+    return PlayerData::PotCoinCount.Value() >= PotPointCoins;
+}
 
 bool MainWindow::TaskPointShown() {
     const auto& levelChests = GameData::LevelBoxInfoDic();
@@ -100,7 +104,9 @@ bool MainWindow::TaskPointShown() {
            PlayerData::CollectionCount().Value() > collection->second.collectionCount;
 }
 
-bool MainWindow::WheelPointShown() { return UserInfo::DailyADSpin > 0; }
+bool MainWindow::WheelPointShown() {
+    return UserInfo::DailyADSpin > 0;
+}
 
 void MainWindow::Update() {
     if (engine::Text* coins = txtCoin.Get()) {
@@ -120,13 +126,17 @@ void MainWindow::Open(const char* windowName, const char* analyticsEvent) {
     UIManager::Instance()->ShowWindow(windowName);
 }
 
-void MainWindow::OnClickSetting() { Open("SettingWindow", "click_setting"); }
+void MainWindow::OnClickSetting() {
+    Open("SettingWindow", "click_setting");
+}
 
 void MainWindow::OnClickCoin() {
     UIManager::Instance()->ShowWindow("ShopWindow", WindowParameter(PropType::Null));
 }
 
-void MainWindow::OnClickShop() { OnClickCoin(); }
+void MainWindow::OnClickShop() {
+    OnClickCoin();
+}
 
 void MainWindow::OnClickPaypel() {
     if (PlayerData::IsGuidingCash.Value()) {
@@ -136,9 +146,13 @@ void MainWindow::OnClickPaypel() {
     Open("PaypelWindow", "click_wallet");
 }
 
-void MainWindow::OnClickWheel() { Open("WheelWindow", "click_lottery"); }
+void MainWindow::OnClickWheel() {
+    Open("WheelWindow", "click_lottery");
+}
 
-void MainWindow::OnClickPot() { Open("PotWindow", "click_tresure"); }
+void MainWindow::OnClickPot() {
+    Open("PotWindow", "click_tresure");
+}
 
 void MainWindow::OnClickTask() {
     Open("TaskWindow", "click_task");

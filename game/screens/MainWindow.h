@@ -28,7 +28,7 @@ public:
     engine::Ref<engine::Node> gaWheelPoint, gaPotPoint, gaTaskPoint; // red dots
     std::vector<engine::Ref<engine::ParticleSystem>> levelUpParticles;
     engine::Ref<engine::Node> guideCash, guideTask; // guides to the wallet and the task button
-    engine::Ref<engine::Node> trStrengthTo;          // where the energy icon flies when a level starts
+    engine::Ref<engine::Node> trStrengthTo;         // where the energy icon flies when a level starts
 
     // The level at which the task guide shows, until the task button has been pressed there.
     static constexpr int TaskGuideLevel = 6;

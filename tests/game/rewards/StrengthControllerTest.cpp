@@ -1,5 +1,6 @@
 // The client's energy countdown between server answers and the two energy displays, on the
 // engine's manual clock.
+#include "game/rewards/StrengthController.h"
 #include "engine/core/Node.h"
 #include "engine/core/Runtime.h"
 #include "engine/host/HostTransport.h"
@@ -13,7 +14,6 @@
 #include "game/platform/AnalysisController.h"
 #include "game/platform/CrossAndroid.h"
 #include "game/platform/PlatformController.h"
-#include "game/rewards/StrengthController.h"
 #include "game/rewards/StrengthDisplay.h"
 #include "tests/support/LogCapture.h"
 
@@ -48,7 +48,7 @@ struct StrengthTest : ::testing::Test {
 struct CountdownCase {
     const char* name;
     Energy start;
-    double seconds;  // run after the restart, in frames of 1/4 s
+    double seconds;   // run after the restart, in frames of 1/4 s
     int32_t strength; // energy after it
     double left;      // time to the next point after it
     bool running;     // a countdown still under way
@@ -70,19 +70,18 @@ TEST_P(CountdownTest, RunsDownByRealFrameTimeAndAddsAPointWhenItRunsOut) {
     EXPECT_EQ(static_cast<bool>(controller->addStrengthCo), c.running);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    , CountdownTest,
-    ::testing::Values(
-        // At the ceiling nothing runs, whatever the time left says.
-        CountdownCase{"AtTheCeilingNothingRuns", {5, 5, 1234}, 2.0, 5, 1234, false},
-        CountdownCase{"BelowTheCeilingItCountsDown", {3, 5, 61500}, 0.5, 3, 61000, true},
-        // 1400 ms left and 1.5 s: the point, then the full interval (not 100 ms less).
-        CountdownCase{"AnOvershootIsDropped", {3, 5, 1400}, 1.5, 4, 600000, true},
-        // Nothing left: the point comes at the restart, before any frame; the next countdown runs.
-        CountdownCase{"NothingLeftPaysAtOnce", {3, 5, 0}, 0.25, 4, 599750, true},
-        // The last point reaches the ceiling: the countdown stops there.
-        CountdownCase{"TheLastPointStopsIt", {4, 5, 1000}, 1.0, 5, 600000, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(, CountdownTest,
+                         ::testing::Values(
+                             // At the ceiling nothing runs, whatever the time left says.
+                             CountdownCase{"AtTheCeilingNothingRuns", {5, 5, 1234}, 2.0, 5, 1234, false},
+                             CountdownCase{"BelowTheCeilingItCountsDown", {3, 5, 61500}, 0.5, 3, 61000, true},
+                             // 1400 ms left and 1.5 s: the point, then the full interval (not 100 ms less).
+                             CountdownCase{"AnOvershootIsDropped", {3, 5, 1400}, 1.5, 4, 600000, true},
+                             // Nothing left: the point comes at the restart, before any frame; the next countdown runs.
+                             CountdownCase{"NothingLeftPaysAtOnce", {3, 5, 0}, 0.25, 4, 599750, true},
+                             // The last point reaches the ceiling: the countdown stops there.
+                             CountdownCase{"TheLastPointStopsIt", {4, 5, 1000}, 1.0, 5, 600000, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StrengthTest, ACountdownThatEndsAtACeilingTheServerSetMeanwhileAddsNothing) {
     Set({3, 5, 1000});

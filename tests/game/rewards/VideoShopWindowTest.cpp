@@ -125,9 +125,12 @@ TEST_P(VideoShopPropTest, APropVideoAddsTheOfferOnTheDeviceAndClosesWithTheHideA
     const PropCase& c = GetParam();
     auto owned = [&] {
         switch (c.type) {
-        case PropType::Remind: return PlayerData::RemindCount().Value();
-        case PropType::Freeze: return PlayerData::FreezeCount().Value();
-        default: return PlayerData::CoinCount().Value();
+        case PropType::Remind:
+            return PlayerData::RemindCount().Value();
+        case PropType::Freeze:
+            return PlayerData::FreezeCount().Value();
+        default:
+            return PlayerData::CoinCount().Value();
         }
     };
     int before = owned();
@@ -143,7 +146,7 @@ TEST_P(VideoShopPropTest, APropVideoAddsTheOfferOnTheDeviceAndClosesWithTheHideA
     EXPECT_FALSE(shop->gaStrength->ActiveSelf());
     EXPECT_TRUE(shop->gaCoin->ActiveSelf());
     EXPECT_EQ(shop->txtCount->text, "x" + std::to_string(c.count));
-    const auto& sprite = c.type == PropType::Remind ? shop->spRemind
+    const auto& sprite = c.type == PropType::Remind   ? shop->spRemind
                          : c.type == PropType::Freeze ? shop->spFreeze
                                                       : shop->spCoin;
     EXPECT_EQ(shop->imgIcon->sprite, sprite);

@@ -168,7 +168,7 @@ struct OpenCase {
     const char* name;
     const char* button; // path under the window
     const char* window;
-    const char* event;  // traced analytics event, or none
+    const char* event; // traced analytics event, or none
     friend void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -191,8 +191,8 @@ TEST_P(MainWindowButtonsTest, EachButtonOpensItsWindowByName) {
         EXPECT_EQ(Window<VideoShopWindow>("VideoShopWindow")->rewardInfo, RewardInfo(PropType::Strength, 2));
     } else {
         // Built by its own screen later: until then the window manager says it has none.
-        EXPECT_TRUE(log.HasError(std::string("UIManager::GetWindow(): the window bundle has no window \"") + c.window +
-                                 "\""));
+        EXPECT_TRUE(
+            log.HasError(std::string("UIManager::GetWindow(): the window bundle has no window \"") + c.window + "\""));
     }
     EXPECT_EQ(host->CallsTo("startVibrator"), 1) << "every button clicks with a vibration";
 }
