@@ -98,15 +98,16 @@ void VideoShopWindow::OnWatchVideoCallback() {
     if (!videoPending_)
         return;
     videoPending_ = false;
+    auto add = [this](IntData& owned) { owned.SetValue(owned.Value() + rewardInfo.count); };
     switch (rewardInfo.type) {
     case PropType::Remind:
-        PlayerData::RemindCount().SetValue(PlayerData::RemindCount().Value() + rewardInfo.count);
+        add(PlayerData::RemindCount());
         break;
     case PropType::Freeze:
-        PlayerData::FreezeCount().SetValue(PlayerData::FreezeCount().Value() + rewardInfo.count);
+        add(PlayerData::FreezeCount());
         break;
     case PropType::Coin:
-        PlayerData::CoinCount().SetValue(PlayerData::CoinCount().Value() + rewardInfo.count);
+        add(PlayerData::CoinCount());
         break;
     case PropType::Strength:
         WatchStrengthVideoCallback();

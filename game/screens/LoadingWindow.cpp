@@ -37,18 +37,9 @@ void LoadingWindow::Report(const std::string& what) {
 // ---- sign-in ---------------------------------------------------------------------------------
 
 void LoadingWindow::RegistOrLogin() {
-    engine::Ref<LoadingWindow> self(this);
     if (UserInfo::Ts() != 0 && !UserInfo::UserToken().empty()) {
         Report("logging in with the stored token");
-        NetManager::Instance()->Login(
-            [self] {
-                if (self)
-                    self->LoginSuccess();
-            },
-            [self] {
-                if (self)
-                    self->RegistOrLogin();
-            });
+        SignIn(&NetManager::Login);
         return;
     }
     if (UserInfo::Ts() != 0 && UserInfo::UserToken().empty() && (AnalysisController::Received || attributionGivenUp_)) {
@@ -61,8 +52,13 @@ void LoadingWindow::RegistOrLogin() {
 
 void LoadingWindow::Regist() {
     Report(fmt::format("registering (install attribution {})", AnalysisController::UserType));
+    SignIn(&NetManager::Regist);
+}
+
+void LoadingWindow::SignIn(void (NetManager::*request)(Action successCallback, Action errorCallback)) {
+    // A failure's retry (the error window's button) decides again between login and registration.
     engine::Ref<LoadingWindow> self(this);
-    NetManager::Instance()->Regist(
+    (NetManager::Instance()->*request)(
         [self] {
             if (self)
                 self->LoginSuccess();

@@ -17,6 +17,8 @@
 #include <functional>
 #include <string>
 
+class NetManager;
+
 class LoadingWindow : public UIFrameWork::UIBaseWindow {
 public:
     engine::Ref<engine::Slider> slider;
@@ -48,6 +50,9 @@ public:
     bool IsWaiting() const { return waiting_; }
 
 private:
+    using Action = std::function<void()>;
+    // Sends the login or the registration with this screen's two callbacks.
+    void SignIn(void (NetManager::*request)(Action successCallback, Action errorCallback));
     engine::Routine LoadingCo();
     engine::Routine LoadingAssetBundleCo();
     engine::Routine WaitForAnalysisCallback();

@@ -36,16 +36,6 @@ struct VideoShopTest : HomeTest {
         SendHostCallback("OnRewardedAdHidden", "true");
         rt->RunFrames(1);
     }
-    std::vector<std::string> ShownTips() {
-        std::vector<std::string> keys;
-        engine::Node* column = UITipsManager::Instance()->tipTemplate->GetNode().Parent();
-        for (size_t i = 0; i < column->ChildCount(); ++i) {
-            auto* tip = column->Child(i)->GetComponent<::Tips>();
-            if (column->Child(i)->ActiveSelf() && tip && tip != UITipsManager::Instance()->tipTemplate.Get())
-                keys.push_back(tip->localizationText->Key());
-        }
-        return keys;
-    }
 };
 
 } // namespace

@@ -34,6 +34,7 @@
 #include "game/ui/ButtonExtension.h"
 #include "game/ui/SceneWindows.h"
 #include "game/ui/UIManager.h"
+#include "game/ui/UITipsManager.h"
 #include "server/lib/GameServer.h"
 #include "tests/support/LogCapture.h"
 #include "trayfall/BuildSettings.h"
@@ -249,6 +250,20 @@ protected:
     bool Answered() {
         rt->RunFrames(1);
         return RunUntil([&] { return Closed("NetLoadingWindow"); });
+    }
+
+    // Keys of the tips on screen.
+    std::vector<std::string> ShownTips() {
+        std::vector<std::string> keys;
+        Tips* tipTemplate = UITipsManager::Instance()->tipTemplate.Get();
+        engine::Node* column = tipTemplate->GetNode().Parent();
+        for (size_t i = 0; i < column->ChildCount(); ++i) {
+            engine::Node* n = column->Child(i);
+            auto* tip = n->GetComponent<Tips>();
+            if (n->ActiveSelf() && tip && tip != tipTemplate)
+                keys.push_back(tip->localizationText->Key());
+        }
+        return keys;
     }
 
     std::vector<std::string> LoggedEvents() const {

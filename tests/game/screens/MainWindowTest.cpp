@@ -24,18 +24,6 @@ struct MainWindowTest : HomeTest {
         HomeTest::SetUp();
         ToMainScreen();
     }
-    // Keys of the tips on screen.
-    std::vector<std::string> ShownTips() {
-        std::vector<std::string> keys;
-        engine::Node* column = UITipsManager::Instance()->tipTemplate->GetNode().Parent();
-        for (size_t i = 0; i < column->ChildCount(); ++i) {
-            engine::Node* n = column->Child(i);
-            auto* tip = n->GetComponent<::Tips>();
-            if (n->ActiveSelf() && tip && tip != UITipsManager::Instance()->tipTemplate.Get())
-                keys.push_back(tip->localizationText->Key());
-        }
-        return keys;
-    }
     // Back on the main screen after a level, as the result screens send the player home.
     void ComeHome(int stars) {
         GameController::Instance()->GameIdle(stars);
