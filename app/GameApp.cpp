@@ -5,6 +5,7 @@
 #include "app/LevelStart.h"
 #include "app/OptionChecks.h"
 #include "app/WindowOpener.h"
+#include "app/ScriptedPress.h"
 #include "app/WindowHostPresenter.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/Log.h"
@@ -21,6 +22,7 @@
 #include "game/flow/GameController.h"
 #include "game/flow/GameEntry.h"
 #include "game/net/NetManager.h"
+#include "game/screens/LoadingWindow.h"
 #include "game/ui/WidgetGallery.h"
 #include "host/DesktopHost.h"
 #include "server/lib/GameServer.h"
@@ -28,6 +30,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -38,6 +41,7 @@
 #include <limits>
 #include <ostream>
 #include <string_view>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -89,6 +93,9 @@ void AddAppOptions(CLI::App& cli, AppOptions& o) {
                    "environment, timings; default fps); F1 hides and shows it")
         ->expected(0, 1)
         ->type_name("[PANEL]");
+    cli.add_option("--press", o.press,
+                   "press the button at WINDOW/PATH once that window is shown (repeatable; one a second, in order)")
+        ->type_name("WINDOW/PATH");
 }
 
 namespace {
@@ -129,13 +136,23 @@ std::optional<EmbeddedServer> StartEmbeddedServer(const fs::path& dataDir, std::
     return e;
 }
 
+
 } // namespace
 
+// Headless frames keep to the wall clock, as a phone's frames do: the host's callbacks (the install
+// attribution after its delay, the end of an ad) and the server's answers then arrive at the game
+// time they would on a device, rather than after the run has raced through all its frames.
 void RunHeadless(engine::Runtime& runtime, int frames, double seconds) {
-    uint64_t first = runtime.Time().frameCount;
-    runtime.RunUntil(
-        [&] { return frames >= 0 && runtime.Time().frameCount - first >= static_cast<uint64_t>(frames); },
-        seconds >= 0 ? seconds : std::numeric_limits<double>::infinity());
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    const double startTime = runtime.Time().unscaledTime;
+    for (int64_t ran = 0; !runtime.QuitRequested(); ++ran) {
+        double elapsed = runtime.Time().unscaledTime - startTime;
+        if ((frames >= 0 && ran >= frames) || (seconds >= 0 && elapsed >= seconds - 1e-9)) break;
+        runtime.RunFrames(1);
+        auto due = std::chrono::duration<double>(runtime.Time().unscaledTime - startTime);
+        std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(due));
+    }
 }
 
 std::optional<fs::path> FindAssetsDir(const std::string& option, const fs::path& exe) {
@@ -197,6 +214,7 @@ int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
     GameEntry::onBootStep = [&out](int step, const std::string& what) {
         out << "boot " << step << ": " << what << "\n";
     };
+    LoadingWindow::onProgress = [&out](const std::string& what) { out << "loading: " << what << "\n"; };
     bool windowed = !options.headless && engine::platform::HasDisplay();
     // Real sound with a window someone looks at; headless and offscreen runs keep the null device,
     // whose virtual playback time behaves the same.
@@ -233,6 +251,7 @@ int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
     } else {
         GameEntry::Instance();
         if (options.level > 0) StartLevelAfterBoot(options.level, out);
+        PressAfterShown(options.press, out);
     }
     if (!options.openWindow.empty()) {
         auto* opener = engine::Node::Create("WindowOpener")->AddComponent<WindowOpener>();
@@ -286,6 +305,7 @@ int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
     stats.Finish();
 
     GameEntry::onBootStep = nullptr;
+    LoadingWindow::onProgress = nullptr;
     WidgetGallery::onProgress = nullptr;
     std::string bootError = GameEntry::HasInstance() ? GameEntry::Instance()->BootError() : std::string();
     engine::AudioDevice::Close();

@@ -7,6 +7,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace CLI {
 class App;
@@ -35,6 +36,7 @@ struct AppOptions {
     // The time service's origin; empty: the game server's.
     std::string timeServer;
     std::optional<std::string> console; // --console [PANEL]: the developer's debug console (empty: fps)
+    std::vector<std::string> press;     // --press WINDOW/PATH: buttons pressed once their window shows
 };
 
 // Adds the options above to a command line.
@@ -51,6 +53,6 @@ int RunGame(const AppOptions& options, const std::filesystem::path& exe, std::os
 namespace engine {
 class Runtime;
 }
-// Runs headless frames until `frames` frames or `seconds` of frame time have passed, whichever
-// comes first (-1: no such limit), or until a quit request.
+// Runs headless frames, paced to the wall clock, until `frames` frames or `seconds` of frame time
+// have passed, whichever comes first (-1: no such limit), or until a quit request.
 void RunHeadless(engine::Runtime& runtime, int frames, double seconds);

@@ -7,6 +7,8 @@
 #include "game/board/ItemManager.h"
 #include "game/board/Terrain.h"
 #include "game/foundation/SoundController.h"
+#include "game/net/NetManager.h"
+#include "game/net/UserInfo.h"
 #include "game/persistence/PlayerData.h"
 #include "game/tables/GameData.h"
 #include "game/ui/UIManager.h"
@@ -83,9 +85,14 @@ void GameController::PassLevel() {
     UIManager::Instance()->HideWindow("GameWindow");
     UIManager::Instance()->ShowWindow("SuccessWindow", WindowParameter(starCount));
     starCount = 0;
+    if (UserInfo::N1 == 0)
+        PassMission();
 }
 
-void GameController::PassMission() {}
+void GameController::PassMission() {
+    // The error window's button sends the report again.
+    NetManager::Instance()->PassMission(nullptr, [] { GameController::Instance()->PassMission(); }, UserInfo::CurLevel);
+}
 
 std::string GameController::LostLevelWindow(const std::string& reviveWindow) const {
     return revivedCount < MaxRevives ? reviveWindow : "FailedWindow";

@@ -1,10 +1,10 @@
-// The kinds of prop and reward, and one reward as a kind and a count: what chests, the pot, the
-// shop and the video shop hand out.
+// One reward: a kind of prop and how many. The video shop is opened with one as its window
+// parameter (WindowParameter(RewardInfo(PropType::Strength, 2))).
 #pragma once
 
-#include <cstdint>
+#include "game/rewards/PropType.h"
 
-enum class PropType : int32_t { Null = 0, Remind = 1, Freeze = 2, Coin = 3, Strength = 4 };
+#include <cstdint>
 
 struct RewardInfo {
     int32_t count = 0;

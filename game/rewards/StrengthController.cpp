@@ -26,6 +26,10 @@ engine::Routine StrengthController::AddStrengthCo() {
         UserInfo::Strength += 1;
         // The overshoot below 0 is dropped: the next point takes the full interval.
         UserInfo::LeftRecoverStrengthMilliseconds = static_cast<double>(UserInfo::RecoverStrengthMilliseconds);
+        // An interval the server gave as 0 or less would add every point up to the ceiling at once,
+        // one nested restart per point; such points come one a frame instead.
+        if (UserInfo::LeftRecoverStrengthMilliseconds <= 0 && UserInfo::Strength < UserInfo::MaxStrength)
+            co_await engine::EndOfFrame();
     }
     addStrengthCo = {};
     ++starts_;

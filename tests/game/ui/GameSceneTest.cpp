@@ -74,6 +74,8 @@ TEST_F(GameSceneTest, TheLoadingScreenFillsItsBarAndOpensTheBundles) {
 
 TEST_F(GameSceneTest, TheNetworkErrorWindowPopsInOverEverythingAndItsButtonRetries) {
     ui->ShowWindow("LoadingWindow");
+    rt.RunFrames(1); // its sign-in waits for the server time under the network-loading window
+    ASSERT_TRUE(ui->IsShowWindow("NetLoadingWindow"));
     int retries = 0;
     NetErrorWindow::OnConfirm = [&] { ++retries; };
     ui->ShowWindow("NetErrorWindow");

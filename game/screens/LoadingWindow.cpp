@@ -1,0 +1,159 @@
+#include "game/screens/LoadingWindow.h"
+
+#include "engine/core/Prefab.h"
+#include "engine/core/Runtime.h"
+#include "game/foundation/AssetBundleManager.h"
+#include "game/foundation/Dbg.h"
+#include "game/net/NetManager.h"
+#include "game/net/UserInfo.h"
+#include "game/platform/AnalysisController.h"
+#include "game/ui/UIManager.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+
+void LoadingWindow::Start() {
+    RegistOrLogin();
+    ShowProgress();
+    StartRoutine(LoadingCo());
+    StartRoutine(LoadingAssetBundleCo());
+}
+
+void LoadingWindow::OnDisable() {
+    // A wait cut short (the screen was closed meanwhile) takes its covering window with it.
+    if (!waiting_)
+        return;
+    waiting_ = false;
+    if (UIFrameWork::UIManager::HasInstance() && UIFrameWork::UIManager::Instance()->IsShowWindow("NetLoadingWindow"))
+        UIFrameWork::UIManager::Instance()->HideWindow("NetLoadingWindow");
+}
+
+void LoadingWindow::Report(const std::string& what) {
+    if (onProgress)
+        onProgress(what);
+}
+
+// ---- sign-in ---------------------------------------------------------------------------------
+
+void LoadingWindow::RegistOrLogin() {
+    if (UserInfo::Ts() != 0 && !UserInfo::UserToken().empty()) {
+        Report("logging in with the stored token");
+        SignIn(&NetManager::Login);
+        return;
+    }
+    if (UserInfo::Ts() != 0 && UserInfo::UserToken().empty() && (AnalysisController::Received || attributionGivenUp_)) {
+        Regist();
+        return;
+    }
+    if (!waiting_)
+        StartRoutine(WaitForAnalysisCallback());
+}
+
+void LoadingWindow::Regist() {
+    Report(fmt::format("registering (install attribution {})", AnalysisController::UserType));
+    SignIn(&NetManager::Regist);
+}
+
+void LoadingWindow::SignIn(void (NetManager::*request)(Action successCallback, Action errorCallback)) {
+    // A failure's retry (the error window's button) decides again between login and registration.
+    engine::Ref<LoadingWindow> self(this);
+    (NetManager::Instance()->*request)(
+        [self] {
+            if (self)
+                self->LoginSuccess();
+        },
+        [self] {
+            if (self)
+                self->RegistOrLogin();
+        });
+}
+
+engine::Routine LoadingWindow::WaitForAnalysisCallback() {
+    waiting_ = true;
+    UIFrameWork::UIManager::Instance()->ShowWindow("NetLoadingWindow");
+    if (UserInfo::Ts() == 0)
+        Report("waiting for the server time");
+    while (UserInfo::Ts() == 0)
+        co_await engine::EndOfFrame();
+    // Only registering needs the attribution: a device with a token logs in without it.
+    if (UserInfo::UserToken().empty() && !AnalysisController::Received) {
+        Report("waiting for the install attribution");
+        float waited = 0;
+        while (!AnalysisController::Received && (attributionWaitLimit <= 0 || waited < attributionWaitLimit)) {
+            co_await engine::EndOfFrame();
+            waited += engine::Time::UnscaledDeltaTime();
+        }
+        if (!AnalysisController::Received) {
+            // Registering reports the attribution type it knows: organic until the host says otherwise.
+            Dbg::LogWarning(fmt::format("LoadingWindow::WaitForAnalysisCallback(): no install attribution after {} s; "
+                                        "registering without it",
+                                        attributionWaitLimit));
+            attributionGivenUp_ = true;
+        }
+    }
+    waiting_ = false;
+    UIFrameWork::UIManager::Instance()->HideWindow("NetLoadingWindow");
+    RegistOrLogin();
+}
+
+void LoadingWindow::LoginSuccess() {
+    logined = true;
+    Report(fmt::format("signed in as user {} (account level {}, energy {}/{}, cash {} cents)", UserInfo::UserId(),
+                       UserInfo::CurLevel, UserInfo::Strength, UserInfo::MaxStrength, UserInfo::Usd));
+    if (loaded && isLoadedAssetBundle)
+        Completed();
+}
+
+// ---- bar and bundles -------------------------------------------------------------------------
+
+void LoadingWindow::ShowProgress() {
+    if (engine::Text* t = progress.Get())
+        t->text = fmt::format("{}%", loadingTime > 0 ? static_cast<int>(std::floor(curTime * 100 / loadingTime)) : 100);
+    if (engine::Slider* s = slider.Get())
+        s->SetValue(loadingTime > 0 ? curTime / loadingTime : 1.0f);
+}
+
+engine::Routine LoadingWindow::LoadingCo() {
+    while (curTime < loadingTime) {
+        co_await engine::EndOfFrame();
+        curTime += engine::Time::UnscaledDeltaTime();
+        if (curTime >= loadingTime) {
+            curTime = loadingTime;
+            loaded = true;
+        }
+        ShowProgress();
+        if (loaded && logined && isLoadedAssetBundle) {
+            Completed();
+            co_return;
+        }
+    }
+    loaded = true; // a bar of no length is full at once
+}
+
+engine::Routine LoadingWindow::LoadingAssetBundleCo() {
+    co_await engine::EndOfFrame();
+    AssetBundleManager::Instance()->Load();
+    while (!AssetBundleManager::Instance()->IsInited())
+        co_await engine::EndOfFrame();
+    isLoadedAssetBundle = true;
+    Report("asset bundles open");
+    if (loaded && logined)
+        Completed();
+}
+
+void LoadingWindow::Completed() {
+    if (completed_)
+        return; // whichever activity finishes last calls it, once
+    completed_ = true;
+    Hide();
+    UIFrameWork::UIManager::Instance()->ShowWindow("MainWindow");
+    Report("main screen opened");
+}
+
+TRAYFALL_COMPONENT(LoadingWindow) {
+    type.Field("slider", &LoadingWindow::slider)
+        .Field("progress", &LoadingWindow::progress)
+        .Field("loadingTime", &LoadingWindow::loadingTime)
+        .Field("attributionWaitLimit", &LoadingWindow::attributionWaitLimit);
+}

@@ -1,0 +1,74 @@
+// The whole program headless, as `trayfall --frames 600 --data-dir D` runs it: the embedded server,
+// the desktop host (its install attribution after 2 s of wall time) and frames that keep to the wall
+// clock; the run signs in and reaches the main screen, and the next run logs in with its token.
+#include "app/GameApp.h"
+#include "engine/host/HostTransport.h"
+#include "game/net/UserInfo.h"
+#include "game/platform/AdController.h"
+#include "game/platform/AnalysisController.h"
+#include "game/platform/PlatformController.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+using ::testing::HasSubstr;
+namespace fs = std::filesystem;
+
+namespace {
+
+class HeadlessRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "trayfall-run-XXXXXX").string();
+        ASSERT_TRUE(mkdtemp(pattern.data()));
+        dir = pattern;
+        options.headless = true;
+        options.dataDir = dir.string();
+        options.assetsDir = TRAYFALL_ASSETS_DIR;
+        options.frames = 600;
+    }
+    void TearDown() override {
+        Reset();
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    static void Reset() {
+        engine::host::HostTransport::Reset();
+        PlatformController::Reset();
+        AnalysisController::Reset();
+        AdController::Reset();
+        UserInfo::Reset();
+    }
+    std::string Run() {
+        std::ostringstream out;
+        EXPECT_EQ(RunGame(options, "trayfall", out), 0);
+        Reset();
+        return out.str();
+    }
+    fs::path dir;
+    AppOptions options;
+};
+
+} // namespace
+
+// Frames that raced ahead of the wall clock would end the run before the host's attribution came.
+TEST_F(HeadlessRunTest, SixHundredFramesSignInAndReachTheMainScreen) {
+    std::string first = Run();
+    EXPECT_THAT(first, HasSubstr("boot 14: server time asked from http://127.0.0.1:"));
+    EXPECT_THAT(first, HasSubstr("loading: waiting for the install attribution\n"));
+    EXPECT_THAT(first, HasSubstr("loading: registering (install attribution 1)\n"));
+    EXPECT_THAT(first, HasSubstr("loading: signed in as user 1 (account level 1, energy 5/5, cash 0 cents)\n"));
+    EXPECT_THAT(first, HasSubstr("loading: main screen opened\n"));
+    EXPECT_LT(first.find("signed in as user 1"), first.find("main screen opened"));
+
+    options.frames = 400;
+    std::string second = Run();
+    EXPECT_THAT(second, HasSubstr("loading: logging in with the stored token\n"));
+    EXPECT_THAT(second, HasSubstr("loading: signed in as user 1 "));
+    EXPECT_THAT(second, HasSubstr("loading: main screen opened\n"));
+    EXPECT_THAT(second, ::testing::Not(HasSubstr("registering")));
+}
