@@ -72,6 +72,10 @@ protected:
         rt.RunFrames(1);
         UIManager::Instance()->ShowWindow("LoadingWindow");
         rt.RunFor(1.0); // past the opening animation
+        // A new device's sign-in waits for the server time under the network-loading window; the
+        // measure is of the loading screen's own texts, so that modal goes first.
+        UIManager::Instance()->HideWindow("NetLoadingWindow");
+        rt.RunFor(1.0);
         loading = UIManager::Instance()->GetWindow<LoadingWindow>("LoadingWindow");
         ASSERT_TRUE(loading);
     }
