@@ -3,6 +3,7 @@
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
+#include "engine/core/RoutineTask.h"
 
 #include <algorithm>
 #include <stdexcept>

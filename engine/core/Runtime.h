@@ -111,7 +111,11 @@ public:
 
     size_t RoutineCount() const;
 
-    // Internals used by Node, Component and routines.
+private:
+    // The scene's bookkeeping is for nodes and components alone: roots are added, taken and
+    // ordered by Node, enable registration and routines go through Component.
+    friend class Node;
+    friend class Component;
     void AddRoot(std::unique_ptr<Node> node);
     std::unique_ptr<Node> TakeRoot(Node* node);
     void OrderRoot(Node* node, int index);
@@ -122,7 +126,6 @@ public:
     void StopRoutine(Component* owner, RoutineHandle handle);
     void StopAllRoutines(Component* owner);
 
-private:
     struct Hook {
         int id;
         int order;
@@ -186,20 +189,5 @@ void Destroy(Object* object);
 template <class T> void Destroy(const Ref<T>& ref) {
     if (ref) Destroy(ref.Get());
 }
-
-// Internal routine bookkeeping, shared with the awaitables.
-struct RoutineTask {
-    uint64_t id = 0;
-    Component* owner = nullptr;
-    Routine root;
-    std::coroutine_handle<> resume;
-    WaitKind wait = WaitKind::None;
-    double target = 0;
-    uint64_t frame = 0;
-    std::function<bool()> predicate;
-    bool finished = false;
-    bool running = false;
-    bool stopped = false;
-};
 
 } // namespace engine
