@@ -2,7 +2,10 @@
 // a board of 90 item meshes on a floor with a background sprite and one canvas of 60 images and
 // 20 texts. Reports the renderer's CPU time per frame (GL commands issued, not waited for), the
 // whole frame with the rasteriser's work, the draw calls, and the cost of a 30-character CJK label
-// (shaping, glyph rasterising and atlas upload) the first time and once cached.
+// (shaping, glyph rasterising and atlas upload) the first time and once cached. The renderer's
+// allocations per frame are counted.
+#include "bench/AllocationCounter.h"
+#include "bench/OffscreenGl.h"
 #include "engine/core/Node.h"
 #include "engine/core/Runtime.h"
 #include "engine/render/Camera.h"
@@ -17,7 +20,6 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
-#include <cstdlib>
 #include <memory>
 
 using namespace engine;
@@ -27,36 +29,8 @@ namespace {
 constexpr int W = 540, H = 960;
 const char* kCjkLabel = "今日は良い天気ですね一緒に公園へ散歩に行きませんか楽しい時間"; // 30 characters
 
-struct Gl {
-    SDL_Window* window = nullptr;
-    SDL_GLContext context = nullptr;
-    std::unique_ptr<GLRenderer> renderer;
-    bool ok = false;
-    Gl() {
-        if (!std::getenv("SDL_VIDEODRIVER"))
-            setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-            return;
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-        window = SDL_CreateWindow("bench", 0, 0, W, H, SDL_WINDOW_OPENGL);
-        if (!window)
-            return;
-        context = SDL_GL_CreateContext(window);
-        if (!context)
-            return;
-        SDL_GL_SetSwapInterval(0);
-        renderer = std::make_unique<GLRenderer>();
-        ok = renderer->Init();
-        Screen::SetSize(W, H);
-    }
-};
-
-Gl& Context() {
-    static Gl gl;
+bench::OffscreenGl& Context() {
+    static bench::OffscreenGl gl(W, H);
     return gl;
 }
 
@@ -149,7 +123,7 @@ void Counters(benchmark::State& state, const RenderStats& s) {
 }
 
 void BM_RendererCpuPerFrame(benchmark::State& state) {
-    Gl& gl = Context();
+    bench::OffscreenGl& gl = Context();
     if (!gl.ok) {
         state.SkipWithError("no GL context");
         return;
@@ -157,8 +131,11 @@ void BM_RendererCpuPerFrame(benchmark::State& state) {
     Board board(static_cast<int>(state.range(0)));
     gl.renderer->Render(board.rt, W, H); // uploads once
     glFinish();
+    uint64_t allocs = 0;
     for (auto _ : state) {
+        bench::AllocationScope scope;
         gl.renderer->Render(board.rt, W, H);
+        allocs += scope.Count();
         state.PauseTiming();
         glFinish();
         SDL_GL_SwapWindow(gl.window);
@@ -166,6 +143,7 @@ void BM_RendererCpuPerFrame(benchmark::State& state) {
     }
     Counters(state, gl.renderer->Stats());
     state.counters["rendererCpuMs"] = gl.renderer->Stats().cpuMilliseconds;
+    state.counters["allocs/frame"] = static_cast<double>(allocs) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_RendererCpuPerFrame)->Arg(24)->Arg(0)->Unit(benchmark::kMillisecond);
 
@@ -174,15 +152,21 @@ BENCHMARK(BM_RendererCpuPerFrame)->Arg(24)->Arg(0)->Unit(benchmark::kMillisecond
 void BM_SceneGatherAndCanvasBuild(benchmark::State& state) {
     Board board;
     NullRenderer null;
-    for (auto _ : state)
+    null.Render(board.rt, W, H);
+    uint64_t allocs = 0;
+    for (auto _ : state) {
+        bench::AllocationScope scope;
         null.Render(board.rt, W, H);
+        allocs += scope.Count();
+    }
+    state.counters["allocs/frame"] = static_cast<double>(allocs) / static_cast<double>(state.iterations());
     state.counters["uiDrawCalls"] = null.Stats().uiDrawCalls;
     state.counters["uiElements"] = null.Stats().uiElements;
 }
 BENCHMARK(BM_SceneGatherAndCanvasBuild)->Unit(benchmark::kMillisecond);
 
 void BM_FrameWithSoftwareRasteriser(benchmark::State& state) {
-    Gl& gl = Context();
+    bench::OffscreenGl& gl = Context();
     if (!gl.ok) {
         state.SkipWithError("no GL context");
         return;
@@ -245,7 +229,7 @@ public:
 
 // The same first-time label drawn by the GL renderer: shaping, rasterising and the atlas upload.
 void BM_CjkLabelFirstTimeWithUpload(benchmark::State& state) {
-    Gl& gl = Context();
+    bench::OffscreenGl& gl = Context();
     if (!gl.ok) {
         state.SkipWithError("no GL context");
         return;
@@ -264,7 +248,7 @@ void BM_CjkLabelFirstTimeWithUpload(benchmark::State& state) {
 BENCHMARK(BM_CjkLabelFirstTimeWithUpload)->Unit(benchmark::kMicrosecond);
 
 void BM_CjkLabelCachedWithDraw(benchmark::State& state) {
-    Gl& gl = Context();
+    bench::OffscreenGl& gl = Context();
     if (!gl.ok) {
         state.SkipWithError("no GL context");
         return;
