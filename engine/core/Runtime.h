@@ -17,7 +17,6 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -130,8 +129,11 @@ private:
         int id;
         int order;
         std::function<void(float)> fn;
+        bool removed; // while its list runs
     };
     void RunHooks(FrameHook hook, float arg);
+    void SettleHooks(FrameHook hook);
+    static void InsertHook(std::vector<Hook>& list, Hook hook);
     void RunStarts();
     void RunUpdates(bool late);
     void ResumeRoutines(bool endOfFrame);
@@ -160,11 +162,15 @@ private:
     uint64_t nextRoutineId_ = 1;
     std::vector<Object*> destroyQueue_;
     std::array<std::vector<Hook>, 4> hooks_;
+    std::array<std::vector<Hook>, 4> addedHooks_; // while the list runs
+    std::array<int, 4> running_{};
+    bool removedHooks_ = false;
     int nextHookId_ = 1;
     std::vector<std::pair<int, std::function<void(bool)>>> pauseListeners_;
 
     std::mutex postMutex_;
-    std::deque<std::function<void()>> posted_;
+    std::vector<std::function<void()>> posted_;
+    std::vector<std::function<void()>> spareWork_;
 };
 
 // Frame time of the current runtime, as game code reads it.

@@ -43,6 +43,7 @@ struct SceneView {
     std::vector<SpriteRenderer*> sprites; // scene order
     std::vector<UIDrawList> canvases;     // finished, by sort order
     size_t canvasCount = 0;               // lists in use (the vector keeps spares for reuse)
+    std::vector<UICanvasSource*> canvasSources; // that filled them, in scene order
 };
 
 // Gathers the scene of `runtime` for a target of `width` x `height` pixels.

@@ -13,7 +13,7 @@ namespace engine {
 // ---- Graphic -------------------------------------------------------------------------------
 
 RectTransform* Graphic::GetRectTransform() const {
-    return dynamic_cast<RectTransform*>(&GetNode().GetTransform());
+    return RectTransform::Of(GetNode().GetTransform());
 }
 
 Canvas* Graphic::GetCanvas() const {

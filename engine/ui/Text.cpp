@@ -33,6 +33,18 @@ TextLayout Text::Layout() const {
     return TextEngine::Layout(text, Style(), size);
 }
 
+const TextLayout& Text::LayoutToDraw(const TextStyle& style, Vector2 size) {
+    uint64_t generation = TextEngine::Generation();
+    if (drawn_.generation != generation || !(drawn_.size == size) || !(drawn_.style == style) || drawn_.text != text) {
+        drawn_.layout = TextEngine::Layout(text, style, size);
+        drawn_.text = text;
+        drawn_.style = style;
+        drawn_.size = size;
+        drawn_.generation = generation;
+    }
+    return drawn_.layout;
+}
+
 void Text::Draw(UIDrawList& list, const Matrix4x4& toScreen, float groupAlpha) {
     RectTransform* rt = GetRectTransform();
     if (!rt || text.empty())
@@ -46,7 +58,7 @@ void Text::Draw(UIDrawList& list, const Matrix4x4& toScreen, float groupAlpha) {
     if (d.style.color.a <= 0.001f)
         return;
     d.material = material.get();
-    list.AddText(d);
+    list.AddText(d, LayoutToDraw(d.style, d.rect.Size()));
 }
 
 float Text::PreferredWidth() const {
