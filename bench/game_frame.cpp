@@ -1,12 +1,15 @@
 // The game's own frame at rest: the shipped scene booted headless (in-memory save, the desktop
 // host) until its loading screen stands, then frames with nothing to do. Reports the time and the
 // allocations of a frame with the null renderer (what a headless run draws) and with the GL
-// renderer on the software rasteriser (the window's frame without its swap).
+// renderer on the software rasteriser (the window's frame without its swap), and a digest of the
+// first frame at rest (its draw lists headless, its pixels with GL) to compare builds by.
 // Needs the build's assets: $TRAYFALL_ASSETS, else share/trayfall beside the program's bin/ folder.
 #include "app/HostOptions.h"
 #include "bench/AllocationCounter.h"
+#include "bench/Digest.h"
 #include "bench/OffscreenGl.h"
 #include "engine/core/Node.h"
+#include "engine/core/Random.h"
 #include "engine/core/Runtime.h"
 #include "engine/io/PrefabAsset.h"
 #include "engine/io/Prefs.h"
@@ -20,6 +23,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -41,6 +45,7 @@ struct BootedGame {
 
     explicit BootedGame(engine::Renderer& renderer) {
         engine::Resources::SetRoot(AssetsDir() / "Resources");
+        engine::Random::InitState(1);
         engine::PlayerPrefs::UseInMemory();
         fs::create_directories(dataDir);
         desktopHost = StartDesktopHost({}, dataDir.string(), rt);
@@ -60,11 +65,13 @@ struct BootedGame {
     }
 };
 
-void Measure(benchmark::State& state, BootedGame& game, engine::Renderer& renderer, bool finishGl) {
+void Measure(benchmark::State& state, BootedGame& game, engine::Renderer& renderer, bool finishGl,
+             double digest) {
     if (!game.ok) {
         state.SkipWithError("the shipped scene \"Scenes/Game\" is missing (build the assets)");
         return;
     }
+    state.counters["digest"] = digest;
     uint64_t allocs = 0;
     for (auto _ : state) {
         bench::AllocationScope scope;
@@ -84,7 +91,9 @@ void Measure(benchmark::State& state, BootedGame& game, engine::Renderer& render
 void BM_IdleFrameHeadless(benchmark::State& state) {
     engine::NullRenderer renderer;
     BootedGame game(renderer);
-    Measure(state, game, renderer, false);
+    bench::Digest digest;
+    digest.AddLists(renderer.LastScene().canvases, renderer.LastScene().canvasCount);
+    Measure(state, game, renderer, false, digest.Value());
 }
 BENCHMARK(BM_IdleFrameHeadless)->Unit(benchmark::kMicrosecond);
 
@@ -96,7 +105,10 @@ void BM_IdleFrameWithGLRenderer(benchmark::State& state) {
         return;
     }
     BootedGame game(*gl.renderer);
-    Measure(state, game, *gl.renderer, true);
+    bench::Digest digest;
+    std::vector<uint8_t> pixels = gl.renderer->ReadPixels(W, H);
+    digest.Add(pixels.data(), pixels.size());
+    Measure(state, game, *gl.renderer, true, digest.Value());
 }
 BENCHMARK(BM_IdleFrameWithGLRenderer)->Unit(benchmark::kMicrosecond);
 

@@ -172,6 +172,7 @@ void BM_FrameWithSoftwareRasteriser(benchmark::State& state) {
         return;
     }
     Board board;
+    gl.renderer->SetShadowMapSize(static_cast<int>(state.range(0)));
     gl.renderer->Render(board.rt, W, H);
     glFinish();
     for (auto _ : state) {
@@ -180,8 +181,10 @@ void BM_FrameWithSoftwareRasteriser(benchmark::State& state) {
         glFinish();
     }
     Counters(state, gl.renderer->Stats());
+    gl.renderer->SetShadowMapSize(2048);
 }
-BENCHMARK(BM_FrameWithSoftwareRasteriser)->Unit(benchmark::kMillisecond);
+// By the shadow map's size.
+BENCHMARK(BM_FrameWithSoftwareRasteriser)->Arg(2048)->Arg(1024)->Arg(512)->Unit(benchmark::kMillisecond);
 
 void BM_CjkLabelFirstTime(benchmark::State& state) {
     UITextDraw t;

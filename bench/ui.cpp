@@ -3,6 +3,7 @@
 // stand still, with the allocations per frame and a digest of what is drawn; and batching a long
 // draw list.
 #include "bench/AllocationCounter.h"
+#include "bench/Digest.h"
 #include "engine/anim/Animator.h"
 #include "engine/core/Node.h"
 #include "engine/core/Prefab.h"
@@ -132,36 +133,6 @@ const char* kPopupController = R"({"parameters": [{"name": "show", "type": "Trig
       {"path": "Content", "property": "scale", "keys": [[0, [0.62, 0.62, 1], "outBack"], [0.36, [1, 1, 1]]]}]}}],
     "transitions": [{"to": "Show", "conditions": [{"parameter": "show"}]}]}]})";
 
-// FNV-1a over what the renderer would be handed: vertices, batches and their indices. Equal
-// digests before and after a change of the UI code prove it draws the same.
-uint32_t Digest(const std::vector<UIDrawList>& lists, size_t count) {
-    uint32_t h = 2166136261u;
-    auto mix = [&h](const void* data, size_t size) {
-        auto* p = static_cast<const unsigned char*>(data);
-        for (size_t i = 0; i < size; ++i)
-            h = (h ^ p[i]) * 16777619u;
-    };
-    for (size_t i = 0; i < count; ++i) {
-        const UIDrawList& l = lists[i];
-        mix(&l.sortOrder, sizeof l.sortOrder);
-        for (const UIVertex& v : l.Vertices()) {
-            mix(&v.position, sizeof v.position);
-            mix(&v.uv, sizeof v.uv);
-            mix(&v.color, sizeof v.color);
-            mix(&v.local, sizeof v.local);
-        }
-        mix(l.BatchedIndices().data(), l.BatchedIndices().size() * sizeof(uint32_t));
-        for (const UIDrawList::Batch& b : l.Batches()) {
-            mix(&b.clip, sizeof b.clip);
-            mix(&b.firstIndex, sizeof b.firstIndex);
-            mix(&b.indexCount, sizeof b.indexCount);
-        }
-        for (const engine::Rect& c : l.Clips())
-            mix(&c, sizeof c);
-    }
-    return h;
-}
-
 // A normal window with a popup over it on the canvases of the UI framework, as the game has them.
 struct WindowsOnCanvases {
     Runtime rt;
@@ -227,7 +198,9 @@ struct WindowsOnCanvases {
 void UIFrameCounters(benchmark::State& state, WindowsOnCanvases& scene, size_t elements, uint64_t allocs) {
     state.counters["elements"] = static_cast<double>(elements);
     state.counters["allocs/frame"] = static_cast<double>(allocs) / static_cast<double>(state.iterations());
-    state.counters["digest"] = static_cast<double>(Digest(scene.lists, scene.listCount));
+    bench::Digest digest;
+    digest.AddLists(scene.lists, scene.listCount);
+    state.counters["digest"] = digest.Value();
 }
 
 // The UI frame: the popup animating in (fade and scale) over the normal window.

@@ -57,13 +57,6 @@ struct Walk {
     }
 };
 
-// Stable insertion sort: the lists are short, and std::stable_sort would ask for a buffer each frame.
-template <class T, class Less> void StableSortSmall(T* first, T* last, Less less) {
-    for (T* i = first; i != last; ++i)
-        for (T* j = i; j != first && less(*j, *(j - 1)); --j)
-            std::swap(*j, *(j - 1));
-}
-
 } // namespace
 
 void SetGuiBackend(GuiBackend backend) {
