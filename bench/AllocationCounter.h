@@ -1,21 +1,21 @@
-// Counts every operator new of the program, so a benchmark can report allocations per iteration.
+// Counts every operator new of the program, per thread, so a benchmark can report the allocations
+// of its own thread per iteration (a GL driver's worker threads allocate as they please).
 // Replaces the global allocation functions: include it from exactly one file of a program (each
 // benchmark program is one file).
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
 
 namespace bench {
-inline std::atomic<uint64_t> allocations{0};
+inline thread_local uint64_t allocations = 0;
 
-// Allocations since construction.
+// Allocations of this thread since construction.
 class AllocationScope {
 public:
-    AllocationScope() : start_(allocations.load(std::memory_order_relaxed)) {}
-    uint64_t Count() const { return allocations.load(std::memory_order_relaxed) - start_; }
+    AllocationScope() : start_(allocations) {}
+    uint64_t Count() const { return allocations - start_; }
 
 private:
     uint64_t start_;
@@ -25,7 +25,7 @@ private:
 // The counting operators pair malloc with free; GCC cannot see that through inlined containers.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(size_t n) {
-    bench::allocations.fetch_add(1, std::memory_order_relaxed);
+    ++bench::allocations;
     if (void* p = std::malloc(n ? n : 1))
         return p;
     throw std::bad_alloc();

@@ -1,6 +1,6 @@
 // Renderer costs on the software rasteriser (SDL offscreen driver, Mesa llvmpipe), 540 x 960:
 // a board of 90 item meshes on a floor with a background sprite and one canvas of 60 images and
-// 20 texts. Reports the renderer's CPU time per frame (GL commands issued, not waited for), the
+// 20 texts, still or with every item turning. Reports the renderer's CPU time per frame (GL commands issued, not waited for), the
 // whole frame with the rasteriser's work, the draw calls, and the cost of a 30-character CJK label
 // (shaping, glyph rasterising and atlas upload) the first time and once cached. The renderer's
 // allocations per frame are counted.
@@ -21,6 +21,7 @@
 #include <epoxy/gl.h>
 
 #include <memory>
+#include <vector>
 
 using namespace engine;
 
@@ -61,6 +62,7 @@ public:
 
 struct Board {
     Runtime rt;
+    std::vector<Node*> items;
     // `sphereSegments` 0 makes every item a cube (12 triangles) to show what geometry costs the driver.
     explicit Board(int sphereSegments = 24) {
         Node* cn = Node::Create("Main Camera");
@@ -94,6 +96,7 @@ struct Board {
             sphereSegments ? Mesh::Sphere(0.3f, sphereSegments * 2 / 3) : Mesh::Cube(0.5f)};
         for (int i = 0; i < 90; ++i) {
             Node* item = Node::Create("Item" + std::to_string(i));
+            items.push_back(item);
             item->GetTransform().SetPosition({-2.2f + (i % 9) * 0.55f, 0.4f + (i % 3) * 0.3f, -2.5f + (i / 9) * 0.55f});
             item->GetTransform().SetEulerAngles({i * 7.0f, i * 13.0f, 0});
             auto* r = item->AddComponent<MeshRenderer>();
@@ -129,10 +132,17 @@ void BM_RendererCpuPerFrame(benchmark::State& state) {
         return;
     }
     Board board(static_cast<int>(state.range(0)));
+    bool moving = state.range(1) != 0;
     gl.renderer->Render(board.rt, W, H); // uploads once
     glFinish();
     uint64_t allocs = 0;
     for (auto _ : state) {
+        if (moving) {
+            state.PauseTiming();
+            for (Node* item : board.items)
+                item->GetTransform().Rotate({0, 1, 0});
+            state.ResumeTiming();
+        }
         bench::AllocationScope scope;
         gl.renderer->Render(board.rt, W, H);
         allocs += scope.Count();
@@ -145,7 +155,8 @@ void BM_RendererCpuPerFrame(benchmark::State& state) {
     state.counters["rendererCpuMs"] = gl.renderer->Stats().cpuMilliseconds;
     state.counters["allocs/frame"] = static_cast<double>(allocs) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_RendererCpuPerFrame)->Arg(24)->Arg(0)->Unit(benchmark::kMillisecond);
+// {sphere segments (0: cubes), whether the items turn every frame (the shadow map is drawn anew)}.
+BENCHMARK(BM_RendererCpuPerFrame)->Args({24, 0})->Args({0, 0})->Args({24, 1})->Args({0, 1})->Unit(benchmark::kMillisecond);
 
 // The renderer's own share: gathering the scene and building and batching the canvas, as the
 // GL renderer does before it issues commands (the null renderer does exactly that much).

@@ -229,6 +229,7 @@ std::vector<Canvas*> Canvas::SortedCanvases() {
     if (!Runtime::HasCurrent())
         return out;
     Runtime* rt = &Runtime::Current();
+    out.reserve(EnabledCanvases().size());
     for (Canvas* c : EnabledCanvases())
         if (&c->GetNode().GetRuntime() == rt && c->IsActiveAndEnabled() && c->IsSortingCanvas())
             out.push_back(c);
