@@ -4,6 +4,7 @@
 #include "engine/core/Node.h"
 #include "engine/core/Prefab.h"
 #include "engine/core/Runtime.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Layout.h"
@@ -233,15 +234,12 @@ std::vector<Canvas*> Canvas::SortedCanvases() {
     for (Canvas* c : EnabledCanvases())
         if (&c->GetNode().GetRuntime() == rt && c->IsActiveAndEnabled() && c->IsSortingCanvas())
             out.push_back(c);
-    // By sorting order, then scene order; an insertion sort, as there are only a few.
-    auto before = [](const Canvas* a, const Canvas* b) {
+    // By sorting order, then scene order.
+    StableSortSmall(out.data(), out.data() + out.size(), [](const Canvas* a, const Canvas* b) {
         if (a->sortingOrder != b->sortingOrder)
             return a->sortingOrder < b->sortingOrder;
         return SceneOrderBefore(&a->GetNode(), &b->GetNode());
-    };
-    for (size_t i = 1; i < out.size(); ++i)
-        for (size_t j = i; j > 0 && before(out[j], out[j - 1]); --j)
-            std::swap(out[j], out[j - 1]);
+    });
     return out;
 }
 
