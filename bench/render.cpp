@@ -1,8 +1,11 @@
 // Renderer costs on the software rasteriser (SDL offscreen driver, Mesa llvmpipe), 540 x 960:
 // a board of 90 item meshes on a floor with a background sprite and one canvas of 60 images and
-// 20 texts. Reports the renderer's CPU time per frame (GL commands issued, not waited for), the
+// 20 texts, still or with every item turning. Reports the renderer's CPU time per frame (GL commands issued, not waited for), the
 // whole frame with the rasteriser's work, the draw calls, and the cost of a 30-character CJK label
-// (shaping, glyph rasterising and atlas upload) the first time and once cached.
+// (shaping, glyph rasterising and atlas upload) the first time and once cached. The renderer's
+// allocations per frame are counted.
+#include "bench/AllocationCounter.h"
+#include "bench/OffscreenGl.h"
 #include "engine/core/Node.h"
 #include "engine/core/Runtime.h"
 #include "engine/render/Camera.h"
@@ -17,8 +20,8 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
-#include <cstdlib>
 #include <memory>
+#include <vector>
 
 using namespace engine;
 
@@ -27,36 +30,8 @@ namespace {
 constexpr int W = 540, H = 960;
 const char* kCjkLabel = "今日は良い天気ですね一緒に公園へ散歩に行きませんか楽しい時間"; // 30 characters
 
-struct Gl {
-    SDL_Window* window = nullptr;
-    SDL_GLContext context = nullptr;
-    std::unique_ptr<GLRenderer> renderer;
-    bool ok = false;
-    Gl() {
-        if (!std::getenv("SDL_VIDEODRIVER"))
-            setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-            return;
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-        window = SDL_CreateWindow("bench", 0, 0, W, H, SDL_WINDOW_OPENGL);
-        if (!window)
-            return;
-        context = SDL_GL_CreateContext(window);
-        if (!context)
-            return;
-        SDL_GL_SetSwapInterval(0);
-        renderer = std::make_unique<GLRenderer>();
-        ok = renderer->Init();
-        Screen::SetSize(W, H);
-    }
-};
-
-Gl& Context() {
-    static Gl gl;
+bench::OffscreenGl& Context() {
+    static bench::OffscreenGl gl(W, H);
     return gl;
 }
 
@@ -87,6 +62,7 @@ public:
 
 struct Board {
     Runtime rt;
+    std::vector<Node*> items;
     // `sphereSegments` 0 makes every item a cube (12 triangles) to show what geometry costs the driver.
     explicit Board(int sphereSegments = 24) {
         Node* cn = Node::Create("Main Camera");
@@ -120,6 +96,7 @@ struct Board {
             sphereSegments ? Mesh::Sphere(0.3f, sphereSegments * 2 / 3) : Mesh::Cube(0.5f)};
         for (int i = 0; i < 90; ++i) {
             Node* item = Node::Create("Item" + std::to_string(i));
+            items.push_back(item);
             item->GetTransform().SetPosition({-2.2f + (i % 9) * 0.55f, 0.4f + (i % 3) * 0.3f, -2.5f + (i / 9) * 0.55f});
             item->GetTransform().SetEulerAngles({i * 7.0f, i * 13.0f, 0});
             auto* r = item->AddComponent<MeshRenderer>();
@@ -149,16 +126,26 @@ void Counters(benchmark::State& state, const RenderStats& s) {
 }
 
 void BM_RendererCpuPerFrame(benchmark::State& state) {
-    Gl& gl = Context();
+    bench::OffscreenGl& gl = Context();
     if (!gl.ok) {
         state.SkipWithError("no GL context");
         return;
     }
     Board board(static_cast<int>(state.range(0)));
+    bool moving = state.range(1) != 0;
     gl.renderer->Render(board.rt, W, H); // uploads once
     glFinish();
+    uint64_t allocs = 0;
     for (auto _ : state) {
+        if (moving) {
+            state.PauseTiming();
+            for (Node* item : board.items)
+                item->GetTransform().Rotate({0, 1, 0});
+            state.ResumeTiming();
+        }
+        bench::AllocationScope scope;
         gl.renderer->Render(board.rt, W, H);
+        allocs += scope.Count();
         state.PauseTiming();
         glFinish();
         SDL_GL_SwapWindow(gl.window);
@@ -166,28 +153,37 @@ void BM_RendererCpuPerFrame(benchmark::State& state) {
     }
     Counters(state, gl.renderer->Stats());
     state.counters["rendererCpuMs"] = gl.renderer->Stats().cpuMilliseconds;
+    state.counters["allocs/frame"] = static_cast<double>(allocs) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_RendererCpuPerFrame)->Arg(24)->Arg(0)->Unit(benchmark::kMillisecond);
+// {sphere segments (0: cubes), whether the items turn every frame (the shadow map is drawn anew)}.
+BENCHMARK(BM_RendererCpuPerFrame)->Args({24, 0})->Args({0, 0})->Args({24, 1})->Args({0, 1})->Unit(benchmark::kMillisecond);
 
 // The renderer's own share: gathering the scene and building and batching the canvas, as the
 // GL renderer does before it issues commands (the null renderer does exactly that much).
 void BM_SceneGatherAndCanvasBuild(benchmark::State& state) {
     Board board;
     NullRenderer null;
-    for (auto _ : state)
+    null.Render(board.rt, W, H);
+    uint64_t allocs = 0;
+    for (auto _ : state) {
+        bench::AllocationScope scope;
         null.Render(board.rt, W, H);
+        allocs += scope.Count();
+    }
+    state.counters["allocs/frame"] = static_cast<double>(allocs) / static_cast<double>(state.iterations());
     state.counters["uiDrawCalls"] = null.Stats().uiDrawCalls;
     state.counters["uiElements"] = null.Stats().uiElements;
 }
 BENCHMARK(BM_SceneGatherAndCanvasBuild)->Unit(benchmark::kMillisecond);
 
 void BM_FrameWithSoftwareRasteriser(benchmark::State& state) {
-    Gl& gl = Context();
+    bench::OffscreenGl& gl = Context();
     if (!gl.ok) {
         state.SkipWithError("no GL context");
         return;
     }
     Board board;
+    gl.renderer->SetShadowMapSize(static_cast<int>(state.range(0)));
     gl.renderer->Render(board.rt, W, H);
     glFinish();
     for (auto _ : state) {
@@ -196,8 +192,10 @@ void BM_FrameWithSoftwareRasteriser(benchmark::State& state) {
         glFinish();
     }
     Counters(state, gl.renderer->Stats());
+    gl.renderer->SetShadowMapSize(2048);
 }
-BENCHMARK(BM_FrameWithSoftwareRasteriser)->Unit(benchmark::kMillisecond);
+// By the shadow map's size.
+BENCHMARK(BM_FrameWithSoftwareRasteriser)->Arg(2048)->Arg(1024)->Arg(512)->Unit(benchmark::kMillisecond);
 
 void BM_CjkLabelFirstTime(benchmark::State& state) {
     UITextDraw t;
@@ -245,7 +243,7 @@ public:
 
 // The same first-time label drawn by the GL renderer: shaping, rasterising and the atlas upload.
 void BM_CjkLabelFirstTimeWithUpload(benchmark::State& state) {
-    Gl& gl = Context();
+    bench::OffscreenGl& gl = Context();
     if (!gl.ok) {
         state.SkipWithError("no GL context");
         return;
@@ -264,7 +262,7 @@ void BM_CjkLabelFirstTimeWithUpload(benchmark::State& state) {
 BENCHMARK(BM_CjkLabelFirstTimeWithUpload)->Unit(benchmark::kMicrosecond);
 
 void BM_CjkLabelCachedWithDraw(benchmark::State& state) {
-    Gl& gl = Context();
+    bench::OffscreenGl& gl = Context();
     if (!gl.ok) {
         state.SkipWithError("no GL context");
         return;

@@ -1,5 +1,9 @@
-// The UI toolkit's costs: making a window from its prefab, and the UI's share of a frame while a
-// popup animates in over a normal window (frame logic plus the canvases' draw lists).
+// The UI toolkit's costs: making a window from its prefab; the UI's share of a frame (frame logic
+// plus the canvases' draw lists) while a popup animates in over a normal window and once both
+// stand still, with the allocations per frame and a digest of what is drawn; and batching a long
+// draw list.
+#include "bench/AllocationCounter.h"
+#include "bench/Digest.h"
 #include "engine/anim/Animator.h"
 #include "engine/core/Node.h"
 #include "engine/core/Prefab.h"
@@ -13,28 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace {
-std::atomic<uint64_t> allocations{0};
-} // namespace
-
-// The counting operators pair malloc with free; GCC cannot see that through inlined containers.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t n) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    std::free(p);
-}
+#include <cstdint>
 
 using namespace engine;
 using engine::Json;
@@ -126,9 +109,9 @@ void BM_InstantiateWindowPrefab(benchmark::State& state) {
     Json prefab = WindowPrefab("ShopWindow");
     uint64_t allocs = 0;
     for (auto _ : state) {
-        uint64_t before = allocations.load();
+        bench::AllocationScope scope;
         Node* w = Prefab::Instantiate(prefab, canvas);
-        allocs += allocations.load() - before;
+        allocs += scope.Count();
         state.PauseTiming();
         rt.DestroyImmediate(w);
         state.ResumeTiming();
@@ -150,64 +133,159 @@ const char* kPopupController = R"({"parameters": [{"name": "show", "type": "Trig
       {"path": "Content", "property": "scale", "keys": [[0, [0.62, 0.62, 1], "outBack"], [0.36, [1, 1, 1]]]}]}}],
     "transitions": [{"to": "Show", "conditions": [{"parameter": "show"}]}]}]})";
 
-void BM_FramePopupAnimatingOverNormalWindow(benchmark::State& state) {
+// A normal window with a popup over it on the canvases of the UI framework, as the game has them.
+struct WindowsOnCanvases {
     Runtime rt;
-    Screen::SetSize(1080, 1920);
-    Node* root = Node::Create("UIFramework");
-    Node* canvasNode = Node::CreateWith<RectTransform>("UICanvas", root);
-    canvasNode->AddComponent<Canvas>();
-    canvasNode->AddComponent<CanvasScaler>();
-    Node::Create("EventSystem", root)->AddComponent<EventSystem>();
-    auto layer = [&](const char* name, int order) {
-        Node* n = Node::CreateWith<RectTransform>(name, canvasNode);
-        static_cast<RectTransform&>(n->GetTransform()).Stretch();
-        auto* c = n->AddComponent<Canvas>();
-        c->overrideSorting = true;
-        c->sortingOrder = order;
-        return n;
-    };
-    Node* normal = layer("UINormal", 10);
-    Node* popup = layer("UIPopup", 20);
-    Node* mask = Node::CreateWith<RectTransform>("UIPopupMask", popup);
-    static_cast<RectTransform&>(mask->GetTransform()).Stretch();
-    mask->AddComponent<Image>();
-    auto* masks = UIFrameWork::UIMaskManager::Instance();
-    masks->imgPopupMask = mask->GetComponent<Image>();
-    masks->popupMaskTr = mask;
-    auto* ui = UIFrameWork::UIManager::Instance();
-    ui->uiNormalTr = &static_cast<RectTransform&>(normal->GetTransform());
-    ui->uiPopupTr = &static_cast<RectTransform&>(popup->GetTransform());
+    Animator* animator = nullptr;
+    std::vector<UIDrawList> lists{4};
+    size_t listCount = 0;
 
-    std::string error;
-    auto controller = AnimatorController::FromJson(Json::parse(kPopupController), &error);
-    Node* n = Prefab::Instantiate(WindowPrefab("BenchNormal"), normal);
-    ui->InitWindow(n->AddComponent<BenchNormal>());
-    Node* p = Prefab::Instantiate(WindowPrefab("BenchPopup"), popup);
-    auto* animator = p->AddComponent<Animator>();
-    animator->controller = controller;
-    ui->InitWindow(p->AddComponent<BenchPopup>());
-    ui->ShowWindow("BenchNormal");
-    ui->ShowWindow("BenchPopup");
+    WindowsOnCanvases() {
+        Screen::SetSize(1080, 1920);
+        Node* root = Node::Create("UIFramework");
+        Node* canvasNode = Node::CreateWith<RectTransform>("UICanvas", root);
+        canvasNode->AddComponent<Canvas>();
+        canvasNode->AddComponent<CanvasScaler>();
+        Node::Create("EventSystem", root)->AddComponent<EventSystem>();
+        auto layer = [&](const char* name, int order) {
+            Node* n = Node::CreateWith<RectTransform>(name, canvasNode);
+            static_cast<RectTransform&>(n->GetTransform()).Stretch();
+            auto* c = n->AddComponent<Canvas>();
+            c->overrideSorting = true;
+            c->sortingOrder = order;
+            return n;
+        };
+        Node* normal = layer("UINormal", 10);
+        Node* popup = layer("UIPopup", 20);
+        Node* mask = Node::CreateWith<RectTransform>("UIPopupMask", popup);
+        static_cast<RectTransform&>(mask->GetTransform()).Stretch();
+        mask->AddComponent<Image>();
+        auto* masks = UIFrameWork::UIMaskManager::Instance();
+        masks->imgPopupMask = mask->GetComponent<Image>();
+        masks->popupMaskTr = mask;
+        auto* ui = UIFrameWork::UIManager::Instance();
+        ui->uiNormalTr = &static_cast<RectTransform&>(normal->GetTransform());
+        ui->uiPopupTr = &static_cast<RectTransform&>(popup->GetTransform());
 
-    std::vector<UIDrawList> lists(4);
-    int frame = 0;
-    size_t elements = 0;
-    for (auto _ : state) {
-        if (++frame % 20 == 0)
-            animator->Play("Show"); // keep it animating in
+        std::string error;
+        auto controller = AnimatorController::FromJson(Json::parse(kPopupController), &error);
+        Node* n = Prefab::Instantiate(WindowPrefab("BenchNormal"), normal);
+        ui->InitWindow(n->AddComponent<BenchNormal>());
+        Node* p = Prefab::Instantiate(WindowPrefab("BenchPopup"), popup);
+        animator = p->AddComponent<Animator>();
+        animator->controller = controller;
+        ui->InitWindow(p->AddComponent<BenchPopup>());
+        ui->ShowWindow("BenchNormal");
+        ui->ShowWindow("BenchPopup");
+    }
+
+    // One frame and the canvases' draw lists; returns the elements drawn.
+    size_t Frame() {
         rt.Frame(1.0f / 60.0f);
         auto canvases = Canvas::SortedCanvases();
-        elements = 0;
-        for (size_t i = 0; i < canvases.size() && i < lists.size(); ++i) {
+        size_t elements = 0;
+        listCount = std::min(canvases.size(), lists.size());
+        for (size_t i = 0; i < listCount; ++i) {
             lists[i].Clear();
             canvases[i]->BuildUI(lists[i], {1080, 1920});
             lists[i].Finish();
             elements += lists[i].Elements().size();
         }
+        return elements;
     }
+};
+
+void UIFrameCounters(benchmark::State& state, WindowsOnCanvases& scene, size_t elements, uint64_t allocs) {
     state.counters["elements"] = static_cast<double>(elements);
+    state.counters["allocs/frame"] = static_cast<double>(allocs) / static_cast<double>(state.iterations());
+    bench::Digest digest;
+    digest.AddLists(scene.lists, scene.listCount);
+    state.counters["digest"] = digest.Value();
+}
+
+// The UI frame: the popup animating in (fade and scale) over the normal window.
+void BM_FramePopupAnimatingOverNormalWindow(benchmark::State& state) {
+    WindowsOnCanvases scene;
+    int frame = 0;
+    size_t elements = 0;
+    uint64_t allocs = 0;
+    for (auto _ : state) {
+        if (++frame % 20 == 0)
+            scene.animator->Play("Show"); // keep it animating in
+        bench::AllocationScope scope;
+        elements = scene.Frame();
+        allocs += scope.Count();
+    }
+    // The digest is of a fixed frame of the animation, whatever the iteration count.
+    scene.animator->Play("Show");
+    for (int i = 0; i < 10; ++i)
+        scene.Frame();
+    UIFrameCounters(state, scene, elements, allocs);
 }
 BENCHMARK(BM_FramePopupAnimatingOverNormalWindow)->Unit(benchmark::kMicrosecond);
+
+// The same windows once the popup stands: nothing changes from frame to frame.
+void BM_FrameWindowsAtRest(benchmark::State& state) {
+    WindowsOnCanvases scene;
+    for (int i = 0; i < 60; ++i)
+        scene.Frame();
+    size_t elements = 0;
+    uint64_t allocs = 0;
+    for (auto _ : state) {
+        bench::AllocationScope scope;
+        elements = scene.Frame();
+        allocs += scope.Count();
+    }
+    UIFrameCounters(state, scene, elements, allocs);
+}
+BENCHMARK(BM_FrameWindowsAtRest)->Unit(benchmark::kMicrosecond);
+
+// Batching a list of `count` elements as a crowded screen has them: rows of panels, icons of two
+// atlases and labels, overlapping within each cell, with a clipped strip.
+void BM_FinishDrawList(benchmark::State& state) {
+    int count = static_cast<int>(state.range(0));
+    auto atlasA = std::make_shared<Texture>(256, 256);
+    auto atlasB = std::make_shared<Texture>(256, 256);
+    auto panel = Sprite::Create(atlasA, engine::Rect{0, 0, 64, 64}, {0.5f, 0.5f}, 100, {12, 12, 12, 12});
+    auto iconA = Sprite::Create(atlasA, engine::Rect{64, 0, 64, 64});
+    auto iconB = Sprite::Create(atlasB, engine::Rect{0, 0, 64, 64});
+    UIDrawList list;
+    auto build = [&] {
+        list.Clear();
+        int cells = count / 4;
+        for (int i = 0; i < cells; ++i) {
+            if (i == cells / 2)
+                list.PushClip({0, 600, 1080, 700});
+            float x = static_cast<float>((i % 10) * 108), y = static_cast<float>((i / 10) * 120 % 1920);
+            UIImageDraw d;
+            d.rect = {x, y, 100, 110};
+            d.sprite = panel.get();
+            d.type = UIImageType::Sliced;
+            list.AddImage(d);
+            d.rect = {x + 10, y + 30, 60, 60};
+            d.type = UIImageType::Simple;
+            d.sprite = i % 3 == 0 ? iconB.get() : iconA.get();
+            list.AddImage(d);
+            d.rect = {x + 60, y + 70, 30, 30};
+            d.sprite = iconA.get();
+            list.AddImage(d);
+            d.rect = {x + 5, y + 5, 90, 20};
+            d.sprite = nullptr;
+            list.AddImage(d);
+            if (i == cells / 2 + 20)
+                list.PopClip();
+        }
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        build();
+        state.ResumeTiming();
+        list.Finish();
+    }
+    state.counters["elements"] = static_cast<double>(list.Elements().size());
+    state.counters["batches"] = static_cast<double>(list.Batches().size());
+}
+BENCHMARK(BM_FinishDrawList)->Arg(200)->Arg(1000)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

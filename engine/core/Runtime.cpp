@@ -3,6 +3,7 @@
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
+#include "engine/core/RoutineTask.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -47,7 +48,10 @@ void Runtime::Frame(float unscaledDelta) {
     double t = MonotonicSeconds();
     input_.BeginFrame();
     RunHooks(FrameHook::Events, 0);
-    std::deque<std::function<void()>> work;
+    // The queue's storage goes back and forth between the two lists, so a frame allocates nothing;
+    // the work items themselves are released at the end of the frame.
+    std::vector<std::function<void()>> work;
+    work.swap(spareWork_);
     {
         std::lock_guard lock(postMutex_);
         work.swap(posted_);
@@ -105,6 +109,8 @@ void Runtime::Frame(float unscaledDelta) {
 
     // 9. destruction
     FlushDestroyed();
+    work.clear();
+    if (work.capacity() > spareWork_.capacity()) work.swap(spareWork_);
     timings_.total = ElapsedMicros(frameStart);
     current = saved ? saved : this;
 }
@@ -134,22 +140,56 @@ void Runtime::InjectKey(Key key) { Post([this, key] { input_.KeyPressed(key); })
 void Runtime::InjectText(std::string utf8) { Post([this, t = std::move(utf8)] { input_.TextInput(t); }); }
 
 void Runtime::RunHooks(FrameHook hook, float arg) {
-    // Copy: a hook may add or remove hooks.
-    auto list = hooks_[static_cast<size_t>(hook)];
-    for (auto& h : list) h.fn(arg);
+    auto& list = hooks_[static_cast<size_t>(hook)];
+    // While the list runs, hooks added to it wait in `added` and removed ones stay in place, marked:
+    // this pass runs exactly the hooks it started with, and a hook may remove itself.
+    struct Running {
+        Runtime& rt;
+        FrameHook hook;
+        Running(Runtime& r, FrameHook h) : rt(r), hook(h) { ++rt.running_[static_cast<size_t>(hook)]; }
+        ~Running() {
+            if (--rt.running_[static_cast<size_t>(hook)] == 0) rt.SettleHooks(hook);
+        }
+    } running(*this, hook);
+    size_t n = list.size();
+    for (size_t i = 0; i < n; ++i) list[i].fn(arg);
+}
+
+void Runtime::SettleHooks(FrameHook hook) {
+    auto& list = hooks_[static_cast<size_t>(hook)];
+    auto& added = addedHooks_[static_cast<size_t>(hook)];
+    if (removedHooks_) std::erase_if(list, [](const Hook& h) { return h.removed; });
+    for (Hook& h : added) InsertHook(list, std::move(h));
+    added.clear();
+    removedHooks_ = false;
+    for (auto& l : hooks_)
+        for (const Hook& h : l) removedHooks_ |= h.removed;
+}
+
+void Runtime::InsertHook(std::vector<Hook>& list, Hook hook) {
+    auto pos = std::upper_bound(list.begin(), list.end(), hook.order,
+                                [](int o, const Hook& x) { return o < x.order; });
+    list.insert(pos, std::move(hook));
 }
 
 int Runtime::AddHook(FrameHook hook, std::function<void(float)> fn, int order) {
-    auto& list = hooks_[static_cast<size_t>(hook)];
     int id = nextHookId_++;
-    Hook h{id, order, std::move(fn)};
-    auto pos = std::upper_bound(list.begin(), list.end(), order, [](int o, const Hook& x) { return o < x.order; });
-    list.insert(pos, std::move(h));
+    Hook h{id, order, std::move(fn), false};
+    if (running_[static_cast<size_t>(hook)] > 0) addedHooks_[static_cast<size_t>(hook)].push_back(std::move(h));
+    else InsertHook(hooks_[static_cast<size_t>(hook)], std::move(h));
     return id;
 }
 
 void Runtime::RemoveHook(int id) {
-    for (auto& list : hooks_) std::erase_if(list, [id](const Hook& h) { return h.id == id; });
+    for (size_t k = 0; k < hooks_.size(); ++k) {
+        std::erase_if(addedHooks_[k], [id](const Hook& h) { return h.id == id; });
+        if (running_[k] > 0) {
+            for (Hook& h : hooks_[k])
+                if (h.id == id) h.removed = removedHooks_ = true;
+        } else {
+            std::erase_if(hooks_[k], [id](const Hook& h) { return h.id == id; });
+        }
+    }
 }
 
 void Runtime::Post(std::function<void()> work) {

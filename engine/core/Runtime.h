@@ -20,7 +20,6 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -115,7 +114,11 @@ public:
 
     size_t RoutineCount() const;
 
-    // Internals used by Node, Component and routines.
+private:
+    // The scene's bookkeeping is for nodes and components alone: roots are added, taken and
+    // ordered by Node, enable registration and routines go through Component.
+    friend class Node;
+    friend class Component;
     void AddRoot(std::unique_ptr<Node> node);
     std::unique_ptr<Node> TakeRoot(Node* node);
     void OrderRoot(Node* node, int index);
@@ -126,13 +129,15 @@ public:
     void StopRoutine(Component* owner, RoutineHandle handle);
     void StopAllRoutines(Component* owner);
 
-private:
     struct Hook {
         int id;
         int order;
         std::function<void(float)> fn;
+        bool removed; // while its list runs
     };
     void RunHooks(FrameHook hook, float arg);
+    void SettleHooks(FrameHook hook);
+    static void InsertHook(std::vector<Hook>& list, Hook hook);
     void RunStarts();
     void RunUpdates(bool late);
     void ResumeRoutines(bool endOfFrame);
@@ -161,11 +166,15 @@ private:
     uint64_t nextRoutineId_ = 1;
     std::vector<Object*> destroyQueue_;
     std::array<std::vector<Hook>, 5> hooks_;
+    std::array<std::vector<Hook>, 5> addedHooks_; // while the list runs
+    std::array<int, 5> running_{};
+    bool removedHooks_ = false;
     int nextHookId_ = 1;
     std::vector<std::pair<int, std::function<void(bool)>>> pauseListeners_;
 
     std::mutex postMutex_;
-    std::deque<std::function<void()>> posted_;
+    std::vector<std::function<void()>> posted_;
+    std::vector<std::function<void()>> spareWork_;
 };
 
 // Frame time of the current runtime, as game code reads it.
@@ -190,20 +199,5 @@ void Destroy(Object* object);
 template <class T> void Destroy(const Ref<T>& ref) {
     if (ref) Destroy(ref.Get());
 }
-
-// Internal routine bookkeeping, shared with the awaitables.
-struct RoutineTask {
-    uint64_t id = 0;
-    Component* owner = nullptr;
-    Routine root;
-    std::coroutine_handle<> resume;
-    WaitKind wait = WaitKind::None;
-    double target = 0;
-    uint64_t frame = 0;
-    std::function<bool()> predicate;
-    bool finished = false;
-    bool running = false;
-    bool stopped = false;
-};
 
 } // namespace engine

@@ -75,12 +75,13 @@ void Deliver(Runtime& runtime, const Message& m) {
 }
 
 void DeliverPending(Runtime& runtime) {
+    auto& s = State();
+    std::unique_lock lock(s.mutex);
+    if (s.pending.empty())
+        return; // an empty deque allocates: an idle frame makes none
     std::deque<Message> batch;
-    {
-        auto& s = State();
-        std::lock_guard lock(s.mutex);
-        batch.swap(s.pending);
-    }
+    batch.swap(s.pending);
+    lock.unlock();
     // Messages sent while this batch runs wait for the next frame.
     for (const Message& m : batch) {
         try {

@@ -353,12 +353,11 @@ int RunWindowed(Runtime& rt, const WindowOptions& o) {
         ++frame;
         int fps = rt.TargetFrameRate();
         if (fps > 0 && o.fixedDelta <= 0) {
-            double next = now + 1.0 / fps;
-            double wait = next - MonotonicSeconds();
-            if (wait > 0.002)
-                std::this_thread::sleep_for(std::chrono::duration<double>(wait - 0.001));
-            while (MonotonicSeconds() < next)
-                std::this_thread::yield();
+            // The whole wait asleep: waking a little late costs less than spinning a core through
+            // the last millisecond of every frame, and the next frame's measured delta takes it in.
+            double wait = now + 1.0 / fps - MonotonicSeconds();
+            if (wait > 0)
+                std::this_thread::sleep_for(std::chrono::duration<double>(wait));
         }
     }
     rt.RemoveHook(eventsHook);

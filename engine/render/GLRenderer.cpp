@@ -285,12 +285,27 @@ void SetColor3(GLint loc, Color c, float k = 1) {
     glUniform3f(loc, c.r * k, c.g * k, c.b * k);
 }
 
+// The normals' matrix: the inverse transpose of the upper 3x3, up to a positive factor (the shader
+// normalises). That is the 3x3's cofactor matrix, signed by its determinant so a mirroring model
+// keeps its normals outward; no 4x4 inverse. Column-major.
 void NormalMatrix(const Matrix4x4& model, float out[9]) {
-    Matrix4x4 inv = model.Inverse();
-    // Transpose of the inverse's upper 3x3, column-major.
+    auto a = [&model](int r, int c) { return model(r, c); };
+    float cof[3][3];
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            int r1 = (r + 1) % 3, r2 = (r + 2) % 3, c1 = (c + 1) % 3, c2 = (c + 2) % 3;
+            cof[r][c] = a(r1, c1) * a(r2, c2) - a(r1, c2) * a(r2, c1);
+        }
+    float det = a(0, 0) * cof[0][0] + a(0, 1) * cof[0][1] + a(0, 2) * cof[0][2];
+    bool singular = det == 0 || !std::isfinite(det); // a flattened model: its normals stay as they are
+    float sign = det < 0 ? -1.0f : 1.0f;
     for (int c = 0; c < 3; ++c)
         for (int r = 0; r < 3; ++r)
-            out[c * 3 + r] = inv(c, r);
+            out[c * 3 + r] = singular ? (r == c ? 1.0f : 0.0f) : cof[r][c] * sign;
+}
+
+bool SameMatrix(const Matrix4x4& a, const Matrix4x4& b) {
+    return std::equal(std::begin(a.m), std::end(a.m), std::begin(b.m));
 }
 
 } // namespace
@@ -314,11 +329,37 @@ struct GLRenderer::Impl {
     GLint guideScreen = -1, guideTex = -1, guideTint = -1, guideCenter = -1, guideExtent = -1, guideRadius = -1,
           guideCorner = -1, guideSoftness = -1, guideRimColor = -1, guideRimWidth = -1;
     GLuint shadowFbo = 0, shadowTex = 0;
-    int shadowSize = 2048;
+    int shadowSize = 2048;      // the largest side; the map follows the window up to it
+    int shadowTexSize = 0;      // the side the texture has now
+    // What the shadow map holds: drawn again only when a caster, the light's view or the size changed.
+    struct Caster {
+        std::shared_ptr<Mesh> mesh; // held, so that a new mesh cannot take its address
+        uint64_t version;
+        Matrix4x4 model;
+    };
+    std::vector<Caster> shadowCasters;
+    Matrix4x4 shadowViewProj;
+    bool shadowValid = false;
+    // Bindings as this frame left them (texture unit 0, vertex array); forgotten at each frame's
+    // start, as the GUI and others bind too. ~0: unknown.
+    GLuint boundTexture = ~0u, boundVao = ~0u;
     GLuint spriteVao = 0, spriteVbo = 0;
     GLuint uiVao = 0, uiVbo = 0, uiEbo = 0;
     std::vector<SpriteVertex> spriteVerts;
     RenderStats* stats = nullptr;
+    // The passes' working lists, kept so that a frame allocates nothing.
+    struct Outline {
+        MeshRenderer* renderer;
+        size_t sub;
+        float width;
+        Color color;
+        int ref;
+    };
+    std::vector<Vector3> shadowPoints;
+    std::vector<Outline> outlines;
+    std::vector<SpriteRenderer*> spriteList;
+    std::vector<float> spriteDistance;
+    std::vector<size_t> spriteOrder;
 
     void DrainReleases() {
         auto& list = Pending();
@@ -335,6 +376,21 @@ struct GLRenderer::Impl {
         list.clear();
     }
 
+    void ForgetBindings() {
+        boundTexture = boundVao = ~0u;
+    }
+    void BindTexture(GLuint id) {
+        if (id != boundTexture)
+            glBindTexture(GL_TEXTURE_2D, id);
+        boundTexture = id;
+    }
+    void BindVertexArray(GLuint id) {
+        if (id != boundVao)
+            glBindVertexArray(id);
+        boundVao = id;
+    }
+
+    // Binds the texture to unit 0 (the active one while drawing), uploading it first when needed.
     GLuint TextureId(const Texture* t) {
         if (!t)
             t = Texture::White().get();
@@ -347,13 +403,13 @@ struct GLRenderer::Impl {
             h.objects[0] = id;
             h.context = context;
             fresh = true;
-            glBindTexture(GL_TEXTURE_2D, id);
+            BindTexture(id);
             if (t->Format() == TextureFormat::Alpha8) {
                 GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
                 glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
             }
         }
-        glBindTexture(GL_TEXTURE_2D, h.objects[0]);
+        BindTexture(h.objects[0]);
         if (h.uploadedVersion != t->Version()) {
             GLenum fmt = t->Format() == TextureFormat::Alpha8 ? GL_RED : GL_RGBA;
             GLint internal = t->Format() == TextureFormat::Alpha8 ? GL_R8 : GL_RGBA8;
@@ -391,7 +447,7 @@ struct GLRenderer::Impl {
             glGenVertexArrays(1, &h.objects[0]);
             glGenBuffers(2, &h.objects[1]);
             h.context = context;
-            glBindVertexArray(h.objects[0]);
+            BindVertexArray(h.objects[0]);
             glBindBuffer(GL_ARRAY_BUFFER, h.objects[1]);
             glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, h.objects[2]);
             glEnableVertexAttribArray(0);
@@ -404,7 +460,7 @@ struct GLRenderer::Impl {
             glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
                                   reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
         }
-        glBindVertexArray(h.objects[0]);
+        BindVertexArray(h.objects[0]);
         if (h.uploadedVersion != m.Version()) {
             glBindBuffer(GL_ARRAY_BUFFER, h.objects[1]);
             glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.vertices.size() * sizeof(MeshVertex)),
@@ -431,12 +487,57 @@ struct GLRenderer::Impl {
             out.push_back(model.MultiplyPoint({i & 1 ? b.x : a.x, i & 2 ? b.y : a.y, i & 4 ? b.z : a.z}));
     }
 
+    // The shadow map's side for a view of this size: enough texels for the view's pixels, up to the
+    // configured size (a small window does not fill and clear a map made for a large screen).
+    int ShadowSizeFor(int viewWidth, int viewHeight) const {
+        int side = 512;
+        while (side < std::max(viewWidth, viewHeight) && side < shadowSize)
+            side *= 2;
+        return std::min(side, shadowSize);
+    }
+
+    void SizeShadowMap(int side) {
+        if (side == shadowTexSize)
+            return;
+        glBindTexture(GL_TEXTURE_2D, shadowTex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, side, side, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+        boundTexture = ~0u;
+        shadowTexSize = side;
+        shadowValid = false;
+    }
+
+    // Whether the map already holds these casters seen from this light; remembers them otherwise.
+    bool ShadowMapHolds(const SceneView& scene, const Camera& cam, const Matrix4x4& lightViewProj) {
+        size_t n = 0;
+        bool same = shadowValid && SameMatrix(lightViewProj, shadowViewProj);
+        for (MeshRenderer* mr : scene.meshes) {
+            if (!mr->castShadows || !cam.CullsLayer(mr->GetNode().Layer()))
+                continue;
+            const Matrix4x4& model = mr->GetTransform().LocalToWorldMatrix();
+            same = same && n < shadowCasters.size() && shadowCasters[n].mesh == mr->mesh &&
+                   shadowCasters[n].version == mr->mesh->Version() && SameMatrix(shadowCasters[n].model, model);
+            ++n;
+        }
+        same = same && n == shadowCasters.size();
+        if (same)
+            return true;
+        shadowCasters.clear();
+        for (MeshRenderer* mr : scene.meshes)
+            if (mr->castShadows && cam.CullsLayer(mr->GetNode().Layer()))
+                shadowCasters.push_back({mr->mesh, mr->mesh->Version(), mr->GetTransform().LocalToWorldMatrix()});
+        shadowViewProj = lightViewProj;
+        shadowValid = true;
+        return false;
+    }
+
     // Light view-projection fitted around what the camera sees that casts or receives shadows.
-    bool ShadowPass(const SceneView& scene, const Camera& cam, Matrix4x4& lightViewProj) {
+    bool ShadowPass(const SceneView& scene, const Camera& cam, int viewWidth, int viewHeight,
+                    Matrix4x4& lightViewProj) {
         const Light* light = scene.light;
         if (!light || light->shadows == LightShadows::None)
             return false;
-        std::vector<Vector3> points;
+        std::vector<Vector3>& points = shadowPoints;
+        points.clear();
         bool anyCaster = false;
         for (MeshRenderer* mr : scene.meshes) {
             if (!cam.CullsLayer(mr->GetNode().Layer()))
@@ -469,8 +570,11 @@ struct GLRenderer::Impl {
         Matrix4x4 proj = Matrix4x4::Ortho(lo.x - pad, hi.x + pad, lo.y - pad, hi.y + pad, -hi.z - 1.0f, -lo.z + 1.0f);
         lightViewProj = proj * view;
 
+        SizeShadowMap(ShadowSizeFor(viewWidth, viewHeight));
+        if (ShadowMapHolds(scene, cam, lightViewProj))
+            return true;
         glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-        glViewport(0, 0, shadowSize, shadowSize);
+        glViewport(0, 0, shadowTexSize, shadowTexSize);
         glDisable(GL_SCISSOR_TEST);
         glDepthMask(GL_TRUE);
         glClear(GL_DEPTH_BUFFER_BIT);
@@ -522,14 +626,7 @@ struct GLRenderer::Impl {
         glActiveTexture(GL_TEXTURE0);
         glDisable(GL_CULL_FACE);
 
-        struct Outline {
-            MeshRenderer* renderer;
-            size_t sub;
-            float width;
-            Color color;
-            int ref;
-        };
-        std::vector<Outline> outlines;
+        outlines.clear();
         glStencilMask(0xFF);
         glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
         for (MeshRenderer* mr : scene.meshes) {
@@ -541,7 +638,7 @@ struct GLRenderer::Impl {
             // A selected mesh marks its pixels in the stencil so that its outline stays outside them.
             int ref = 0;
             for (const auto& m : mr->materials)
-                if (m && m->GetFloat("_OutlineFactor") > 0)
+                if (m && m->Surface().outlineFactor > 0)
                     ref = static_cast<int>(outlines.size() % 255) + 1;
             if (ref) {
                 glEnable(GL_STENCIL_TEST);
@@ -556,20 +653,20 @@ struct GLRenderer::Impl {
             glUniformMatrix3fv(mesh.normalMat, 1, GL_FALSE, nm);
             glUniform1i(mesh.receive, mr->receiveShadows ? 1 : 0);
             for (size_t s = 0; s < mr->mesh->SubMeshCount(); ++s) {
-                const Material* mat = nullptr;
+                const MaterialSurface* mat = nullptr;
                 if (!mr->materials.empty())
-                    mat = mr->materials[std::min(s, mr->materials.size() - 1)].get();
-                Color c = mat ? mat->GetMainColor() : Color::White();
+                    if (const Material* m = mr->materials[std::min(s, mr->materials.size() - 1)].get())
+                        mat = &m->Surface();
+                Color c = mat ? mat->color : Color::White();
                 glUniform4f(mesh.color, c.r, c.g, c.b, c.a);
-                glUniform1i(mesh.lit, mat && mat->Shader() == "Unlit" ? 0 : 1);
-                std::shared_ptr<Texture> tex = mat ? mat->MainTexture() : nullptr;
-                TextureId(tex.get());
+                glUniform1i(mesh.lit, mat && mat->shader == ShaderKind::Unlit ? 0 : 1);
+                TextureId(mat ? mat->mainTexture : nullptr);
                 DrawSub(*mr->mesh, s);
                 ++stats->meshDrawCalls;
-                float w = mat ? mat->GetFloat("_OutlineFactor") : 0.0f;
+                float w = mat ? mat->outlineFactor : 0.0f;
                 if (w > 0 && ref)
                     outlines.push_back(
-                        {mr, s, w, mat->GetColor("_OutlineColor", RenderSettings::defaultOutlineColor), ref});
+                        {mr, s, w, mat->hasOutlineColor ? mat->outlineColor : RenderSettings::defaultOutlineColor, ref});
             }
         }
         glDisable(GL_STENCIL_TEST);
@@ -605,20 +702,23 @@ struct GLRenderer::Impl {
 
     void SpritePass(const SceneView& scene, const Camera& cam, const Matrix4x4& viewProj, bool shadows,
                     const Matrix4x4& lightViewProj) {
-        std::vector<SpriteRenderer*> list;
+        std::vector<SpriteRenderer*>& list = spriteList;
+        list.clear();
         for (SpriteRenderer* s : scene.sprites)
             if (cam.CullsLayer(s->GetNode().Layer()))
                 list.push_back(s);
         if (list.empty())
             return;
         Vector3 camPos = cam.GetTransform().Position(), fwd = cam.GetTransform().Forward();
-        std::vector<float> dist(list.size());
-        std::vector<size_t> order(list.size());
+        std::vector<float>& dist = spriteDistance;
+        std::vector<size_t>& order = spriteOrder;
+        dist.resize(list.size());
+        order.resize(list.size());
         for (size_t i = 0; i < list.size(); ++i) {
             order[i] = i;
             dist[i] = Vector3::Dot(list[i]->GetTransform().Position() - camPos, fwd);
         }
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        StableSortSmall(order.data(), order.data() + order.size(), [&](size_t a, size_t b) {
             if (list[a]->sortingOrder != list[b]->sortingOrder)
                 return list[a]->sortingOrder < list[b]->sortingOrder;
             return dist[a] > dist[b] + 1e-5f;
@@ -645,7 +745,7 @@ struct GLRenderer::Impl {
                 spriteVerts.push_back(q[k]);
             ++stats->sprites;
         }
-        glBindVertexArray(spriteVao);
+        BindVertexArray(spriteVao);
         glBindBuffer(GL_ARRAY_BUFFER, spriteVbo);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(spriteVerts.size() * sizeof(SpriteVertex)),
                      spriteVerts.data(), GL_STREAM_DRAW);
@@ -661,6 +761,9 @@ struct GLRenderer::Impl {
         glEnable(GL_DEPTH_TEST);
         glDepthMask(GL_FALSE);
         glDisable(GL_CULL_FACE);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, shadowTex);
+        glActiveTexture(GL_TEXTURE0);
         // Neighbours with the same texture and shadow setting go in one draw.
         size_t start = 0;
         while (start < order.size()) {
@@ -669,9 +772,6 @@ struct GLRenderer::Impl {
             while (end < order.size() && list[order[end]]->sprite->GetTexture() == first->sprite->GetTexture() &&
                    list[order[end]]->receiveShadows == first->receiveShadows)
                 ++end;
-            glActiveTexture(GL_TEXTURE1);
-            glBindTexture(GL_TEXTURE_2D, shadowTex);
-            glActiveTexture(GL_TEXTURE0);
             TextureId(first->sprite->GetTexture().get());
             glUniform1i(spriteReceive, first->receiveShadows ? 1 : 0);
             glDrawArrays(GL_TRIANGLES, static_cast<GLint>(start * 6), static_cast<GLsizei>((end - start) * 6));
@@ -697,7 +797,7 @@ struct GLRenderer::Impl {
         glUniform2f(uiScreen, static_cast<float>(width), static_cast<float>(height));
         glUniform1i(uiTex, 0);
         GLuint program = ui.id;
-        glBindVertexArray(uiVao);
+        BindVertexArray(uiVao);
         for (size_t c = 0; c < scene.canvasCount; ++c) {
             const UIDrawList& list = scene.canvases[c];
             ++stats->canvases;
@@ -719,7 +819,7 @@ struct GLRenderer::Impl {
                 } else {
                     glDisable(GL_SCISSOR_TEST);
                 }
-                bool guide = b.material && b.material->Shader() == UIGuideMaskShader::Name;
+                bool guide = b.material && b.material->Surface().shader == ShaderKind::UIGuideMask;
                 GLuint wanted = guide ? guideMask.id : ui.id;
                 if (wanted != program) {
                     glUseProgram(wanted);
@@ -736,7 +836,7 @@ struct GLRenderer::Impl {
                     glUniform4f(guideRimColor, g.rimColor.r, g.rimColor.g, g.rimColor.b, g.rimColor.a);
                     glUniform1f(guideRimWidth, g.rimWidth);
                 } else {
-                    Color tint = b.material ? b.material->GetMainColor() : Color::White();
+                    Color tint = b.material ? b.material->Surface().color : Color::White();
                     glUniform4f(uiTint, tint.r, tint.g, tint.b, tint.a);
                 }
                 TextureId(b.texture);
@@ -772,12 +872,8 @@ GLRenderer::~GLRenderer() {
 }
 
 void GLRenderer::SetShadowMapSize(int size) {
+    // The texture follows at the next frame that draws shadows.
     impl_->shadowSize = std::clamp(size, 256, 8192);
-    if (impl_->shadowTex) {
-        glBindTexture(GL_TEXTURE_2D, impl_->shadowTex);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, impl_->shadowSize, impl_->shadowSize, 0,
-                     GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
-    }
 }
 
 bool GLRenderer::Init(std::string* error) {
@@ -841,8 +937,9 @@ bool GLRenderer::Init(std::string* error) {
 
     glGenTextures(1, &d.shadowTex);
     glBindTexture(GL_TEXTURE_2D, d.shadowTex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, d.shadowSize, d.shadowSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
-                 nullptr);
+    d.shadowTexSize = d.ShadowSizeFor(0, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, d.shadowTexSize, d.shadowTexSize, 0, GL_DEPTH_COMPONENT,
+                 GL_FLOAT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -911,6 +1008,8 @@ void GLRenderer::Render(Runtime& runtime, int width, int height) {
         return;
     Screen::SetSize(width, height);
     d.DrainReleases();
+    glActiveTexture(GL_TEXTURE0);
+    d.ForgetBindings();
     CollectScene(runtime, width, height, scene_);
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -922,12 +1021,12 @@ void GLRenderer::Render(Runtime& runtime, int width, int height) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 
     for (Camera* cam : scene_.cameras) {
-        Matrix4x4 lightViewProj;
-        bool shadows = d.ShadowPass(scene_, *cam, lightViewProj);
         int vx = static_cast<int>(cam->rect.x * static_cast<float>(width)),
             vy = static_cast<int>(cam->rect.y * static_cast<float>(height));
         int vw = std::max(1, static_cast<int>(cam->rect.width * static_cast<float>(width)));
         int vh = std::max(1, static_cast<int>(cam->rect.height * static_cast<float>(height)));
+        Matrix4x4 lightViewProj;
+        bool shadows = d.ShadowPass(scene_, *cam, vw, vh, lightViewProj);
         glViewport(vx, vy, vw, vh);
         glScissor(vx, vy, vw, vh);
         glEnable(GL_SCISSOR_TEST);
@@ -949,6 +1048,7 @@ void GLRenderer::Render(Runtime& runtime, int width, int height) {
     d.UIPass(scene_, width, height);
     glBindVertexArray(0);
     glUseProgram(0);
+    d.ForgetBindings();
 
     GuiBackend& gui = GetGuiBackend();
     if (gui.render)

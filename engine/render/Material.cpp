@@ -52,6 +52,34 @@ void Material::SetTexture(std::string_view name, std::shared_ptr<Texture> textur
     ++version_;
 }
 
+void Material::SetShader(std::string shader) {
+    shader_ = std::move(shader);
+    ++version_;
+}
+
+const MaterialSurface& Material::Surface() const {
+    if (surfaceVersion_ == version_)
+        return surface_;
+    MaterialSurface& s = surface_;
+    s.shader = shader_ == "Standard"       ? ShaderKind::Standard
+               : shader_ == "Unlit"        ? ShaderKind::Unlit
+               : shader_ == "UI/Default"   ? ShaderKind::UIDefault
+               : shader_ == "UI/GuideMask" ? ShaderKind::UIGuideMask
+                                           : ShaderKind::Other;
+    s.color = GetMainColor();
+    auto tex = textures_.find("_MainTex");
+    s.mainTexture = tex == textures_.end() ? nullptr : tex->second.get();
+    s.outlineFactor = GetFloat("_OutlineFactor");
+    s.hasOutlineColor = colors_.count("_OutlineColor") > 0;
+    s.outlineColor = GetColor("_OutlineColor");
+    s.center = GetVector("_Center");
+    s.extentX = GetFloat("_EXTENX");
+    s.extentY = GetFloat("_EXTENY");
+    s.radius = GetFloat("_Silder");
+    surfaceVersion_ = version_;
+    return s;
+}
+
 bool Material::HasProperty(std::string_view name) const {
     return floats_.count(name) || colors_.count(name) || vectors_.count(name) || textures_.count(name);
 }

@@ -24,6 +24,21 @@
 
 namespace engine {
 
+enum class ShaderKind { Standard, Unlit, UIDefault, UIGuideMask, Other };
+
+// The properties a renderer reads for every draw, looked up by name once per change of the material.
+struct MaterialSurface {
+    ShaderKind shader = ShaderKind::Standard;
+    Color color = Color::White();        // "_Color"
+    const Texture* mainTexture = nullptr; // "_MainTex" (the material holds it)
+    float outlineFactor = 0;             // "_OutlineFactor"
+    bool hasOutlineColor = false;        // "_OutlineColor" is set
+    Color outlineColor = Color::White();
+    Vector4 center;                      // "_Center" (UI/GuideMask)
+    float extentX = 0, extentY = 0;      // "_EXTENX", "_EXTENY"
+    float radius = 0;                    // "_Silder"
+};
+
 class Material : public Asset {
 public:
     explicit Material(std::string shader = "Standard");
@@ -32,7 +47,7 @@ public:
     std::shared_ptr<Material> Clone() const;
 
     const std::string& Shader() const { return shader_; }
-    void SetShader(std::string shader) { shader_ = std::move(shader); }
+    void SetShader(std::string shader);
 
     float GetFloat(std::string_view name, float fallback = 0.0f) const;
     void SetFloat(std::string_view name, float value);
@@ -50,8 +65,9 @@ public:
     std::shared_ptr<Texture> MainTexture() const { return GetTexture("_MainTex"); }
     void SetMainTexture(std::shared_ptr<Texture> t) { SetTexture("_MainTex", std::move(t)); }
 
-    // Changes with every property write (renderers that cache uniforms compare it).
+    // Changes with every property write and shader change (renderers that cache uniforms compare it).
     uint64_t Version() const { return version_; }
+    const MaterialSurface& Surface() const;
 
 private:
     std::string shader_;
@@ -60,6 +76,8 @@ private:
     std::map<std::string, Vector4, std::less<>> vectors_;
     std::map<std::string, std::shared_ptr<Texture>, std::less<>> textures_;
     uint64_t version_ = 1;
+    mutable MaterialSurface surface_;
+    mutable uint64_t surfaceVersion_ = 0;
 };
 
 } // namespace engine

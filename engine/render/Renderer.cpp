@@ -1,6 +1,7 @@
 #include "engine/render/Renderer.h"
 
 #include "engine/core/Clock.h"
+#include "engine/core/KindCache.h"
 #include "engine/core/Node.h"
 #include "engine/core/Runtime.h"
 #include "engine/render/Camera.h"
@@ -19,9 +20,12 @@ GuiBackend& GuiStorage() {
     return backend;
 }
 
+// What the gathering asks of every component, answered once per class.
+using RenderKinds = KindCache<Component, MeshRenderer, SpriteRenderer, Camera, Light, UICanvasSource>;
+
 struct Walk {
     SceneView& out;
-    std::vector<std::pair<UICanvasSource*, size_t>> sources; // with scene order
+    RenderKinds& kinds;
 
     void Visit(Node* node) {
         if (!node->ActiveInHierarchy() || node->IsDestroying())
@@ -30,19 +34,22 @@ struct Walk {
             Component* comp = c.get();
             if (!comp->Enabled() || comp->IsDestroying())
                 continue;
-            if (auto* mr = dynamic_cast<MeshRenderer*>(comp)) {
+            uint32_t kind = kinds.Of(*comp);
+            if (kind & RenderKinds::Bit<MeshRenderer>) {
+                auto* mr = static_cast<MeshRenderer*>(comp);
                 if (mr->mesh)
                     out.meshes.push_back(mr);
-            } else if (auto* sr = dynamic_cast<SpriteRenderer*>(comp)) {
+            } else if (kind & RenderKinds::Bit<SpriteRenderer>) {
+                auto* sr = static_cast<SpriteRenderer*>(comp);
                 if (sr->sprite)
                     out.sprites.push_back(sr);
-            } else if (auto* cam = dynamic_cast<Camera*>(comp)) {
-                out.cameras.push_back(cam);
-            } else if (auto* light = dynamic_cast<Light*>(comp)) {
+            } else if (kind & RenderKinds::Bit<Camera>) {
+                out.cameras.push_back(static_cast<Camera*>(comp));
+            } else if (kind & RenderKinds::Bit<Light>) {
                 if (!out.light)
-                    out.light = light;
-            } else if (auto* src = dynamic_cast<UICanvasSource*>(comp)) {
-                sources.push_back({src, sources.size()});
+                    out.light = static_cast<Light*>(comp);
+            } else if (kind & RenderKinds::Bit<UICanvasSource>) {
+                out.canvasSources.push_back(kinds.As<UICanvasSource>(*comp));
             }
         }
         for (size_t i = 0; i < node->ChildCount(); ++i)
@@ -60,27 +67,30 @@ GuiBackend& GetGuiBackend() {
 }
 
 void CollectScene(Runtime& runtime, int width, int height, SceneView& out) {
+    static RenderKinds kinds;
     out.cameras.clear();
     out.light = nullptr;
     out.meshes.clear();
     out.sprites.clear();
-    Walk walk{out, {}};
+    out.canvasSources.clear();
+    Walk walk{out, kinds};
     for (const auto& root : runtime.Roots())
         walk.Visit(root.get());
-    std::stable_sort(out.cameras.begin(), out.cameras.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+    StableSortSmall(out.cameras.data(), out.cameras.data() + out.cameras.size(),
+                    [](Camera* a, Camera* b) { return a->depth < b->depth; });
 
-    if (out.canvases.size() < walk.sources.size())
-        out.canvases.resize(walk.sources.size());
+    if (out.canvases.size() < out.canvasSources.size())
+        out.canvases.resize(out.canvasSources.size());
     Vector2 screen{static_cast<float>(width), static_cast<float>(height)};
-    for (size_t i = 0; i < walk.sources.size(); ++i) {
+    for (size_t i = 0; i < out.canvasSources.size(); ++i) {
         UIDrawList& list = out.canvases[i];
         list.Clear();
-        walk.sources[i].first->BuildUI(list, screen);
+        out.canvasSources[i]->BuildUI(list, screen);
         list.Finish();
     }
-    out.canvasCount = walk.sources.size();
-    std::stable_sort(out.canvases.begin(), out.canvases.begin() + static_cast<std::ptrdiff_t>(out.canvasCount),
-                     [](const UIDrawList& a, const UIDrawList& b) { return a.sortOrder < b.sortOrder; });
+    out.canvasCount = out.canvasSources.size();
+    StableSortSmall(out.canvases.data(), out.canvases.data() + out.canvasCount,
+                    [](const UIDrawList& a, const UIDrawList& b) { return a.sortOrder < b.sortOrder; });
 }
 
 void NullRenderer::Render(Runtime& runtime, int width, int height) {

@@ -12,6 +12,7 @@
 #include "engine/render/UIDraw.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -43,10 +44,19 @@ struct SceneView {
     std::vector<SpriteRenderer*> sprites; // scene order
     std::vector<UIDrawList> canvases;     // finished, by sort order
     size_t canvasCount = 0;               // lists in use (the vector keeps spares for reuse)
+    std::vector<UICanvasSource*> canvasSources; // that filled them, in scene order
 };
 
 // Gathers the scene of `runtime` for a target of `width` x `height` pixels.
 void CollectScene(Runtime& runtime, int width, int height, SceneView& out);
+
+// A stable insertion sort for the short lists a frame orders (cameras, canvases, sprites), where
+// std::stable_sort would ask for a buffer on every call.
+template <class T, class Less> void StableSortSmall(T* first, T* last, Less less) {
+    for (T* i = first; i != last; ++i)
+        for (T* j = i; j != first && less(*j, *(j - 1)); --j)
+            std::swap(*j, *(j - 1));
+}
 
 class Renderer {
 public:

@@ -71,6 +71,8 @@ struct State {
     std::map<std::string, uint32_t> chainIds;
     std::unordered_map<std::string, std::vector<Shaped>> shapes;
     std::unordered_map<std::string, TextLayout> layouts;
+    std::string layoutKey; // scratch of Layout's lookups
+    uint64_t generation = 1;
     std::unique_ptr<Texture> atlas;
     std::unordered_map<uint64_t, AtlasEntry> atlasEntries;
     int shelfX = 1, shelfY = 1, shelfHeight = 0;
@@ -694,9 +696,9 @@ TextLayout LayoutAt(std::string_view text, const TextStyle& style, Vector2 rect,
     return out;
 }
 
-std::string LayoutKey(std::string_view text, const TextStyle& st, Vector2 rect) {
-    std::string key;
-    key.reserve(text.size() + 96);
+// The layout cache's key, written into `key` (kept by the caller, so a hit allocates nothing).
+void LayoutKey(std::string& key, std::string_view text, const TextStyle& st, Vector2 rect) {
+    key.clear();
     auto put = [&key](const auto& v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
     put(st.fontSize);
     put(st.fontStyle);
@@ -713,7 +715,6 @@ std::string LayoutKey(std::string_view text, const TextStyle& st, Vector2 rect) 
     const void* font = st.font.get();
     put(font);
     key.append(text);
-    return key;
 }
 
 bool Fits(const TextLayout& l, Vector2 rect) {
@@ -814,6 +815,7 @@ void SetLanguage(std::string_view code) {
     if (s.language == code)
         return;
     s.language = std::string(code);
+    ++s.generation;
     s.layouts.clear();
     s.shapes.clear();
 }
@@ -822,17 +824,21 @@ const std::string& Language() {
     return S().language;
 }
 
-TextLayout Layout(std::string_view text, const TextStyle& style, Vector2 rectSize) {
+namespace {
+// The cached layout (valid until the next layout that misses the cache).
+const TextLayout& CachedLayout(std::string_view text, const TextStyle& style, Vector2 rectSize) {
     auto& s = S();
+    // Layouts are only ever cached while faces exist, so a hit needs no look for them.
+    LayoutKey(s.layoutKey, text, style, rectSize);
+    if (auto it = s.layouts.find(s.layoutKey); it != s.layouts.end())
+        return it->second;
     if (!HasFonts()) {
         if (!s.warnedNoFonts)
             Log::Error("TextEngine::Layout(): no font was found; texts stay empty");
         s.warnedNoFonts = true;
-        return {};
+        static const TextLayout empty;
+        return empty;
     }
-    std::string key = LayoutKey(text, style, rectSize);
-    if (auto it = s.layouts.find(key); it != s.layouts.end())
-        return it->second;
     if (s.layouts.size() > 2048)
         s.layouts.clear();
     TextLayout result;
@@ -859,7 +865,12 @@ TextLayout Layout(std::string_view text, const TextStyle& style, Vector2 rectSiz
     } else {
         result = LayoutAt(text, style, rectSize, style.fontSize);
     }
-    return s.layouts.emplace(std::move(key), std::move(result)).first->second;
+    return s.layouts.emplace(s.layoutKey, std::move(result)).first->second;
+}
+} // namespace
+
+TextLayout Layout(std::string_view text, const TextStyle& style, Vector2 rectSize) {
+    return CachedLayout(text, style, rectSize);
 }
 
 float PreferredWidth(std::string_view text, const TextStyle& style) {
@@ -867,14 +878,14 @@ float PreferredWidth(std::string_view text, const TextStyle& style) {
     st.horizontalOverflow = HorizontalWrapMode::Overflow;
     st.verticalOverflow = VerticalWrapMode::Overflow;
     st.bestFit = false;
-    return Layout(text, st, {0, 0}).size.x;
+    return CachedLayout(text, st, {0, 0}).size.x;
 }
 
 float PreferredHeight(std::string_view text, const TextStyle& style, float width) {
     TextStyle st = style;
     st.verticalOverflow = VerticalWrapMode::Overflow;
     st.bestFit = false;
-    return Layout(text, st, {width, 0}).size.y;
+    return CachedLayout(text, st, {width, 0}).size.y;
 }
 
 std::string StripTags(std::string_view text) {
@@ -962,6 +973,7 @@ bool FindGlyph(const TextGlyph& g, int pixelSize, AtlasGlyph& out) {
 
 void ClearCaches() {
     auto& s = S();
+    ++s.generation;
     s.layouts.clear();
     s.shapes.clear();
     if (s.atlas)
@@ -979,7 +991,12 @@ void AddFontDirectory(const fs::path& dir) {
     s.chains.clear();
     s.chainIds.clear();
     s.cover.clear();
+    ++s.generation;
     s.layouts.clear();
+}
+
+uint64_t Generation() {
+    return S().generation;
 }
 
 } // namespace TextEngine

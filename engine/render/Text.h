@@ -68,6 +68,7 @@ struct TextStyle {
     bool bestFit = false;
     float minSize = 10.0f;
     float maxSize = 40.0f;
+    bool operator==(const TextStyle&) const = default;
 };
 
 // One glyph placed by the layout: pen position on the baseline, in local units.
@@ -135,6 +136,9 @@ Texture& Atlas();
 bool FindGlyph(const TextGlyph& glyph, int pixelSize, AtlasGlyph& out);
 // Empties the shaping and layout caches and the atlas (tests and benchmarks measure cold runs).
 void ClearCaches();
+// Changes whenever a layout made before may differ from what Layout gives now (another language or
+// font folder) and when the caches are emptied: who keeps a layout lays the text out again then.
+uint64_t Generation();
 // True when at least one face was found (a machine without fonts lays out nothing).
 bool HasFonts();
 // Extra folders searched for the Noto files before the system's font folders.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 namespace engine {
 namespace {
@@ -266,8 +265,13 @@ void UIDrawList::AddImage(const UIImageDraw& img) {
 
 TextLayout UIDrawList::AddText(const UITextDraw& t) {
     TextLayout layout = TextEngine::Layout(t.text, t.style, {t.rect.width, t.rect.height});
+    AddText(t, layout);
+    return layout;
+}
+
+void UIDrawList::AddText(const UITextDraw& t, const TextLayout& layout) {
     if (layout.glyphs.empty())
-        return layout;
+        return;
     Texture& atlas = TextEngine::Atlas();
     BeginElement(&atlas, t.material);
     current_.uvInPixels = true;
@@ -298,60 +302,63 @@ TextLayout UIDrawList::AddText(const UITextDraw& t) {
             indices_.push_back(b + i);
     }
     EndElement();
-    return layout;
 }
 
 void UIDrawList::Finish() {
     // Glyph coordinates become normalised against the atlas as it stands after every glyph was added.
-    std::vector<bool> done(vertices_.size(), false);
-    for (const Element& el : elements_) {
+    normalised_.assign(vertices_.size(), 0);
+    for (Element& el : elements_) {
         if (!el.uvInPixels)
             continue;
+        el.uvInPixels = false;
         float w = static_cast<float>(el.texture->Width()), h = static_cast<float>(el.texture->Height());
         for (uint32_t i = el.firstIndex; i < el.firstIndex + el.indexCount; ++i) {
             uint32_t v = indices_[i];
-            if (done[v])
+            if (normalised_[v])
                 continue;
-            done[v] = true;
+            normalised_[v] = 1;
             vertices_[v].uv = {vertices_[v].uv.x / w, vertices_[v].uv.y / h};
         }
     }
-    for (Element& el : elements_)
-        el.uvInPixels = false;
 
     // Batch key of each element: first appearance of its (texture, material, clip).
     size_t n = elements_.size();
-    std::vector<int> key(n);
-    std::map<std::tuple<const Texture*, const Material*, int>, int> keys;
+    key_.resize(n);
+    keys_.clear();
     for (size_t i = 0; i < n; ++i) {
-        auto k = std::make_tuple(elements_[i].texture, elements_[i].material, elements_[i].clip);
-        key[i] = keys.emplace(k, static_cast<int>(keys.size())).first->second;
+        const Element& el = elements_[i];
+        if (i > 0 && el.texture == elements_[i - 1].texture && el.material == elements_[i - 1].material &&
+            el.clip == elements_[i - 1].clip) {
+            key_[i] = key_[i - 1];
+            continue;
+        }
+        size_t k = 0;
+        while (k < keys_.size() &&
+               !(keys_[k].texture == el.texture && keys_[k].material == el.material && keys_[k].clip == el.clip))
+            ++k;
+        if (k == keys_.size())
+            keys_.push_back({el.texture, el.material, el.clip});
+        key_[i] = static_cast<int>(k);
     }
-    // Depth: an element must draw after every earlier element it overlaps with another key.
-    std::vector<int> depth(n, 0);
-    std::vector<size_t> order(n);
+    order_.resize(n);
     for (size_t i = 0; i < n; ++i)
-        order[i] = i;
+        order_[i] = static_cast<uint32_t>(i);
     if (n <= 2000) {
-        for (size_t i = 0; i < n; ++i)
-            for (size_t j = 0; j < i; ++j) {
-                if (!elements_[i].bounds.Overlaps(elements_[j].bounds))
-                    continue;
-                depth[i] = std::max(depth[i], depth[j] + (key[i] != key[j] ? 1 : 0));
-            }
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-            return depth[a] != depth[b] ? depth[a] < depth[b] : key[a] < key[b];
+        ComputeDepths();
+        // Stable by (depth, key): the element index breaks ties.
+        std::sort(order_.begin(), order_.end(), [&](uint32_t a, uint32_t b) {
+            if (depth_[a] != depth_[b])
+                return depth_[a] < depth_[b];
+            if (key_[a] != key_[b])
+                return key_[a] < key_[b];
+            return a < b;
         });
-    } else {
-        // Too many to compare pairwise: keep the order and merge neighbours only.
-        for (size_t i = 0; i < n; ++i)
-            depth[i] = static_cast<int>(i);
     }
+    // Too many to order: the elements keep their order and only neighbours merge.
     batches_.clear();
     batchedIndices_.clear();
     batchedIndices_.reserve(indices_.size());
-    for (size_t idx = 0; idx < n; ++idx) {
-        size_t i = order[idx];
+    for (uint32_t i : order_) {
         const Element& el = elements_[i];
         bool merge = !batches_.empty() && batches_.back().texture == el.texture &&
                      batches_.back().material == el.material && batches_.back().clip == el.clip;
@@ -360,6 +367,69 @@ void UIDrawList::Finish() {
         batchedIndices_.insert(batchedIndices_.end(), indices_.begin() + el.firstIndex,
                                indices_.begin() + el.firstIndex + el.indexCount);
         batches_.back().indexCount += el.indexCount;
+    }
+}
+
+void UIDrawList::ComputeDepths() {
+    // An element must draw after every earlier element it overlaps with another key: its depth is
+    // one more than theirs (the same as theirs for its own key). Only elements that share a cell of
+    // a grid over the screen can overlap, so each one is compared with those of its cells alone.
+    size_t n = elements_.size();
+    depth_.assign(n, 0);
+    auto usable = [](const Rect& b) {
+        return !std::isnan(b.x) && !std::isnan(b.y) && !std::isnan(b.XMax()) && !std::isnan(b.YMax());
+    };
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    for (const Element& el : elements_) {
+        const Rect& b = el.bounds;
+        if (!std::isfinite(b.x) || !std::isfinite(b.y) || !std::isfinite(b.XMax()) || !std::isfinite(b.YMax()))
+            continue; // it is clamped into the grid
+        x0 = std::min(x0, b.x);
+        y0 = std::min(y0, b.y);
+        x1 = std::max(x1, b.XMax());
+        y1 = std::max(y1, b.YMax());
+    }
+    int side = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(n) / 2.0)), 1, 64);
+    float sx = x1 > x0 ? static_cast<float>(side) / (x1 - x0) : 0.0f;
+    float sy = y1 > y0 ? static_cast<float>(side) / (y1 - y0) : 0.0f;
+    // Monotonic in v, so two rectangles that overlap always share the cell of a common point.
+    auto cell = [side](float v, float origin, float scale) {
+        float c = (v - origin) * scale;
+        if (!(c > 0))
+            return 0;
+        if (c >= static_cast<float>(side))
+            return side - 1;
+        return static_cast<int>(c);
+    };
+    cellHead_.assign(static_cast<size_t>(side) * side, -1);
+    cellEntries_.clear();
+    seen_.assign(n, 0);
+    for (size_t i = 0; i < n; ++i) {
+        const Rect& b = elements_[i].bounds;
+        if (!usable(b))
+            continue; // NaN bounds overlap nothing
+        // min/max: a list of only NaN vertices leaves a rectangle of negative width.
+        int cx0 = cell(std::min(b.x, b.XMax()), x0, sx), cx1 = cell(std::max(b.x, b.XMax()), x0, sx);
+        int cy0 = cell(std::min(b.y, b.YMax()), y0, sy), cy1 = cell(std::max(b.y, b.YMax()), y0, sy);
+        uint32_t stamp = static_cast<uint32_t>(i) + 1;
+        int depth = 0;
+        for (int cy = cy0; cy <= cy1; ++cy)
+            for (int cx = cx0; cx <= cx1; ++cx)
+                for (int e = cellHead_[static_cast<size_t>(cy) * side + cx]; e >= 0; e = cellEntries_[e].next) {
+                    uint32_t j = cellEntries_[e].element;
+                    if (seen_[j] == stamp)
+                        continue;
+                    seen_[j] = stamp;
+                    if (b.Overlaps(elements_[j].bounds))
+                        depth = std::max(depth, depth_[j] + (key_[i] != key_[j] ? 1 : 0));
+                }
+        depth_[i] = depth;
+        for (int cy = cy0; cy <= cy1; ++cy)
+            for (int cx = cx0; cx <= cx1; ++cx) {
+                int& head = cellHead_[static_cast<size_t>(cy) * side + cx];
+                cellEntries_.push_back({static_cast<uint32_t>(i), head});
+                head = static_cast<int>(cellEntries_.size() - 1);
+            }
     }
 }
 

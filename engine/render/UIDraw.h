@@ -14,6 +14,7 @@
 // children, siblings by index). When the list is finished, elements that do not overlap anything
 // of a different texture/material/clip drawn before them are moved together, so a canvas usually
 // costs one draw call per texture atlas (sprites of one atlas, and the glyph atlas for all texts).
+// Lists of more than 2,000 elements keep their order and merge neighbours only.
 //
 // Clipping. PushClip/PopClip bracket the elements of a rectangular mask (screen pixels); nested
 // clips intersect. Elements wholly outside their clip are dropped.
@@ -115,6 +116,9 @@ public:
     void AddImage(const UIImageDraw& image);
     // Returns the layout used (for callers that place carets or size themselves).
     TextLayout AddText(const UITextDraw& text);
+    // The glyphs of `layout`, made by TextEngine::Layout for this text in this rectangle (a widget
+    // that keeps its layout between frames).
+    void AddText(const UITextDraw& text, const TextLayout& layout);
     // Four corners in order bottom-left, bottom-right, top-right, top-left.
     void AddQuad(const UIVertex (&corners)[4], const Texture* texture, const Material* material = nullptr);
     // Raw triangles (indices relative to `vertices`).
@@ -134,6 +138,7 @@ public:
 private:
     void BeginElement(const Texture* texture, const Material* material);
     void EndElement();
+    void ComputeDepths();
 
     std::vector<UIVertex> vertices_;
     std::vector<uint32_t> indices_;
@@ -143,6 +148,23 @@ private:
     std::vector<Batch> batches_;
     std::vector<uint32_t> batchedIndices_;
     Element current_;
+
+    // Finish()'s working space, kept so that a list drawn every frame allocates nothing.
+    struct BatchKey {
+        const Texture* texture;
+        const Material* material;
+        int clip;
+    };
+    struct CellEntry {
+        uint32_t element;
+        int next; // the cell's previous entry, -1 at the end
+    };
+    std::vector<uint8_t> normalised_;
+    std::vector<BatchKey> keys_;
+    std::vector<int> key_, depth_;
+    std::vector<uint32_t> order_, seen_;
+    std::vector<int> cellHead_;
+    std::vector<CellEntry> cellEntries_;
 };
 
 // Implemented by the UI toolkit's canvas component; the renderer finds it in the scene.

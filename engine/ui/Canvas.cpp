@@ -1,8 +1,10 @@
 #include "engine/ui/Canvas.h"
 
+#include "engine/core/KindCache.h"
 #include "engine/core/Node.h"
 #include "engine/core/Prefab.h"
 #include "engine/core/Runtime.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Layout.h"
@@ -19,13 +21,28 @@ std::vector<Canvas*>& EnabledCanvases() {
     return list;
 }
 
-// Path of sibling indices from the scene root: orders nodes as a depth-first walk meets them.
-std::vector<int> ScenePath(const Node& node) {
-    std::vector<int> path;
-    for (const Node* n = &node; n; n = n->Parent())
-        path.push_back(n->SiblingIndex());
-    std::reverse(path.begin(), path.end());
-    return path;
+int Depth(const Node* n) {
+    int d = 0;
+    for (; n->Parent(); n = n->Parent())
+        ++d;
+    return d;
+}
+
+// Whether a depth-first walk of the scene meets `a` before `b` (an ancestor before its descendants).
+bool SceneOrderBefore(const Node* a, const Node* b) {
+    int da = Depth(a), db = Depth(b);
+    bool aIsHigher = da < db;
+    for (; da > db; --da)
+        a = a->Parent();
+    for (; db > da; --db)
+        b = b->Parent();
+    if (a == b)
+        return aIsHigher;
+    while (a->Parent() != b->Parent()) {
+        a = a->Parent();
+        b = b->Parent();
+    }
+    return a->SiblingIndex() < b->SiblingIndex();
 }
 
 bool Near(float a, float b) {
@@ -35,43 +52,61 @@ bool Near(Vector3 a, Vector3 b) {
     return Near(a.x, b.x) && Near(a.y, b.y) && Near(a.z, b.z);
 }
 
+// What the walk asks of every component, answered once per class.
+using UIKinds = KindCache<Component, Canvas, CanvasGroup, Mask, RectMask2D, Graphic>;
+UIKinds& Kinds() {
+    static UIKinds kinds;
+    return kinds;
+}
+
+// The node's canvas (as GetComponent<Canvas> finds it).
+Canvas* CanvasOn(const Node& n) {
+    UIKinds& kinds = Kinds();
+    for (auto& c : n.Components())
+        if (Canvas* canvas = kinds.As<Canvas>(*c); canvas && !c->IsDestroying())
+            return canvas;
+    return nullptr;
+}
+
 void DrawNode(Node& n, UIDrawList& list, float alpha, bool isRoot) {
     if (!n.ActiveInHierarchy())
         return;
+    UIKinds& kinds = Kinds();
     Mask* mask = nullptr;
     bool rectMask = false;
     for (auto& c : n.Components()) {
         Component* comp = c.get();
         if (!comp->Enabled() || comp->IsDestroying())
             continue;
-        if (!isRoot)
-            if (auto* cv = dynamic_cast<Canvas*>(comp); cv && cv->overrideSorting)
-                return; // a list of its own
-        if (auto* g = dynamic_cast<CanvasGroup*>(comp))
+        uint32_t kind = kinds.Of(*comp);
+        if (!isRoot && (kind & UIKinds::Bit<Canvas>) && static_cast<Canvas*>(comp)->overrideSorting)
+            return; // a list of its own
+        if (kind & UIKinds::Bit<CanvasGroup>) {
+            auto* g = static_cast<CanvasGroup*>(comp);
             alpha = g->ignoreParentGroups ? g->alpha : alpha * g->alpha;
-        else if (auto* m = dynamic_cast<Mask*>(comp))
-            mask = m;
-        else if (dynamic_cast<RectMask2D*>(comp))
+        } else if (kind & UIKinds::Bit<Mask>) {
+            mask = static_cast<Mask*>(comp);
+        } else if (kind & UIKinds::Bit<RectMask2D>) {
             rectMask = true;
+        }
     }
     if (alpha <= 0.001f)
         return; // nothing under a fully faded group shows
     const Matrix4x4& toScreen = n.GetTransform().LocalToWorldMatrix();
     for (auto& c : n.Components()) {
-        auto* g = dynamic_cast<Graphic*>(c.get());
+        Graphic* g = kinds.As<Graphic>(*c);
         if (!g || !g->Enabled() || g->IsDestroying())
             continue;
         if (mask && !mask->showMaskGraphic)
             continue;
         g->Draw(list, toScreen, alpha);
     }
-    auto* rect = dynamic_cast<RectTransform*>(&n.GetTransform());
-    bool clip = (mask || rectMask) && rect;
-    if (clip)
+    RectTransform* rect = mask || rectMask ? RectTransform::Of(n.GetTransform()) : nullptr;
+    if (rect)
         list.PushClip(ScreenClipRect(*rect));
     for (size_t i = 0; i < n.ChildCount(); ++i)
         DrawNode(*n.Child(i), list, alpha, false);
-    if (clip)
+    if (rect)
         list.PopClip();
 }
 
@@ -81,7 +116,7 @@ void DrawNode(Node& n, UIDrawList& list, float alpha, bool isRoot) {
 
 bool Canvas::IsRootCanvas() const {
     for (Node* p = GetNode().Parent(); p; p = p->Parent())
-        if (auto* c = p->GetComponent<Canvas>(); c && c->Enabled())
+        if (auto* c = CanvasOn(*p); c && c->Enabled())
             return false;
     return true;
 }
@@ -89,7 +124,7 @@ bool Canvas::IsRootCanvas() const {
 Canvas* Canvas::RootCanvas() const {
     const Canvas* root = this;
     for (Node* p = GetNode().Parent(); p; p = p->Parent())
-        if (auto* c = p->GetComponent<Canvas>(); c && c->Enabled())
+        if (auto* c = CanvasOn(*p); c && c->Enabled())
             root = c;
     return const_cast<Canvas*>(root);
 }
@@ -98,7 +133,7 @@ Canvas* Canvas::SortingCanvas() const {
     if (IsSortingCanvas())
         return const_cast<Canvas*>(this);
     for (Node* p = GetNode().Parent(); p; p = p->Parent())
-        if (auto* c = p->GetComponent<Canvas>(); c && c->Enabled() && c->IsSortingCanvas())
+        if (auto* c = CanvasOn(*p); c && c->Enabled() && c->IsSortingCanvas())
             return c;
     return const_cast<Canvas*>(this);
 }
@@ -111,7 +146,7 @@ float Canvas::ScaleFactor() const {
 }
 
 RectTransform* Canvas::GetRectTransform() const {
-    return dynamic_cast<RectTransform*>(&GetNode().GetTransform());
+    return RectTransform::Of(GetNode().GetTransform());
 }
 
 Vector2 Canvas::ScreenToCanvasPoint(Vector2 screen) const {
@@ -191,18 +226,20 @@ std::vector<Canvas*> Canvas::AllCanvases() {
 }
 
 std::vector<Canvas*> Canvas::SortedCanvases() {
-    std::vector<std::pair<std::vector<int>, Canvas*>> keyed;
-    for (Canvas* c : AllCanvases())
-        if (c->IsSortingCanvas())
-            keyed.emplace_back(ScenePath(c->GetNode()), c);
-    std::stable_sort(keyed.begin(), keyed.end(), [](auto& a, auto& b) {
-        if (a.second->sortingOrder != b.second->sortingOrder)
-            return a.second->sortingOrder < b.second->sortingOrder;
-        return a.first < b.first;
-    });
     std::vector<Canvas*> out;
-    for (auto& k : keyed)
-        out.push_back(k.second);
+    if (!Runtime::HasCurrent())
+        return out;
+    Runtime* rt = &Runtime::Current();
+    out.reserve(EnabledCanvases().size());
+    for (Canvas* c : EnabledCanvases())
+        if (&c->GetNode().GetRuntime() == rt && c->IsActiveAndEnabled() && c->IsSortingCanvas())
+            out.push_back(c);
+    // By sorting order, then scene order.
+    StableSortSmall(out.data(), out.data() + out.size(), [](const Canvas* a, const Canvas* b) {
+        if (a->sortingOrder != b->sortingOrder)
+            return a->sortingOrder < b->sortingOrder;
+        return SceneOrderBefore(&a->GetNode(), &b->GetNode());
+    });
     return out;
 }
 
@@ -237,9 +274,11 @@ float CanvasScaler::ScaleFor(Vector2 screen) const {
 }
 
 bool GroupsAllowInteraction(const Node& node) {
+    UIKinds& kinds = Kinds();
     for (const Node* n = &node; n; n = n->Parent())
-        for (auto* g : n->GetComponents<CanvasGroup>()) {
-            if (!g->Enabled())
+        for (auto& c : n->Components()) {
+            auto* g = kinds.As<CanvasGroup>(*c);
+            if (!g || c->IsDestroying() || !g->Enabled())
                 continue;
             if (!g->interactable)
                 return false;

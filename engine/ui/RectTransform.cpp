@@ -15,14 +15,15 @@ Rect RectTransform::ParentRect() const {
     Node* parent = GetNode().Parent();
     if (!parent)
         return {};
-    auto* prt = dynamic_cast<RectTransform*>(&parent->GetTransform());
+    RectTransform* prt = Of(parent->GetTransform());
     return prt ? prt->GetRect() : Rect{};
 }
 
-Rect RectTransform::GetRect() const {
+void RectTransform::RefreshRect() const {
     Rect parent = ParentRect();
     Vector2 size = sizeDelta_ + Mul(anchorMax_ - anchorMin_, parent.Size());
-    return {-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};
+    rect_ = {-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};
+    rectStale_ = false;
 }
 
 Vector2 RectTransform::AnchorReference(const Rect& parent) const {
@@ -31,6 +32,7 @@ Vector2 RectTransform::AnchorReference(const Rect& parent) const {
 }
 
 void RectTransform::Apply(bool children) {
+    rectStale_ = true;
     Vector2 ref = AnchorReference(ParentRect());
     Vector3 p{ref.x + anchoredPosition_.x, ref.y + anchoredPosition_.y, LocalPosition().z};
     Transform::SetLocalPosition(p);
@@ -39,7 +41,7 @@ void RectTransform::Apply(bool children) {
         return;
     Node& node = GetNode();
     for (size_t i = 0; i < node.ChildCount(); ++i)
-        if (auto* c = dynamic_cast<RectTransform*>(&node.Child(i)->GetTransform()))
+        if (RectTransform* c = Of(node.Child(i)->GetTransform()))
             c->Apply(true);
 }
 

@@ -6,13 +6,16 @@
 //   sizeDelta            the size beyond the anchors' span (the whole size when they coincide)
 //   offsetMin/offsetMax  the lower-left / upper-right corner's offset from its anchor
 // The rectangle is in the node's local units with the pivot at the origin. A node whose parent is
-// not a rectangle places itself against an empty rectangle at the parent's origin.
+// not a rectangle places itself against an empty rectangle at the parent's origin. The rectangle is
+// kept between changes: every change of this node's placement, or of an ancestor's rectangle,
+// passes through Apply, which refreshes it down the tree.
 #pragma once
 
 #include "engine/core/Transform.h"
 #include "engine/render/Rect.h"
 
 #include <array>
+#include <typeinfo>
 
 namespace engine {
 
@@ -22,6 +25,14 @@ public:
     enum class Edge { Left, Right, Top, Bottom };
 
     std::string TypeName() const override { return "RectTransform"; }
+
+    // The transform as a rectangle, or nullptr: cheaper than a dynamic_cast where the UI asks for
+    // every element every frame.
+    static RectTransform* Of(Transform& transform) {
+        if (&typeid(transform) == &typeid(RectTransform))
+            return static_cast<RectTransform*>(&transform);
+        return dynamic_cast<RectTransform*>(&transform);
+    }
 
     Vector2 AnchorMin() const { return anchorMin_; }
     void SetAnchorMin(Vector2 v);
@@ -40,7 +51,11 @@ public:
     void SetOffsetMax(Vector2 v);
 
     // The node's rectangle in its local units (pivot at the origin).
-    Rect GetRect() const;
+    Rect GetRect() const {
+        if (rectStale_)
+            RefreshRect();
+        return rect_;
+    }
     Vector2 Size() const { return GetRect().Size(); }
     // Corners in the order bottom-left, top-left, top-right, bottom-right.
     std::array<Vector3, 4> GetLocalCorners() const;
@@ -70,6 +85,7 @@ protected:
 
 private:
     Vector2 AnchorReference(const Rect& parent) const;
+    void RefreshRect() const;
     // Recomputes the local position from anchoredPosition; with `children`, also the placements of
     // child rectangles (their parent rectangle changed).
     void Apply(bool children);
@@ -80,6 +96,8 @@ private:
     Vector2 anchoredPosition_{};
     Vector2 sizeDelta_{100, 100};
     uint64_t version_ = 1;
+    mutable Rect rect_;
+    mutable bool rectStale_ = true;
 };
 
 } // namespace engine

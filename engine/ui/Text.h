@@ -1,5 +1,7 @@
 // A text: laid out by the text engine inside its rectangle (rich-text size mark-up, wrapping,
-// alignment, best fit). Texts do not catch the pointer unless asked to.
+// alignment, best fit). Texts do not catch the pointer unless asked to. A text keeps the layout it
+// drew and lays out again only when the text, its style, its colour, its size or the text engine
+// (language, fonts) changed.
 #pragma once
 
 #include "engine/anim/EnumField.h"
@@ -36,6 +38,17 @@ public:
     void Draw(UIDrawList& list, const Matrix4x4& toScreen, float groupAlpha) override;
     float PreferredWidth() const override;
     float PreferredHeight() const override;
+
+private:
+    struct DrawnLayout {
+        TextLayout layout;
+        std::string text;
+        TextStyle style;
+        Vector2 size;
+        uint64_t generation = 0; // of the text engine; 0: none yet
+    };
+    const TextLayout& LayoutToDraw(const TextStyle& style, Vector2 size);
+    DrawnLayout drawn_;
 };
 
 TRAYFALL_ENUM_FIELD(TextAnchor, "UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter", "MiddleRight",

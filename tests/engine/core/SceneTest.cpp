@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -238,4 +239,49 @@ TEST_F(SceneTest, CloneCopiesTheTreeAndRemapsInnerReferences) {
     EXPECT_EQ(l->target.Get(), copy->Find("Panel/btnStart"));
     EXPECT_NE(l->target.Get(), w->Find("Panel/btnStart"));
     EXPECT_EQ(l->label, "start");
+}
+
+TEST_F(SceneTest, APassRunsTheHooksItStartedWithAndChangesTakeEffectAfterIt) {
+    std::vector<std::string> ran;
+    int a = 0, c = 0;
+    a = rt.AddHook(FrameHook::Animate, [&](float) {
+        ran.push_back("A");
+        if (ran.size() == 2) {
+            rt.RemoveHook(c); // later in this pass: it still runs this once
+            rt.RemoveHook(a); // itself
+            rt.AddHook(FrameHook::Animate, [&](float) { ran.push_back("D"); });
+            rt.AddHook(FrameHook::Render, [&](float) { ran.push_back("R"); }); // a later step of this frame
+        }
+    });
+    rt.AddHook(FrameHook::Animate, [&](float) { ran.push_back("B"); }, -1);
+    c = rt.AddHook(FrameHook::Animate, [&](float) { ran.push_back("C"); });
+    rt.RunFrames(1);
+    EXPECT_EQ(ran, (std::vector<std::string>{"B", "A", "C", "R"}));
+    ran.clear();
+    rt.RunFrames(1);
+    EXPECT_EQ(ran, (std::vector<std::string>{"B", "D", "R"}));
+}
+
+TEST_F(SceneTest, AHookThatThrowsLeavesTheHookListsUsable) {
+    int fixed = rt.AddHook(FrameHook::FixedStep, [](float) { throw std::runtime_error("broken"); });
+    EXPECT_THROW(rt.RunFrames(2), std::runtime_error);
+    rt.RemoveHook(fixed);
+    int runs = 0;
+    rt.AddHook(FrameHook::FixedStep, [&](float) { ++runs; });
+    rt.RunFrames(3);
+    EXPECT_GT(runs, 0);
+}
+
+TEST_F(SceneTest, PostedWorkRunsAtTheNextFrameInOrder) {
+    std::vector<int> ran;
+    rt.Post([&] {
+        ran.push_back(1);
+        rt.Post([&] { ran.push_back(3); }); // the frame after
+    });
+    rt.Post([&] { ran.push_back(2); });
+    EXPECT_TRUE(ran.empty());
+    rt.RunFrames(1);
+    EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+    rt.RunFrames(1);
+    EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
 }

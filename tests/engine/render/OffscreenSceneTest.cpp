@@ -316,6 +316,42 @@ TEST_F(OffscreenScene, TheGuideMaskShaderDrawsTheHighlightFromItsFourValues) {
     renderer->Render(rt, W, H);
     pixels = renderer->ReadPixels(W, H);
     EXPECT_LT(Brightness(At(270, 370)), Brightness(background) * 0.5f);
+TEST_F(OffscreenScene, AStillSceneKeepsItsShadowMapAndDrawsTheSamePixels) {
+    Runtime rt;
+    Node* camNode = Node::Create("Main Camera");
+    camNode->GetTransform().SetPosition({0, 20, 0});
+    camNode->GetTransform().SetEulerAngles({90, 0, 0});
+    camNode->AddComponent<Camera>()->orthographicSize = H / 200.0f;
+    Node* sun = Node::Create("Sun");
+    sun->GetTransform().SetRotation(
+        Quaternion::FromToRotation(Vector3::Forward(), Vector3{0.6f, -1.0f, 0.5f}.Normalized()));
+    sun->AddComponent<Light>()->shadowStrength = 0.6f;
+    Node* floor = Node::Create("Plane");
+    floor->GetTransform().SetLocalScale({0.4f, 1, 0.6f});
+    auto* fr = floor->AddComponent<MeshRenderer>();
+    fr->mesh = Mesh::Plane();
+    fr->castShadows = false;
+    Node* cube = Node::Create("Cube");
+    cube->GetTransform().SetPosition({0, 0.5f, 0});
+    cube->AddComponent<MeshRenderer>()->mesh = Mesh::Cube(1.0f);
+
+    renderer->Render(rt, W, H);
+    std::vector<uint8_t> first = renderer->ReadPixels(W, H);
+    EXPECT_GT(renderer->Stats().shadowDrawCalls, 0);
+
+    renderer->Render(rt, W, H);
+    EXPECT_EQ(renderer->Stats().shadowDrawCalls, 0) << "nothing moved: the map is kept";
+    EXPECT_TRUE(renderer->ReadPixels(W, H) == first) << "and the frame is the same";
+
+    cube->GetTransform().SetPosition({1, 0.5f, 0});
+    renderer->Render(rt, W, H);
+    EXPECT_GT(renderer->Stats().shadowDrawCalls, 0) << "a caster moved";
+    EXPECT_FALSE(renderer->ReadPixels(W, H) == first);
+
+    cube->GetTransform().SetPosition({0, 0.5f, 0});
+    renderer->Render(rt, W, H);
+    EXPECT_GT(renderer->Stats().shadowDrawCalls, 0);
+    EXPECT_TRUE(renderer->ReadPixels(W, H) == first) << "back where it was, drawn anew";
 }
 
 } // namespace

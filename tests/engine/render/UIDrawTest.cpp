@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <ostream>
+#include <tuple>
 
 using namespace engine;
 
@@ -211,3 +215,165 @@ TEST_F(UIDrawFixture, TextGlyphsSitInsideTheirRectangleWithAtlasCoordinates) {
 }
 
 } // namespace
+
+namespace {
+
+// The batching rule stated plainly, over the finished list's elements: an element draws after
+// every earlier element it overlaps with another texture, material or clip (its depth is one
+// more than theirs, the same as theirs for its own key); elements then go by depth, then by key
+// in order of first appearance, then in their own order; neighbours of one key share a draw.
+// Lists of more than 2,000 elements keep their order.
+struct Batched {
+    std::vector<UIDrawList::Batch> batches;
+    std::vector<uint32_t> indices;
+};
+Batched PairwiseBatches(const UIDrawList& list) {
+    const auto& els = list.Elements();
+    size_t n = els.size();
+    std::vector<int> key(n), depth(n, 0);
+    std::vector<std::tuple<const Texture*, const Material*, int>> keys;
+    for (size_t i = 0; i < n; ++i) {
+        auto k = std::make_tuple(els[i].texture, els[i].material, els[i].clip);
+        auto at = std::find(keys.begin(), keys.end(), k);
+        key[i] = static_cast<int>(at - keys.begin());
+        if (at == keys.end())
+            keys.push_back(k);
+    }
+    std::vector<size_t> order(n);
+    for (size_t i = 0; i < n; ++i)
+        order[i] = i;
+    if (n <= 2000) {
+        for (size_t i = 0; i < n; ++i)
+            for (size_t j = 0; j < i; ++j)
+                if (els[i].bounds.Overlaps(els[j].bounds))
+                    depth[i] = std::max(depth[i], depth[j] + (key[i] != key[j] ? 1 : 0));
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            return depth[a] != depth[b] ? depth[a] < depth[b] : key[a] < key[b];
+        });
+    }
+    Batched out;
+    for (size_t i : order) {
+        const auto& el = els[i];
+        if (out.batches.empty() || out.batches.back().texture != el.texture ||
+            out.batches.back().material != el.material || out.batches.back().clip != el.clip)
+            out.batches.push_back({el.texture, el.material, el.clip, static_cast<uint32_t>(out.indices.size()), 0});
+        out.indices.insert(out.indices.end(), list.Indices().begin() + el.firstIndex,
+                           list.Indices().begin() + el.firstIndex + el.indexCount);
+        out.batches.back().indexCount += el.indexCount;
+    }
+    return out;
+}
+
+// Repeatable numbers in [0, 1).
+struct Lcg {
+    uint32_t state;
+    float Next() {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float>(state >> 8) / 16777216.0f;
+    }
+};
+
+struct BatchingCase {
+    const char* name;
+    void (*build)(UIDrawList& list, const std::vector<const Texture*>& textures, const Material* material);
+};
+void PrintTo(const BatchingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+void Quad(UIDrawList& list, float x, float y, float w, float h, const Texture* texture,
+          const Material* material = nullptr) {
+    UIVertex v[4] = {{{x, y}, {0, 0}, 0xFFFFFFFF, {}},
+                     {{x + w, y}, {1, 0}, 0xFFFFFFFF, {}},
+                     {{x + w, y + h}, {1, 1}, 0xFFFFFFFF, {}},
+                     {{x, y + h}, {0, 1}, 0xFFFFFFFF, {}}};
+    list.AddQuad(v, texture, material);
+}
+
+const BatchingCase kBatchingCases[] = {
+    {"ScatteredIconsOfThreeAtlasesAndTwoClips",
+     [](UIDrawList& list, const std::vector<const Texture*>& tex, const Material*) {
+         Lcg r{7};
+         for (int i = 0; i < 600; ++i) {
+             if (i == 200)
+                 list.PushClip({100, 300, 700, 900});
+             if (i == 400)
+                 list.PopClip();
+             Quad(list, r.Next() * 1080, r.Next() * 1920, 20 + r.Next() * 120, 20 + r.Next() * 120,
+                  tex[static_cast<size_t>(r.Next() * 3)]);
+         }
+     }},
+    {"RowsOverFullScreenPanels",
+     [](UIDrawList& list, const std::vector<const Texture*>& tex, const Material* material) {
+         for (int panel = 0; panel < 3; ++panel) {
+             Quad(list, 0, 0, 1080, 1920, tex[3], panel == 1 ? material : nullptr);
+             for (int i = 0; i < 150; ++i)
+                 Quad(list, (i % 10) * 108.0f, (i / 10) * 120.0f + panel * 7.0f, 100, 110, tex[i % 2]);
+         }
+     }},
+    {"EdgesThatOnlyTouch",
+     [](UIDrawList& list, const std::vector<const Texture*>& tex, const Material*) {
+         for (int y = 0; y < 12; ++y)
+             for (int x = 0; x < 12; ++x)
+                 Quad(list, x * 64.0f, y * 64.0f, 64, 64, tex[static_cast<size_t>((x + y) % 2)]);
+         Quad(list, 64, 64, 0, 64, tex[2]); // no width: still overlaps what it lies inside
+     }},
+    {"DegenerateAndNonFiniteRectangles",
+     [](UIDrawList& list, const std::vector<const Texture*>& tex, const Material*) {
+         const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+         for (int i = 0; i < 40; ++i)
+             Quad(list, i * 20.0f, 100, 30, 30, tex[static_cast<size_t>(i % 3)]);
+         Quad(list, -inf, 0, inf, 50, tex[0]); // x + width is NaN
+         Quad(list, 0, 90, inf, 20, tex[1]);   // reaches to infinity
+         Quad(list, nan, 100, 10, 10, tex[2]);
+         Quad(list, -1e31f, -1e31f, 2e31f, 2e31f, tex[1]); // beyond any grid
+         UIVertex lost[3] = {{{nan, nan}, {}, 0, {}}, {{nan, nan}, {}, 0, {}}, {{nan, nan}, {}, 0, {}}};
+         const uint32_t tri[3] = {0, 1, 2};
+         list.AddTriangles(lost, 3, tri, 3, tex[0]); // no usable vertex at all
+         for (int i = 0; i < 40; ++i)
+             Quad(list, i * 20.0f + 5, 105, 30, 30, tex[static_cast<size_t>((i + 1) % 3)]);
+     }},
+    {"SixtyAtlasesInAStack",
+     [](UIDrawList& list, const std::vector<const Texture*>& tex, const Material*) {
+         Lcg r{11};
+         for (int i = 0; i < 300; ++i)
+             Quad(list, r.Next() * 300, r.Next() * 300, 50, 50, tex[static_cast<size_t>(r.Next() * 60)]);
+     }},
+    {"MoreThanTwoThousandKeepTheirOrder",
+     [](UIDrawList& list, const std::vector<const Texture*>& tex, const Material*) {
+         for (int i = 0; i < 2100; ++i)
+             Quad(list, (i % 40) * 27.0f, (i / 40) * 36.0f, 30, 30, tex[static_cast<size_t>(i % 7 == 0)]);
+     }},
+};
+
+class FinishBatching : public ::testing::TestWithParam<BatchingCase> {};
+
+} // namespace
+
+TEST_P(FinishBatching, GroupsAsThePairwiseRuleDoes) {
+    std::vector<std::shared_ptr<Texture>> owned;
+    std::vector<const Texture*> textures;
+    for (int i = 0; i < 60; ++i) {
+        owned.push_back(std::make_shared<Texture>(4, 4));
+        textures.push_back(owned.back().get());
+    }
+    Material material("UI/Default");
+    UIDrawList list;
+    GetParam().build(list, textures, &material);
+    list.Finish();
+    Batched expected = PairwiseBatches(list);
+    ASSERT_EQ(list.Batches().size(), expected.batches.size());
+    for (size_t i = 0; i < expected.batches.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(list.Batches()[i].texture, expected.batches[i].texture);
+        EXPECT_EQ(list.Batches()[i].material, expected.batches[i].material);
+        EXPECT_EQ(list.Batches()[i].clip, expected.batches[i].clip);
+        EXPECT_EQ(list.Batches()[i].firstIndex, expected.batches[i].firstIndex);
+        EXPECT_EQ(list.Batches()[i].indexCount, expected.batches[i].indexCount);
+    }
+    EXPECT_EQ(list.BatchedIndices(), expected.indices);
+    EXPECT_GT(list.Batches().size(), 1u) << "the case must make the order matter";
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, FinishBatching, ::testing::ValuesIn(kBatchingCases),
+                         [](const ::testing::TestParamInfo<BatchingCase>& info) { return info.param.name; });

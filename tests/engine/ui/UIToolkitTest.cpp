@@ -444,3 +444,130 @@ TEST_F(UITest, AUIPrefabWiresItsReferencesAndAMissingPathFailsWithThePath) {
     wrongEnum["components"][0]["fields"]["type"] = "Diagonal";
     EXPECT_THROW(Prefab::Instantiate(wrongEnum, canvasNode), PrefabError);
 }
+
+TEST_F(UITest, AStretchedRectangleFollowsEveryChangeAboveIt) {
+    Node* grand = Box("Grand", canvasNode, {0, 0}, {600, 400});
+    Node* parent = Node::CreateWith<RectTransform>("Parent", grand);
+    R(parent).Stretch();
+    R(parent).SetSizeDelta({-100, -50}); // 50 and 25 in from each side
+    Node* child = Node::CreateWith<RectTransform>("Child", parent);
+    R(child).Stretch();
+    ExpectNear(R(child).Size(), {500, 350});
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        Vector2 childSize;
+    } steps[] = {
+        {"the grandparent grows", [&] { R(grand).SetSizeDelta({800, 400}); }, {700, 350}},
+        {"the parent's anchors close to its left half", [&] { R(parent).SetAnchors({0, 0}, {0.5f, 1}); }, {300, 350}},
+        {"the grandparent's insets change", [&] { R(grand).SetOffsetMax(R(grand).OffsetMax() + Vector2{200, 0}); },
+         {400, 350}},
+        {"the parent moves under another node", [&] {
+             Node* other = Box("Other", canvasNode, {0, 0}, {200, 100});
+             parent->SetParent(other, false);
+         },
+         {0, 50}},
+        {"the parent's size is set outright", [&] { R(parent).SetSizeDelta({300, 300}); }, {400, 400}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.change();
+        ExpectNear(R(child).Size(), s.childSize);
+    }
+}
+
+TEST_F(UITest, AKeptTextLayoutDrawsWhatAFreshLayoutDraws) {
+    if (!TextEngine::HasFonts())
+        GTEST_SKIP() << "no fonts";
+    Node* n = Box("Label", canvasNode, {0, 0}, {400, 100});
+    auto* text = n->AddComponent<Text>();
+    text->text = "Level 12";
+    text->alignment = TextAnchor::MiddleCenter;
+    auto fresh = [&] {
+        UIDrawList list;
+        UITextDraw d;
+        d.transform = n->GetTransform().LocalToWorldMatrix();
+        d.rect = R(n).GetRect();
+        d.text = text->text;
+        d.style = text->Style();
+        d.style.color = text->DrawColor(1);
+        list.AddText(d);
+        return list.Vertices();
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    } steps[] = {
+        {"first draw", [] {}},
+        {"the same again", [] {}},
+        {"new text", [&] { text->text = "Level 13 <size=60>!</size>"; }},
+        {"a smaller size", [&] { text->fontSize = 24; }},
+        {"a narrower rectangle that wraps", [&] { R(n).SetSizeDelta({90, 200}); }},
+        {"a tint", [&] { text->SetTint({1, 0.5f, 0.5f, 1}); }},
+        {"best fit", [&] { text->bestFit = true; }},
+        {"another language", [] { TextEngine::SetLanguage("ja"); }},
+        {"the caches emptied", [] { TextEngine::ClearCaches(); }},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.change();
+        UIDrawList list;
+        canvas->BuildUI(list, {540, 960});
+        auto expected = fresh();
+        ASSERT_EQ(list.Vertices().size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(list.Vertices()[i].position, expected[i].position) << i;
+            EXPECT_EQ(list.Vertices()[i].uv, expected[i].uv) << i;
+            EXPECT_EQ(list.Vertices()[i].color, expected[i].color) << i;
+        }
+    }
+    TextEngine::SetLanguage("en");
+}
+
+TEST_F(UITest, TheCanvasWalkDrawsOnlyWhatBelongsToItsList) {
+    Node* panel = Box("Panel", canvasNode, {0, 0}, {400, 400});
+    panel->AddComponent<Image>();
+    panel->AddComponent<Image>()->SetEnabled(false);
+    Node* gone = Box("Gone", panel, {0, 0}, {10, 10});
+    gone->AddComponent<Image>();
+    rt.Destroy(gone->GetComponent<Image>()); // still there until the frame ends, not drawn
+    Node* layer = Box("Layer", panel, {0, 0}, {100, 100});
+    auto* own = layer->AddComponent<Canvas>();
+    own->overrideSorting = true;
+    own->sortingOrder = 5;
+    Box("OnTheLayer", layer, {0, 0}, {50, 50})->AddComponent<Image>();
+    Node* faded = Box("Faded", panel, {0, 0}, {50, 50});
+    faded->AddComponent<CanvasGroup>()->alpha = 0;
+    faded->AddComponent<Image>();
+
+    UIDrawList list;
+    canvas->BuildUI(list, {540, 960});
+    EXPECT_EQ(list.Elements().size(), 1u) << "only the panel's enabled image";
+    list.Clear();
+    own->BuildUI(list, {540, 960});
+    EXPECT_EQ(list.sortOrder, 5);
+    EXPECT_EQ(list.Elements().size(), 1u) << "the layer draws its own subtree";
+
+    std::vector<Canvas*> sorted = Canvas::SortedCanvases();
+    ASSERT_EQ(sorted.size(), 2u);
+    EXPECT_EQ(sorted[0], canvas);
+    EXPECT_EQ(sorted[1], own);
+    own->sortingOrder = -1;
+    EXPECT_EQ(Canvas::SortedCanvases()[0], own);
+}
+
+TEST_F(UITest, CanvasGroupsDecideInteractionUpToOneThatIgnoresItsParents) {
+    Node* outer = Box("Outer", canvasNode, {0, 0}, {400, 400});
+    auto* outerGroup = outer->AddComponent<CanvasGroup>();
+    Node* inner = Box("Inner", outer, {0, 0}, {100, 100});
+    auto* innerGroup = inner->AddComponent<CanvasGroup>();
+    Node* leaf = Box("Leaf", inner, {0, 0}, {10, 10});
+    EXPECT_TRUE(GroupsAllowInteraction(*leaf));
+    outerGroup->interactable = false;
+    EXPECT_FALSE(GroupsAllowInteraction(*leaf));
+    innerGroup->ignoreParentGroups = true;
+    EXPECT_TRUE(GroupsAllowInteraction(*leaf));
+    innerGroup->SetEnabled(false);
+    EXPECT_FALSE(GroupsAllowInteraction(*leaf)) << "a disabled group has no say";
+}

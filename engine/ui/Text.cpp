@@ -1,0 +1,92 @@
+#include "engine/ui/Text.h"
+
+#include "engine/core/Prefab.h"
+#include "engine/render/AssetFields.h"
+
+namespace engine {
+
+Text::Text() {
+    raycastTarget = false;
+    color = Color{0.196f, 0.196f, 0.196f, 1.0f};
+}
+
+TextStyle Text::Style() const {
+    TextStyle s;
+    s.font = font;
+    s.fontSize = fontSize;
+    s.fontStyle = fontStyle;
+    s.color = color;
+    s.alignment = alignment;
+    s.horizontalOverflow = horizontalOverflow;
+    s.verticalOverflow = verticalOverflow;
+    s.lineSpacing = lineSpacing;
+    s.richText = richText;
+    s.bestFit = bestFit;
+    s.minSize = minSize;
+    s.maxSize = maxSize;
+    return s;
+}
+
+TextLayout Text::Layout() const {
+    RectTransform* rt = GetRectTransform();
+    Vector2 size = rt ? rt->Size() : Vector2{};
+    return TextEngine::Layout(text, Style(), size);
+}
+
+const TextLayout& Text::LayoutToDraw(const TextStyle& style, Vector2 size) {
+    uint64_t generation = TextEngine::Generation();
+    if (drawn_.generation != generation || !(drawn_.size == size) || !(drawn_.style == style) || drawn_.text != text) {
+        drawn_.layout = TextEngine::Layout(text, style, size);
+        drawn_.text = text;
+        drawn_.style = style;
+        drawn_.size = size;
+        drawn_.generation = generation;
+    }
+    return drawn_.layout;
+}
+
+void Text::Draw(UIDrawList& list, const Matrix4x4& toScreen, float groupAlpha) {
+    RectTransform* rt = GetRectTransform();
+    if (!rt || text.empty())
+        return;
+    UITextDraw d;
+    d.transform = toScreen;
+    d.rect = rt->GetRect();
+    d.text = text;
+    d.style = Style();
+    d.style.color = DrawColor(groupAlpha);
+    if (d.style.color.a <= 0.001f)
+        return;
+    d.material = material.get();
+    list.AddText(d, LayoutToDraw(d.style, d.rect.Size()));
+}
+
+float Text::PreferredWidth() const {
+    return TextEngine::PreferredWidth(text, Style());
+}
+
+float Text::PreferredHeight() const {
+    RectTransform* rt = GetRectTransform();
+    float width = rt ? rt->Size().x : 0;
+    if (horizontalOverflow == HorizontalWrapMode::Overflow || width <= 0)
+        width = 1e6f;
+    return TextEngine::PreferredHeight(text, Style(), width);
+}
+
+TRAYFALL_COMPONENT(Text) {
+    type.Base<Graphic>()
+        .Field("text", &Text::text)
+        .Field("font", &Text::font)
+        .Field("fontSize", &Text::fontSize)
+        .Field("fontStyle", &Text::fontStyle)
+        .Field("alignment", &Text::alignment)
+        .Field("horizontalOverflow", &Text::horizontalOverflow)
+        .Field("verticalOverflow", &Text::verticalOverflow)
+        .Field("lineSpacing", &Text::lineSpacing)
+        .Field("richText", &Text::richText)
+        .Field("bestFit", &Text::bestFit)
+        .Field("minSize", &Text::minSize)
+        .Field("maxSize", &Text::maxSize);
+}
+
+} // namespace engine
