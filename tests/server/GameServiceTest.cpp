@@ -250,7 +250,9 @@ TEST_P(GameServiceTest, TheWheelPaysThePendingSectorWithinTheDailySpins) {
         ASSERT_EQ(r.status, 200) << r.text;
         pending = r.body["Rwd"];
         EXPECT_EQ(r.body["DailyADSpin"], server::Economy::DailySpins - 1 - i);
-        if (i == 0) EXPECT_EQ(s->Post("/orb/spin", With(token, {{"RewardId", old["Id"]}})).status, 409);
+        if (i == 0) {
+            EXPECT_EQ(s->Post("/orb/spin", With(token, {{"RewardId", old["Id"]}})).status, 409);
+        }
     }
     EXPECT_EQ(s->Post("/orb/spin", With(token, {{"RewardId", pending["Id"]}})).status, 409) << "no spins left";
     EXPECT_EQ(s->LedgerSum(id, "usd"), paidCash);

@@ -316,6 +316,8 @@ TEST_F(OffscreenScene, TheGuideMaskShaderDrawsTheHighlightFromItsFourValues) {
     renderer->Render(rt, W, H);
     pixels = renderer->ReadPixels(W, H);
     EXPECT_LT(Brightness(At(270, 370)), Brightness(background) * 0.5f);
+}
+
 TEST_F(OffscreenScene, AStillSceneKeepsItsShadowMapAndDrawsTheSamePixels) {
     Runtime rt;
     Node* camNode = Node::Create("Main Camera");

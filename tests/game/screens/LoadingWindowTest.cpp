@@ -76,8 +76,9 @@ TEST_P(LoadingBarTest, TheMainScreenOpensOnceWhenTheBarIsFullTheBundlesOpenAndTh
     ASSERT_TRUE(RunUntil([&] {
         if (opened < 0 && Shown("MainWindow"))
             opened = rt->Time().unscaledTime - start;
-        if (opened < 0 && loading->loaded)
+        if (opened < 0 && loading->loaded) {
             EXPECT_EQ(loading->progress->text, "100%") << "a full bar waits at 100%";
+        }
         return opened >= 0;
     }));
     EXPECT_GE(opened, c.mainScreenAt);
