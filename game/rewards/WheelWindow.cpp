@@ -21,9 +21,7 @@ TRAYFALL_COMPONENT(WheelWindow) {
         .Field("btnClose", &WheelWindow::btnClose)
         .Field("wheel", &WheelWindow::wheel)
         .Field("txtLeftCount", &WheelWindow::txtLeftCount)
-#ifdef TRAYFALL_WHEEL_FLY_EFFECT
         .Field("explodeOutAndFlyEffect", &WheelWindow::explodeOutAndFlyEffect)
-#endif
         .Field("trDiamond", &WheelWindow::trDiamond)
         .Field("trStrength", &WheelWindow::trStrength)
         .Field("txtCash", &WheelWindow::txtCash)
@@ -145,16 +143,12 @@ void WheelWindow::OnRotateEnded() {
 }
 
 void WheelWindow::FlyPrize(int group, int count, engine::RectTransform* target, std::function<void()> paid) {
-#ifdef TRAYFALL_WHEEL_FLY_EFFECT
-    if (ExplodeOutAndFlyEffect* effect = explodeOutAndFlyEffect.Get(); effect && target && count > 0) {
-        effect->ExplodeOutAndFly(group, count, &effect->GetNode().GetTransform(), target, nullptr, std::move(paid));
+    // The prize is paid as the last icon lands; without icons to fly (no effect, no counter, no
+    // group of that index) it is paid at once, so a spin never goes unpaid.
+    ExplodeOutAndFlyEffect* effect = explodeOutAndFlyEffect.Get();
+    if (effect && target && count > 0 &&
+        effect->ExplodeOutAndFly(group, count, &effect->GetNode().GetTransform(), target, nullptr, paid))
         return;
-    }
-#else
-    (void)group;
-    (void)target;
-#endif
-    (void)count;
     paid();
 }
 

@@ -11,16 +11,10 @@
 #include "engine/core/Object.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
+#include "game/board/ExplodeOutAndFlyEffect.h"
 #include "game/net/UserInfo.h"
 #include "game/ui/UIBaseWindow.h"
 #include "trayfall/WheelSectors.h"
-
-// The prize icons fly with the board's reward effect once it is part of the build; until then the
-// prize is paid as the disc stops.
-#if __has_include("game/board/ExplodeOutAndFlyEffect.h")
-#include "game/board/ExplodeOutAndFlyEffect.h"
-#define TRAYFALL_WHEEL_FLY_EFFECT 1
-#endif
 
 class LocalizationText;
 class Wheel;
@@ -34,9 +28,7 @@ public:
     engine::Ref<engine::Button> btnWatchVideo, btnClose;
     engine::Ref<Wheel> wheel;
     engine::Ref<LocalizationText> txtLeftCount; // spins left today, in its suffix
-#ifdef TRAYFALL_WHEEL_FLY_EFFECT
     engine::Ref<ExplodeOutAndFlyEffect> explodeOutAndFlyEffect; // group 0: cash, group 1: energy
-#endif
     engine::Ref<engine::RectTransform> trDiamond, trStrength; // the cash and energy counters
     engine::Ref<engine::Text> txtCash, txtStrength;           // their numbers, kept live
     engine::Ref<engine::Node> gaMask;                         // shown when no spin is left

@@ -1,5 +1,8 @@
 // The lucky wheel against the real server: the spin lands where the server said and pays what it
-// said, once; a video closed early spins nothing; a missing pending reward is asked for again.
+// said, once, as its prize icons reach their counter; a video closed early spins nothing; a missing
+// pending reward is asked for again.
+#include "engine/ui/Image.h"
+#include "game/board/ExplodeOutAndFlyEffect.h"
 #include "game/rewards/Wheel.h"
 #include "game/rewards/WheelSectorArt.h"
 #include "game/rewards/WheelWindow.h"
@@ -40,6 +43,25 @@ protected:
         }
         return best;
     }
+    // The prize's flight in progress: the copy of a group template beside the templates.
+    ExplodeOutAndFlyGroup* Flight() {
+        engine::Node& effect = window->explodeOutAndFlyEffect->GetNode();
+        for (size_t i = 0; i < effect.ChildCount(); ++i) {
+            engine::Node* child = effect.Child(i);
+            bool isTemplate = false;
+            for (const auto& g : window->explodeOutAndFlyEffect->groups)
+                isTemplate = isTemplate || &g->GetNode() == child;
+            if (!isTemplate && !child->IsDestroying())
+                return child->GetComponent<ExplodeOutAndFlyGroup>();
+        }
+        return nullptr;
+    }
+    // Spins once and runs until the disc has stopped.
+    void SpinToTheEnd() {
+        window->btnWatchVideo->Press();
+        ASSERT_TRUE(RunUntil([&] { return window->wheel->IsRotating(); })) << "the video, then the claim, then the spin";
+        ASSERT_TRUE(RunUntil([&] { return !window->wheel->IsRotating(); }));
+    }
     int64_t WheelBookings() {
         return Count("SELECT COUNT(*) FROM ledger WHERE reason = 'wheel' AND account_id = " + UserInfo::UserId());
     }
@@ -59,7 +81,7 @@ TEST_F(WheelWindowTest, ASpinLandsOnTheServersSectorAndPaysItsAmountOnce) {
     EXPECT_FALSE(UIFrameWork::UIManager::Instance()->EventSystem()->Enabled()) << "no input while it spins";
     EXPECT_EQ(window->rewardInfo, pending) << "the spin is the reward the server had chosen";
     ASSERT_TRUE(RunUntil([&] { return !window->wheel->IsRotating(); }));
-    rt.RunFrames(30);
+    ASSERT_TRUE(RunUntil([&] { return Flight() == nullptr; })) << "the prize icons land";
 
     EXPECT_FLOAT_EQ(Wrapped(window->wheel->DiscAngle()), Wrapped(window->wheel->SectorAngle(pending.Index, 8)));
     EXPECT_EQ(SectorUnderPointer(), pending.Index) << "the art under the pointer is the server's sector";
@@ -88,6 +110,86 @@ TEST_F(WheelWindowTest, ASpinLandsOnTheServersSectorAndPaysItsAmountOnce) {
     EXPECT_EQ(UserInfo::Strength, paidStrength);
     window->btnWatchVideo->Press();
     EXPECT_FALSE(window->wheel->IsRotating());
+}
+
+// The prize flies: one icon per unit bursts out of the wheel and flies to the prize's counter, which
+// pulses as each lands; the account value moves once, by the whole amount, in the frame the last
+// icon lands, and never while icons are still under way.
+TEST_F(WheelWindowTest, ThePrizeIsAddedOnceWhenItsLastIconArrives) {
+    ASSERT_TRUE(UserInfo::wheelRewardInfo);
+    const UserInfo::WheelRewardInfo pending = *UserInfo::wheelRewardInfo;
+    ASSERT_TRUE(pending.Type == 2 || pending.Type == 4);
+    const bool cash = pending.Type == 2;
+    int32_t& paid = cash ? UserInfo::Usd : UserInfo::Strength;
+    int32_t& other = cash ? UserInfo::Strength : UserInfo::Usd;
+    const int32_t before = paid, otherBefore = other;
+    engine::RectTransform* counter = cash ? window->trDiamond.Get() : window->trStrength.Get();
+    engine::Text* counterText = cash ? window->txtCash.Get() : window->txtStrength.Get();
+    const std::string shownBefore = counterText->text;
+
+    SpinToTheEnd();
+    ExplodeOutAndFlyGroup* flight = Flight();
+    ASSERT_NE(flight, nullptr) << "the disc has stopped and the icons are out";
+    engine::Ref<engine::Node> flightNode(&flight->GetNode());
+    EXPECT_EQ(flight->trTarget.Get(), counter) << "the icons fly to the prize's own counter";
+    auto& group = *window->explodeOutAndFlyEffect->groups[cash ? 0 : 1];
+    EXPECT_EQ(flight->objTemplate->GetComponent<engine::Image>()->sprite,
+              group.objTemplate->GetComponent<engine::Image>()->sprite);
+    EXPECT_TRUE(UIFrameWork::UIManager::Instance()->EventSystem()->Enabled()) << "input is back as the icons fly";
+    EXPECT_EQ(paid, before) << "nothing is added as the disc stops";
+
+    int changes = 0, landed = 0, mostIcons = 0;
+    int previousFlying = flight->flyingCount;
+    float biggestPulse = 1;
+    engine::Vector3 start = window->explodeOutAndFlyEffect->GetTransform().Position();
+    float farthest = 0;
+    int32_t last = paid;
+    for (int f = 0; f < 60 * 8 && flightNode; ++f) {
+        int stillFlying = flight->flyingCount;
+        rt.RunFrames(1);
+        if (flightNode) {
+            landed += previousFlying - flight->flyingCount;
+            previousFlying = flight->flyingCount;
+            int icons = 0;
+            for (size_t i = 0; i < flightNode->ChildCount(); ++i) {
+                engine::Node* icon = flightNode->Child(i);
+                if (icon->ActiveSelf() && icon != &flight->objTemplate->GetNode()) {
+                    ++icons;
+                    farthest = std::max(farthest, (icon->GetTransform().Position() - start).Magnitude());
+                }
+            }
+            mostIcons = std::max(mostIcons, icons);
+        } else {
+            landed += stillFlying;
+        }
+        biggestPulse = std::max(biggestPulse, counter->LocalScale().x);
+        if (paid != last) {
+            ++changes;
+            EXPECT_EQ(paid - last, pending.Amount) << "the whole amount at once";
+            EXPECT_FALSE(flightNode) << "paid only when the last icon has landed";
+            EXPECT_EQ(landed, pending.Amount);
+            last = paid;
+        }
+        EXPECT_TRUE(changes > 0 || paid == before) << "frame " << f;
+    }
+    EXPECT_FALSE(flightNode) << "the flight ended and removed itself";
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(mostIcons, pending.Amount) << "one icon per unit of the prize";
+    EXPECT_GT(farthest, 50.0f) << "the icons left the wheel";
+    EXPECT_EQ(paid, before + pending.Amount);
+    EXPECT_EQ(other, otherBefore);
+    for (int f = 0; f < 12; ++f) { // the last pulse
+        rt.RunFrames(1);
+        biggestPulse = std::max(biggestPulse, counter->LocalScale().x);
+    }
+    EXPECT_GT(biggestPulse, 1.05f) << "the counter pulses as icons land";
+    EXPECT_NE(counterText->text, shownBefore) << "the counter shows the new value";
+
+    // Nothing more arrives later.
+    rt.RunFrames(180);
+    EXPECT_EQ(paid, before + pending.Amount);
+    EXPECT_EQ(Flight(), nullptr);
+    EXPECT_NEAR(counter->LocalScale().x, 1.0f, 1e-4f);
 }
 
 TEST_F(WheelWindowTest, NoSpinLeftShowsTheTipAndPlaysNoVideo) {
