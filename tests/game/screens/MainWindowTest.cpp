@@ -8,6 +8,9 @@
 #include "engine/ui/EventSystem.h"
 #include "game/board/FlyStengthIcon.h"
 #include "game/persistence/PlayerData.h"
+#include "game/rewards/PaypelWindow.h"
+#include "game/rewards/ShopWindow.h"
+#include "game/rewards/TaskWindow.h"
 #include "game/rewards/VideoShopWindow.h"
 #include "game/tables/GameData.h"
 #include "game/tables/TextKeys.h"
@@ -29,9 +32,18 @@ struct MainWindowTest : HomeTest {
         GameController::Instance()->GameIdle(stars);
         ASSERT_TRUE(RunUntil([&] { return Settled("MainWindow"); }));
     }
+    // Into a level until it takes taps: past the first level the bag drops the items with every
+    // button off, so a player can leave a level only after that.
     void StartLevel() {
         Tap(main->btnStart.Get());
         ASSERT_TRUE(RunUntil([] { return GameController::Instance()->State == GameState::Gaming; }));
+        ASSERT_TRUE(RunUntil([&] { return UI()->EventSystem()->Enabled(); }, 10));
+    }
+    // The player closes a window opened over the main screen with one of its buttons.
+    void Close(const std::string& window, engine::Button* button) {
+        ASSERT_TRUE(RunUntil([&] { return Settled(window); }, 3));
+        Tap(button);
+        ASSERT_TRUE(RunUntil([&] { return Closed(window); }, 3));
     }
     std::string Caption() { return main->txtLevel->text->text; }
 };
@@ -152,11 +164,20 @@ TEST_F(MainWindowTest, WithTheModeFlagSetALevelStartCostsNothingAndSendsNothing)
     EXPECT_EQ(server->Requests("/orb/reward"), 0) << "a pass is not reported either";
 }
 
+// What a button hands the window it opens.
+enum class Given {
+    Nothing,
+    NoProp,      // the shop, opened for no prop
+    TwoEnergy,   // the video shop, offering 2 energy
+    NoWindowYet, // the window is built by another screen later
+};
+
 struct OpenCase {
     const char* name;
     const char* button; // path under the window
     const char* window;
-    const char* event; // traced analytics event, or none
+    const char* event; // traced analytics event (by the button or by the window it opens), or none
+    Given given;
     friend void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -174,28 +195,48 @@ TEST_P(MainWindowButtonsTest, EachButtonOpensItsWindowByName) {
         EXPECT_EQ(Count(events, c.event), 1);
     else
         EXPECT_TRUE(events.empty()) << events.front();
-    if (std::string(c.window) == "VideoShopWindow") {
-        EXPECT_TRUE(Shown("VideoShopWindow"));
-        EXPECT_EQ(Window<VideoShopWindow>("VideoShopWindow")->rewardInfo, RewardInfo(PropType::Strength, 2));
+    std::string missing = std::string("UIManager::GetWindow(): the window bundle has no window \"") + c.window + "\"";
+    if (c.given == Given::NoWindowYet) {
+        // Until its screen is built the window manager says it has none.
+        EXPECT_TRUE(log.HasError(missing));
     } else {
-        // Built by its own screen later: until then the window manager says it has none.
-        EXPECT_TRUE(
-            log.HasError(std::string("UIManager::GetWindow(): the window bundle has no window \"") + c.window + "\""));
+        EXPECT_FALSE(log.HasError(missing));
+        ASSERT_TRUE(Shown(c.window));
+        EXPECT_TRUE(RunUntil([&] { return Settled(c.window); }, 3)) << "its opening ends";
+        const auto& parameter = Window<UIFrameWork::UIBaseWindow>(c.window)->windowShowParameter;
+        switch (c.given) {
+        case Given::Nothing:
+            EXPECT_FALSE(parameter) << "opened without a parameter";
+            break;
+        case Given::NoProp:
+            ASSERT_TRUE(parameter);
+            EXPECT_EQ(parameter->GetContent<PropType>(), PropType::Null);
+            EXPECT_EQ(Window<ShopWindow>(c.window)->propType, PropType::Null);
+            break;
+        case Given::TwoEnergy:
+            EXPECT_EQ(Window<VideoShopWindow>(c.window)->rewardInfo, RewardInfo(PropType::Strength, 2));
+            break;
+        case Given::NoWindowYet:
+            break;
+        }
+        EXPECT_TRUE(Shown("MainWindow")) << "the main screen stays under the window";
     }
     EXPECT_EQ(host->CallsTo("startVibrator"), 1) << "every button clicks with a vibration";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     , MainWindowButtonsTest,
-    ::testing::Values(OpenCase{"Settings", "Content/TopBar/BtnSetting", "SettingWindow", "click_setting"},
-                      OpenCase{"Coins", "Content/TopBar/CounterCoin/BtnCoin", "ShopWindow", nullptr},
-                      OpenCase{"Shop", "Content/RightColumn/BtnShop", "ShopWindow", nullptr},
-                      OpenCase{"Wallet", "Content/RightColumn/BtnPaypel", "PaypelWindow", "click_wallet"},
-                      OpenCase{"Wheel", "Content/LeftColumn/BtnWheel", "WheelWindow", "click_lottery"},
-                      OpenCase{"Pot", "Content/LeftColumn/BtnPot", "PotWindow", "click_tresure"},
-                      OpenCase{"Task", "Content/LeftColumn/BtnTask", "TaskWindow", "click_task"},
-                      OpenCase{"Energy", "Content/TopBar/CounterEnergy/BtnAddStrength", "VideoShopWindow",
-                               "click_energy"}),
+    ::testing::Values(
+        OpenCase{"Settings", "Content/TopBar/BtnSetting", "SettingWindow", "click_setting", Given::NoWindowYet},
+        // The coin and shop buttons trace nothing themselves; the shop traces its opening.
+        OpenCase{"Coins", "Content/TopBar/CounterCoin/BtnCoin", "ShopWindow", "click_shop", Given::NoProp},
+        OpenCase{"Shop", "Content/RightColumn/BtnShop", "ShopWindow", "click_shop", Given::NoProp},
+        OpenCase{"Wallet", "Content/RightColumn/BtnPaypel", "PaypelWindow", "click_wallet", Given::Nothing},
+        OpenCase{"Wheel", "Content/LeftColumn/BtnWheel", "WheelWindow", "click_lottery", Given::Nothing},
+        OpenCase{"Pot", "Content/LeftColumn/BtnPot", "PotWindow", "click_tresure", Given::Nothing},
+        OpenCase{"Task", "Content/LeftColumn/BtnTask", "TaskWindow", "click_task", Given::Nothing},
+        OpenCase{"Energy", "Content/TopBar/CounterEnergy/BtnAddStrength", "VideoShopWindow", "click_energy",
+                 Given::TwoEnergy}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct DotCase {
@@ -270,15 +311,19 @@ TEST_F(MainWindowTest, TheGuidesShowWhileTheirFlagsSayAndGoWhenTheirButtonsArePr
     // The task guide covers the screen; only its own task button takes a tap.
     Tap(main->btnPaypel.Get());
     EXPECT_TRUE(main->guideCash->ActiveSelf());
+    EXPECT_FALSE(Shown("PaypelWindow"));
     Tap(main->btnGuideTask.Get());
     EXPECT_FALSE(main->guideTask->ActiveSelf());
     EXPECT_TRUE(PlayerData::IsGuidedTask.Value());
     EXPECT_EQ(Count(LoggedEvents(), "click_task"), 1);
+    EXPECT_TRUE(Shown("TaskWindow")) << "the guide's button opens the tasks";
+    Close("TaskWindow", Window<TaskWindow>("TaskWindow")->btnClose.Get());
 
     Tap(main->btnPaypel.Get());
     EXPECT_FALSE(main->guideCash->ActiveSelf());
     EXPECT_FALSE(PlayerData::IsGuidingCash.Value());
     EXPECT_EQ(Count(LoggedEvents(), "click_wallet"), 1);
+    Close("PaypelWindow", Window<PaypelWindow>("PaypelWindow")->btnCloseWallet.Get());
 
     // A player who never pressed it on its level does not keep the guide on later levels.
     PlayerData::IsGuidedTask.SetValue(false);
