@@ -3,7 +3,9 @@
 // registered account). An input is the path on its first line and the body after it; the body is
 // handled twice: as it stands (the cipher text a peer sent) and as the plaintext JSON sealed under
 // the payload key, so that mutations reach the reading of the fields. In the plaintext "@token@"
-// stands for the login token of the registered account, so that requests get past the sign-in.
+// stands for the login token of the registered account, so that requests get past the sign-in, and
+// "@reward@" / "@spin@" for the ids of its pending level and wheel rewards, so that claims get
+// past their check.
 //
 // Promises checked: Handle never throws; every answer is a JSON object with one of the statuses the
 // API gives, a refusal with its "Error"; a body that does not decipher (or a plaintext that is not a
@@ -33,6 +35,7 @@ struct Server {
     std::unique_ptr<engine::crypto::AesGcm> cipher;
     std::unique_ptr<server::GameService> service;
     std::string token;
+    int64_t accountId = 0;
 
     std::string Seal(std::string_view plain) const { return engine::crypto::Base64Encode(cipher->Seal(plain)); }
 };
@@ -60,6 +63,7 @@ Server& TheServer() {
         server::Answer reg = out.service->Handle(
             "/orb/register", out.Seal(R"({"N1":1,"Ver":"0.1.0","Ts":1735689600000,"Cc":"US"})"));
         std::string joined = Json::parse(reg.body).at("Token");
+        out.accountId = std::stoll(joined.substr(0, joined.find('.')));
         out.token = joined.substr(joined.find('.') + 1);
         return out;
     }();
@@ -71,10 +75,24 @@ void RemoveFolder() {
     std::filesystem::remove_all(TheServer().folder, ignored);
 }
 
-std::string WithToken(std::string text, const std::string& token) {
-    constexpr std::string_view mark = "@token@";
-    for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + token.size()))
-        text.replace(at, mark.size(), token);
+void Replace(std::string& text, std::string_view mark, const std::string& value) {
+    for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + value.size()))
+        text.replace(at, mark.size(), value);
+}
+
+// The plaintext with the registered account's values in place of their marks.
+std::string WithAccount(std::string text, const Server& s) {
+    Replace(text, "@token@", s.token);
+    if (text.find("@reward@") == std::string::npos && text.find("@spin@") == std::string::npos)
+        return text;
+    std::string reward, spin;
+    s.db->Transaction([&](server::DbConnection& c) {
+        server::DbRow row = c.Query("SELECT lv_id, sp_id FROM accounts WHERE id = ?", {s.accountId}).at(0);
+        reward = std::to_string(server::AsInt(row.at(0)));
+        spin = std::to_string(server::AsInt(row.at(1)));
+    });
+    Replace(text, "@reward@", reward);
+    Replace(text, "@spin@", spin);
     return text;
 }
 
@@ -133,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(raw.status == (endpoint ? 400 : 404), "a body not sealed under the key got " + std::to_string(raw.status));
 
     // As plaintext, sealed under the key.
-    std::string plain = WithToken(std::string(body), s.token);
+    std::string plain = WithAccount(std::string(body), s);
     server::Answer sealed = HandleChecked(path, s.Seal(plain));
     CheckAnswer(sealed, path);
     if (endpoint && !HasCommonFields(plain))
