@@ -45,6 +45,7 @@ void AddAppOptions(CLI::App& cli, AppOptions& o) {
     cli.add_flag("--gallery", o.gallery, "show the widget gallery instead of the game");
     cli.add_option("--level", o.level, "start level N right after the boot (saves N as the level to play)")
         ->check(CLI::PositiveNumber);
+    cli.add_flag("--autoplay", o.autoplay, "with --level: the automatic player plays the level");
     AddHostOptions(cli, o.host);
     cli.add_option("--server", o.server, "game server origin (default: the reference server, run inside the game)");
     cli.add_option("--time-server", o.timeServer, "time service origin (default: the game server's)");
@@ -56,6 +57,9 @@ void AddAppOptions(CLI::App& cli, AppOptions& o) {
 }
 
 namespace {
+
+// A headless level without a limit stops after this much game time even if it never ends.
+constexpr double LevelRunLimitSeconds = 1200;
 
 // The reference server inside the game: loopback only, a free port, its database and access log in
 // the data folder. None (and the reason on `out`) when it cannot start.
@@ -180,12 +184,13 @@ int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
         out << "trayfall: the scene \"Scenes/Game\" is missing from " << assets->string() << "\n";
         return 1;
     }
+    engine::Ref<LevelStarter> levelStarter;
     if (options.gallery) {
         WidgetGallery::onProgress = [&out](const std::string& what) { out << "gallery: " << what << "\n"; };
         WidgetGallery::Instance();
     } else {
         GameEntry::Instance();
-        if (options.level > 0) StartLevelAfterBoot(options.level, out);
+        if (options.level > 0) levelStarter = StartLevelAfterBoot(options.level, out, options.autoplay);
     }
 
     int frames = options.frames;
@@ -199,8 +204,9 @@ int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
         window.frames = frames;
         window.seconds = seconds;
         window.screenshotPath = options.screenshot;
-        // A gallery picture of a fixed frame count shows the same moment on every machine.
-        if (options.gallery && frames >= 0) window.fixedDelta = 1.0f / 60.0f;
+        // A gallery picture, or a level the automatic player plays, of a fixed frame count shows the
+        // same moment on every machine.
+        if ((options.gallery || options.autoplay) && frames >= 0) window.fixedDelta = 1.0f / 60.0f;
         // The host's ads, banner and vibrations drawn in the window, over the game.
         auto windowPresenter = std::make_shared<WindowHostPresenter>(desktopHost);
         desktopHost->AddPresenter(windowPresenter);
@@ -214,10 +220,17 @@ int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
     }
     if (!windowed) {
         if (!options.screenshot.empty()) out << "trayfall: --screenshot needs a window; none is written\n";
-        // A headless run with no limit shows the boot and a few seconds of play, then ends.
-        if (frames < 0 && seconds < 0) seconds = 5.0;
-        if (frames >= 0) runtime.RunFrames(frames);
-        else runtime.RunFor(seconds);
+        if (frames < 0 && seconds < 0 && levelStarter) {
+            // A level without a limit runs until it ends on its result screen (or its revive screen,
+            // where nobody answers), and a moment longer.
+            runtime.RunUntil([&] { return !levelStarter || levelStarter->Ended(); }, LevelRunLimitSeconds);
+            runtime.RunFor(1.0);
+        } else {
+            // A headless run with no limit shows the boot and a few seconds of play, then ends.
+            if (frames < 0 && seconds < 0) seconds = 5.0;
+            if (frames >= 0) runtime.RunFrames(frames);
+            else runtime.RunFor(seconds);
+        }
     }
 
     GameEntry::onBootStep = nullptr;

@@ -6,16 +6,20 @@
 #include "engine/render/Camera.h"
 #include "game/board/ItemManager.h"
 #include "game/board/Terrain.h"
+#include "game/foundation/SoundController.h"
+#include "game/net/NetManager.h"
+#include "game/net/UserInfo.h"
 #include "game/persistence/PlayerData.h"
 #include "game/tables/GameData.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/WindowParameter.h"
 
-using UIFrameWork::UIManager;
-using UIFrameWork::WindowParameter;
 #include "game/platform/AnalysisController.h"
 
 #include <fmt/format.h>
+
+using UIFrameWork::UIManager;
+using UIFrameWork::WindowParameter;
 
 const char* ToString(GameState state) {
     switch (state) {
@@ -71,6 +75,7 @@ void GameController::PassLevel() {
     // The pot fills by 100 a level and never passes 1500 this way.
     int pot = PlayerData::PotCoinCount.Value();
     PlayerData::PotCoinCount.SetValue(pot > 1400 ? 1500 : pot + 100);
+    SoundController::Instance()->PlaySound(SoundType::PassLevel, false, 1);
 
     int level = PlayerData::CurLevel().Value();
     if (level <= 20) AnalysisController::TraceEvent(fmt::format("Level_{:02}", level), "");
@@ -81,9 +86,16 @@ void GameController::PassLevel() {
     UIManager::Instance()->HideWindow("GameWindow");
     UIManager::Instance()->ShowWindow("SuccessWindow", WindowParameter(starCount));
     starCount = 0;
+    // The level has advanced here already; the server hears of the pass unless the account's mode
+    // says levels are not reported.
+    if (UserInfo::N1 == 0)
+        PassMission();
 }
 
-void GameController::PassMission() {}
+void GameController::PassMission() {
+    // A failed report is sent again from the network-error window's button.
+    NetManager::Instance()->PassMission(nullptr, [] { GameController::Instance()->PassMission(); }, UserInfo::CurLevel);
+}
 
 std::string GameController::LostLevelWindow(const std::string& reviveWindow) const {
     return revivedCount < MaxRevives ? reviveWindow : "FailedWindow";
