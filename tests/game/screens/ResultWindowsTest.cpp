@@ -24,8 +24,7 @@ class ResultWindowsTest : public ScreensTest {
 public:
     void SetUp() override {
         ScreensTest::SetUp();
-        for (const char* name :
-             {"ChestOpenWindow", "PotWindow", "MainWindow", "VideoShopWindow", "TimeOutWindow", "BoxOutWindow"})
+        for (const char* name : {"ChestOpenWindow", "PotWindow", "MainWindow", "VideoShopWindow"})
             standIns[name] = InstallStandIn(name);
     }
     SuccessWindow* Success() { return ui->GetWindow<SuccessWindow>(SuccessWindow::Name); }
