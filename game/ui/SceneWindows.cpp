@@ -3,7 +3,6 @@
 #include "engine/core/Prefab.h"
 #include "engine/core/Runtime.h"
 #include "game/foundation/AssetBundleManager.h"
-#include "game/ui/ButtonExtension.h"
 #include "game/ui/UIManager.h"
 
 #include <cmath>
@@ -69,24 +68,4 @@ TRAYFALL_COMPONENT(LoadingWindow) {
     type.Field("slider", &LoadingWindow::slider)
         .Field("progress", &LoadingWindow::progress)
         .Field("loadingTime", &LoadingWindow::loadingTime);
-}
-
-// ---- network windows -------------------------------------------------------------------------
-
-void NetErrorWindow::Start() {
-    ButtonExtension::AddListener(btnRetry.Get(), [this] { OnClickRetry(); });
-}
-
-void NetErrorWindow::OnClickRetry() {
-    // OnConfirm stays set: each failure sets it again before the window opens.
-    if (OnConfirm) {
-        auto confirm = OnConfirm;
-        confirm();
-    }
-    Hide();
-}
-
-TRAYFALL_COMPONENT(NetLoadingWindow) {}
-TRAYFALL_COMPONENT(NetErrorWindow) {
-    type.Field("btnRetry", &NetErrorWindow::btnRetry);
 }

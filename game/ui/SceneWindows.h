@@ -1,5 +1,6 @@
-// The three windows that live in the game's scene rather than in the window bundle: the loading
-// screen opens the bundles, and the network windows serve the sign-in that runs meanwhile.
+// The loading screen, one of the three windows that live in the game's scene rather than in the
+// window bundle: it opens the bundles. The network windows that serve the sign-in meanwhile are
+// game/screens/NetLoadingWindow.h and NetErrorWindow.h.
 #pragma once
 
 #include "engine/core/Object.h"
@@ -8,7 +9,6 @@
 #include "engine/ui/Text.h"
 #include "game/ui/UIBaseWindow.h"
 
-#include <functional>
 
 // The first screen: a bar that fills in `loadingTime` seconds of real time while the asset bundles
 // open and the player signs in; when all three are done it gives way to the main screen.
@@ -32,23 +32,4 @@ private:
     engine::Routine LoadingAssetBundleCo();
     void ShowProgress();
     bool completed_ = false;
-};
-
-// Shown on the top layer while a server request is under way.
-class NetLoadingWindow : public UIFrameWork::UIBaseWindow {
-public:
-    UIFrameWork::WindowType WindowType() const override { return UIFrameWork::WindowType::Top; }
-};
-
-// Shown on the top layer when a server request failed; its button retries through OnConfirm.
-class NetErrorWindow : public UIFrameWork::UIBaseWindow {
-public:
-    // Set by the server client to the failed request's error callback each time it opens this window.
-    static inline std::function<void()> OnConfirm;
-    engine::Ref<engine::Button> btnRetry;
-
-    UIFrameWork::WindowType WindowType() const override { return UIFrameWork::WindowType::Top; }
-    UIFrameWork::LucencyType LucencyType() const override { return UIFrameWork::LucencyType::Translucence; }
-    void Start() override;
-    void OnClickRetry();
 };

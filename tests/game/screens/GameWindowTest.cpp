@@ -20,8 +20,7 @@ class GameWindowTest : public ScreensTest {
 public:
     void SetUp() override {
         ScreensTest::SetUp();
-        for (const char* name : {"PauseWindow", "ShopWindow", "VideoShopWindow", "TimeOutWindow", "BoxOutWindow",
-                                 "ChestOpenWindow", "PotWindow", "MainWindow", "RateUsWindow"})
+        for (const char* name : {"ShopWindow", "VideoShopWindow", "ChestOpenWindow", "PotWindow", "MainWindow"})
             standIns[name] = InstallStandIn(name);
     }
     // Records, frame by frame, when the win started, when the time bonus ended and when the level passed.
@@ -248,7 +247,7 @@ TEST_F(GameWindowTest, TheTimerStandsStillAtTimeScaleZero) {
     Click(game->btnPause.Get());
     EXPECT_EQ(engine::Time::TimeScale(), 0);
     EXPECT_EQ(gc->State, GameState::Pausing);
-    EXPECT_EQ(standIns["PauseWindow"]->shows, 1);
+    EXPECT_TRUE(Shown("PauseWindow"));
     left = game->countDownTime;
     rt.RunFor(3);
     EXPECT_EQ(game->countDownTime, left);
@@ -265,7 +264,7 @@ TEST_F(GameWindowTest, TheClockRunningOutEndsTheLevelAndARevivedOneRestartsAtOne
     rt.RunFor(2.5);
     EXPECT_EQ(gc->State, GameState::Clearing);
     EXPECT_FALSE(game->IsShow());
-    EXPECT_EQ(standIns["TimeOutWindow"]->shows, 1);
+    EXPECT_TRUE(Shown("TimeOutWindow"));
     gc->ContinueGameByAddTime();
     EXPECT_EQ(game->txtLeftTime->text, "01:00");
     EXPECT_EQ(game->txtStarCount->text, "0") << "the counter starts over after a revive";

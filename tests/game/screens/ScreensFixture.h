@@ -36,7 +36,7 @@
 #include "game/platform/CrossAndroid.h"
 #include "game/platform/PlatformController.h"
 #include "game/screens/GameWindow.h"
-#include "game/ui/SceneWindows.h"
+#include "game/screens/NetErrorWindow.h"
 #include "game/ui/UIManager.h"
 #include "tests/server/ServerFixture.h"
 #include "tests/support/LogCapture.h"
@@ -198,7 +198,7 @@ public:
         ASSERT_TRUE(board->items.empty()) << "the player cleared the board";
     }
     // A press and release at the middle of `button`, as drawn.
-    void Click(engine::Button* button) {
+    void Click(engine::Selectable* button) {
         ASSERT_NE(button, nullptr);
         engine::Vector2 at = AutoPlayer::ScreenCenter(button->GetNode());
         rt.InjectPointerDown(at);
