@@ -174,6 +174,11 @@ void GameWindow::CountDownLevel(float deltaTime) {
     if (countDownTime <= 0) {
         countDownTime = 0;
         RefreshTimeDisplay();
+        // With no item left on the board, all that is left are triples closing in the tray: the level
+        // is won in a moment, and a time-out now would leave that win to a screen already gone.
+        ItemManager* board = GameController::Instance()->itemManager.Get();
+        if (board && board->items.empty())
+            return;
         GameController::Instance()->TimeOut();
         return;
     }

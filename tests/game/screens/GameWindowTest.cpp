@@ -273,6 +273,17 @@ TEST_F(GameWindowTest, TheClockRunningOutEndsTheLevelAndARevivedOneRestartsAtOne
     EXPECT_EQ(game->txtStarCount->text, "2") << "until a star lands and shows the level's full count";
 }
 
+TEST_F(GameWindowTest, ClockRunningOutWhileTheLastTripleClosesIsAWinWithoutTimeStars) {
+    StartLevel(3);
+    GameWindow* game = Game();
+    PlayToTheEnd([&] { game->countDownTime = 0.05f; });
+    ASSERT_TRUE(rt.RunUntil([&] { return Shown(SuccessWindow::Name); }, 5));
+    EXPECT_NE(gc->State, GameState::Clearing) << "no time-out";
+    EXPECT_FALSE(Shown("TimeOutWindow"));
+    EXPECT_EQ(Success()->starCount, 3);
+    EXPECT_TRUE(ui->EventSystem()->Enabled());
+}
+
 TEST_F(GameWindowTest, AFirstUseGuideHoldsTheLevelUntilItsPropIsPressed) {
     PlayerData::IsGuidedRemind().SetValue(false);
     PlayerData::RemindCount().SetValue(3);
