@@ -85,6 +85,7 @@ void AddAppOptions(CLI::App& cli, AppOptions& o) {
         ->check(CLI::PositiveNumber);
     cli.add_option("--open-window", o.openWindow,
                    "developer's run: open the window NAME (such as WheelWindow) once the boot has signed in");
+    cli.add_flag("--autoplay", o.autoplay, "with --level: the automatic player plays the level");
     AddHostOptions(cli, o.host);
     cli.add_option("--server", o.server, "game server origin (default: the reference server, run inside the game)");
     cli.add_option("--time-server", o.timeServer, "time service origin (default: the game server's)");
@@ -99,6 +100,9 @@ void AddAppOptions(CLI::App& cli, AppOptions& o) {
 }
 
 namespace {
+
+// A headless level without a limit stops after this much game time even if it never ends.
+constexpr double LevelRunLimitSeconds = 1200;
 
 // The reference server inside the game: loopback only, a free port, its database and access log in
 // the data folder. None (and the reason on `out`) when it cannot start.
@@ -245,12 +249,13 @@ int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
         out << "trayfall: the scene \"Scenes/Game\" is missing from " << assets->string() << "\n";
         return 1;
     }
+    engine::Ref<LevelStarter> levelStarter;
     if (options.gallery) {
         WidgetGallery::onProgress = [&out](const std::string& what) { out << "gallery: " << what << "\n"; };
         WidgetGallery::Instance();
     } else {
         GameEntry::Instance();
-        if (options.level > 0) StartLevelAfterBoot(options.level, out);
+        if (options.level > 0) levelStarter = StartLevelAfterBoot(options.level, out, options.autoplay);
         PressAfterShown(options.press, out);
     }
     if (!options.openWindow.empty()) {
@@ -273,7 +278,7 @@ int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
         window.seconds = seconds;
         window.screenshotPath = options.screenshot;
         // A gallery picture of a fixed frame count shows the same moment on every machine.
-        if ((options.gallery || !options.openWindow.empty()) && frames >= 0) window.fixedDelta = 1.0f / 60.0f;
+        if ((options.gallery || options.autoplay || !options.openWindow.empty()) && frames >= 0) window.fixedDelta = 1.0f / 60.0f;
         // The boot opens the loading screen at the end of the first frame; the window shows from
         // the frame that draws it, so the player never sees the bare scene behind it.
         window.showWhen = [] { return GameEntry::HasInstance() && GameEntry::Instance()->Booted(); };
@@ -298,9 +303,16 @@ int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
     }
     if (!windowed) {
         if (!options.screenshot.empty()) out << "trayfall: --screenshot needs a window; none is written\n";
-        // A headless run with no limit shows the boot and a few seconds of play, then ends.
-        if (frames < 0 && seconds < 0) seconds = 5.0;
-        RunHeadless(runtime, frames, seconds);
+        if (frames < 0 && seconds < 0 && levelStarter) {
+            // A level without a limit runs until it ends on its result screen (or its revive screen,
+            // where nobody answers), and a moment longer.
+            runtime.RunUntil([&] { return !levelStarter || levelStarter->Ended(); }, LevelRunLimitSeconds);
+            runtime.RunFor(1.0);
+        } else {
+            // A headless run with no limit shows the boot and a few seconds of play, then ends.
+            if (frames < 0 && seconds < 0) seconds = 5.0;
+            RunHeadless(runtime, frames, seconds);
+        }
     }
     stats.Finish();
 

@@ -29,6 +29,7 @@ struct AppOptions {
     bool gallery = false;           // the widget gallery instead of the game
     int level = 0;                  // > 0: start this level right after the boot
     std::string openWindow;         // a developer's run: this window opens after the boot
+    bool autoplay = false;          // with a level: the automatic player plays it
     host::DesktopHostOptions host;  // the desktop host: --lang, --ads, --ad-seconds, --attribution-delay
     // The game server's origin; empty: the reference server runs inside the game on a loopback port
     // with its database in the data folder.

@@ -1,13 +1,18 @@
 #include "app/LevelStart.h"
 
-#include "engine/core/Component.h"
+#include "app/AutoPlayer.h"
 #include "engine/core/Node.h"
 #include "engine/core/Runtime.h"
 #include "game/board/ItemManager.h"
 #include "game/flow/GameController.h"
 #include "game/flow/GameEntry.h"
 #include "game/foundation/AssetBundleManager.h"
+#include "game/net/NetManager.h"
+#include "game/net/UserInfo.h"
 #include "game/persistence/PlayerData.h"
+#include "game/platform/AnalysisController.h"
+#include "game/screens/GameWindow.h"
+#include "game/screens/SuccessWindow.h"
 #include "game/tables/GameData.h"
 #include "game/ui/UIManager.h"
 
@@ -15,46 +20,97 @@
 
 #include <ostream>
 
-namespace {
+using UIFrameWork::UIManager;
 
-class LevelStarter : public engine::Component {
-public:
-    LevelStarter(int level, std::ostream& out) : level_(level), out_(out) {}
-
-    void Update() override {
-        if (!started_) {
-            if (!GameEntry::HasInstance() || !GameEntry::Instance()->Booted())
-                return;
-            started_ = true;
-            startedAt_ = engine::Time::TimeSinceStart();
-            PlayerData::CurLevel().SetValue(level_);
-            UIFrameWork::UIManager::Instance()->HideWindow("LoadingWindow");
-            AssetBundleManager::Instance()->Load();
-            GameController* gc = GameController::Instance();
-            gc->GameStart();
-            ItemManager* board = gc->itemManager.Get();
-            size_t count =
-                board ? (board->createItemIds.empty() ? board->items.size() : board->createItemIds.size()) : 0;
-            out_ << fmt::format("trayfall: level {} started, {} items\n", level_, count);
+void LevelStarter::Update() {
+    if (!started_) {
+        if (!GameEntry::HasInstance() || !GameEntry::Instance()->Booted())
             return;
+        // The in-game and result screens come from the window bundle: the level waits for it.
+        if (!loadingBundles_) {
+            loadingBundles_ = true;
+            UIManager::Instance()->HideWindow("LoadingWindow");
+            AssetBundleManager::Instance()->Load();
         }
-        ItemManager* board = GameController::Instance()->itemManager.Get();
-        if (!reported_ && board && !board->isDropping) {
-            reported_ = true;
-            out_ << fmt::format("trayfall: level {}: {} items in play after {:.2f} s\n", level_, board->items.size(),
-                                engine::Time::TimeSinceStart() - startedAt_);
-        }
+        if (!AssetBundleManager::Instance()->IsInited())
+            return;
+        Begin();
+        return;
     }
+    if (!signingIn_)
+        SignIn();
+    ItemManager* board = GameController::Instance()->itemManager.Get();
+    if (!reportedDrop_ && board && !board->isDropping) {
+        reportedDrop_ = true;
+        out_ << fmt::format("trayfall: level {}: {} items in play after {:.2f} s\n", level_, board->items.size(),
+                            engine::Time::TimeSinceStart() - startedAt_);
+    }
+    WatchLevel();
+}
 
-private:
-    int level_;
-    std::ostream& out_;
-    bool started_ = false;
-    bool reported_ = false;
-    double startedAt_ = 0;
-};
+void LevelStarter::Begin() {
+    started_ = true;
+    startedAt_ = engine::Time::TimeSinceStart();
+    PlayerData::CurLevel().SetValue(level_);
+    GameController* gc = GameController::Instance();
+    gc->GameStart();
+    ItemManager* board = gc->itemManager.Get();
+    size_t count = board ? (board->createItemIds.empty() ? board->items.size() : board->createItemIds.size()) : 0;
+    out_ << fmt::format("trayfall: level {} started, {} items\n", level_, count);
+}
 
-} // namespace
+// As the loading screen does it: once the server time is known, a login with the stored token, or,
+// on a device without an account, a registration once the install attribution has arrived.
+void LevelStarter::SignIn() {
+    if (UserInfo::Ts() == 0)
+        return;
+    bool hasAccount = !UserInfo::UserToken().empty();
+    if (!hasAccount && !AnalysisController::Received)
+        return;
+    signingIn_ = true;
+    engine::Ref<LevelStarter> self(this);
+    auto signedIn = [self] {
+        if (self)
+            self->out_ << fmt::format("trayfall: signed in (account level {}, energy {})\n", UserInfo::CurLevel,
+                                      UserInfo::Strength);
+    };
+    auto again = [self] {
+        if (self)
+            self->signingIn_ = false; // the error window's retry signs in anew
+    };
+    if (hasAccount)
+        NetManager::Instance()->Login(signedIn, again);
+    else
+        NetManager::Instance()->Regist(signedIn, again);
+}
+
+void LevelStarter::WatchLevel() {
+    GameController* gc = GameController::Instance();
+    auto* game = UIManager::Instance()->GetWindow<GameWindow>(GameWindow::Name);
+    if (!game)
+        return;
+    // A level runs while its screen is up and not yet won; a start or a revive begins a new watch.
+    if (game->IsShow() && !game->isGameSuccess && gc->State == GameState::Gaming) {
+        if (over_ || playing_ == 0)
+            playing_ = PlayerData::CurLevel().Value();
+        over_ = false;
+        timeLeft_ = game->countDownTime;
+    }
+    if (over_ || playing_ == 0)
+        return;
+    auto* success = UIManager::Instance()->GetWindow<SuccessWindow>(SuccessWindow::Name);
+    if (success && success->IsShow())
+        Report(playing_, true, success->starCount);
+    else if (gc->State == GameState::Clearing)
+        Report(playing_, false, gc->starCount);
+}
+
+void LevelStarter::Report(int level, bool won, int stars) {
+    over_ = true;
+    ++endings_;
+    out_ << fmt::format("level {}: {}, stars {}, time left {} s\n", level, won ? "won" : "lost", stars,
+                        static_cast<int>(timeLeft_));
+}
 
 bool LevelExists(int level, std::string& error) {
     try {
@@ -68,6 +124,10 @@ bool LevelExists(int level, std::string& error) {
     return false;
 }
 
-void StartLevelAfterBoot(int level, std::ostream& out) {
-    engine::Node::Create("LevelStarter")->AddComponent<LevelStarter>(level, out);
+LevelStarter* StartLevelAfterBoot(int level, std::ostream& out, bool autoplay) {
+    engine::Node* node = engine::Node::Create("LevelStarter");
+    auto* starter = node->AddComponent<LevelStarter>(level, out);
+    if (autoplay)
+        node->AddComponent<AutoPlayer>();
+    return starter;
 }

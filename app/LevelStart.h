@@ -1,7 +1,10 @@
 // trayfall --level N: once the boot has run, level N starts at once (the loading screen gives way
-// to it as it would to the main screen), so the level can be played in the window or, headless,
-// its drop watched to the end.
+// to it as it would to the main screen) and the player is signed in meanwhile, as the loading
+// screen would do, so the level's pass reaches the server and "next" spends energy. The level is
+// played in the window, or by the automatic player (--autoplay), and ends on its result screen.
 #pragma once
+
+#include "engine/core/Component.h"
 
 #include <iosfwd>
 #include <string>
@@ -9,7 +12,38 @@
 // Whether the tables hold `level`; otherwise `error` says which levels exist.
 bool LevelExists(int level, std::string& error);
 
-// Puts the starter into the current runtime's scene: after the boot it saves `level` as the level to
-// play, hides the loading screen, opens the asset bundles and starts the level through the game
-// controller. It reports on `out` when the level starts and when the bag has dropped everything.
-void StartLevelAfterBoot(int level, std::ostream& out);
+// Starts the level after the boot and reports on `out`: when it starts, when the bag has dropped
+// everything, and one line each time a level ends ("level N: won, stars S, time left T s", or
+// lost, at the time-out or full tray).
+class LevelStarter : public engine::Component {
+public:
+    LevelStarter(int level, std::ostream& out) : level_(level), out_(out) {}
+
+    std::string TypeName() const override { return "LevelStarter"; }
+    void Update() override;
+
+    // A level has ended (won or lost) since the start.
+    bool Ended() const { return endings_ > 0; }
+    int Endings() const { return endings_; }
+
+private:
+    void Begin();
+    void SignIn();
+    void WatchLevel();
+    void Report(int level, bool won, int stars);
+
+    int level_;
+    std::ostream& out_;
+    bool loadingBundles_ = false;
+    bool started_ = false;
+    bool reportedDrop_ = false;
+    bool signingIn_ = false;
+    bool over_ = false;   // the level being watched has ended
+    int playing_ = 0;     // the level being watched
+    float timeLeft_ = 0;  // its countdown while it last ran (whole seconds are reported, as the timer shows)
+    int endings_ = 0;
+    double startedAt_ = 0;
+};
+
+// Puts the starter into the current runtime's scene; with `autoplay` a player plays the level.
+LevelStarter* StartLevelAfterBoot(int level, std::ostream& out, bool autoplay = false);

@@ -116,6 +116,11 @@ void DesktopHost::Shutdown() {
     timeline_.Stop();
 }
 
+std::vector<std::string> DesktopHost::OpenedUrls() const {
+    std::lock_guard lock(mutex_);
+    return openedUrls_;
+}
+
 std::string DesktopHost::AnalyticsPath() const {
     return analytics_->Path();
 }
@@ -332,6 +337,17 @@ void DesktopHost::DefineMethods() {
                     [this](std::span<const HostArg>) { return HostResult{languageAndCountry_}; });
     methods_.Define("getVersionName", {}, ResultKind::Text,
                     [this](std::span<const HostArg>) { return HostResult{options_.versionName}; });
+
+    // A desktop has no store app: the address is reported, not opened.
+    methods_.Define("openUrl", {ArgKind::Text}, ResultKind::Void, [this](std::span<const HostArg> a) {
+        std::string url = Text(a, 0);
+        engine::Log::Info("DesktopHost: open " + url);
+        {
+            std::lock_guard lock(mutex_);
+            openedUrls_.push_back(url);
+        }
+        return HostResult{};
+    });
 
     methods_.Define("isLogin", {}, ResultKind::Bool, [this](std::span<const HostArg>) {
         std::lock_guard lock(mutex_);

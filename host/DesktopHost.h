@@ -46,6 +46,8 @@ public:
     void Shutdown();
 
     const DesktopHostOptions& Options() const { return options_; }
+    // The web addresses the game asked the host to open, in order.
+    std::vector<std::string> OpenedUrls() const;
     // The locale the host reports ("en_US").
     const std::string& LanguageAndCountry() const { return languageAndCountry_; }
     std::string AnalyticsPath() const;
@@ -86,6 +88,7 @@ private:
     std::unique_ptr<AnalyticsLog> analytics_;
 
     mutable std::mutex mutex_;
+    std::vector<std::string> openedUrls_;
     std::vector<std::shared_ptr<HostPresenter>> presenters_;
     Slot banner_, interstitial_, rewarded_, native_;
     bool gameReady_ = false;

@@ -1,11 +1,13 @@
 #include "game/board/Organic.h"
 
+#include "game/net/UserInfo.h"
+
 #include "engine/core/Node.h"
 #include "engine/core/Prefab.h"
 #include "engine/ui/RectTransform.h"
 
 int Organic::N1() {
-    return accountN1 ? accountN1() : 0;
+    return accountN1 ? accountN1() : UserInfo::N1;
 }
 
 void OrganicPosition::Apply(int n1) {

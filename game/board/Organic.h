@@ -10,8 +10,8 @@
 #include <functional>
 
 namespace Organic {
-// Where the account's N1 is read. The account state sets it when it exists; unset, the flag reads
-// the account's default, 0.
+// Where the account's N1 is read: unset, it is the account state's (UserInfo::N1, 0 until the
+// first sign-in); a test may put another source here.
 inline std::function<int()> accountN1;
 int N1();
 } // namespace Organic

@@ -14,11 +14,12 @@
 #include "game/ui/UIManager.h"
 #include "game/ui/WindowParameter.h"
 
-using UIFrameWork::UIManager;
-using UIFrameWork::WindowParameter;
 #include "game/platform/AnalysisController.h"
 
 #include <fmt/format.h>
+
+using UIFrameWork::UIManager;
+using UIFrameWork::WindowParameter;
 
 const char* ToString(GameState state) {
     switch (state) {
@@ -85,6 +86,8 @@ void GameController::PassLevel() {
     UIManager::Instance()->HideWindow("GameWindow");
     UIManager::Instance()->ShowWindow("SuccessWindow", WindowParameter(starCount));
     starCount = 0;
+    // The level has advanced here already; the server hears of the pass unless the account's mode
+    // says levels are not reported.
     if (UserInfo::N1 == 0)
         PassMission();
 }

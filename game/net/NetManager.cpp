@@ -8,7 +8,7 @@
 #include "game/platform/AnalysisController.h"
 #include "game/platform/PlatformController.h"
 #include "game/rewards/StrengthController.h"
-#include "game/ui/SceneWindows.h"
+#include "game/screens/NetErrorWindow.h"
 #include "game/ui/UIManager.h"
 #include "trayfall/BuildSettings.h"
 

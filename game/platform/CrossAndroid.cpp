@@ -235,6 +235,10 @@ void CrossAndroid::GameLogin() {
     Invoke("GameLogin", "gameLogin");
 }
 
+void CrossAndroid::OpenUrl(const std::string& url) {
+    Invoke("OpenUrl", "openUrl", {url});
+}
+
 // ---- callbacks -----------------------------------------------------------------------------
 
 bool CrossAndroid::ReceiveMessage(std::string_view method, const std::string& argument) {

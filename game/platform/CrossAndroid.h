@@ -53,6 +53,8 @@ public:
     std::string GetVersionName();
     bool IsLogin();
     void GameLogin();
+    // Opens a web address (a store page) in the device's browser or store app.
+    void OpenUrl(const std::string& url);
 
     // ---- callbacks from the host ----
     void OnBannerAdLoadState(const std::string& value);

@@ -64,6 +64,10 @@ std::string PlatformController::GetVersionName() {
     return CrossAndroid::Instance()->GetVersionName();
 }
 
+void PlatformController::OpenURL(const std::string& url) {
+    CrossAndroid::Instance()->OpenUrl(url);
+}
+
 bool PlatformController::IsLogin() {
     return CrossAndroid::Instance()->IsLogin();
 }

@@ -37,6 +37,9 @@ public:
     static std::string GetVersionName();
     static int GetNotchHeight() { return 0; }
 
+    // The platform's URL opener, on the host: the rating screen sends full marks to the store page.
+    static void OpenURL(const std::string& url);
+
     static bool IsLogin();
     static void GameLogin(std::function<void()> successAction, std::function<void()> failAction);
     // From the bridge, with the joined token (which is never logged).

@@ -3,6 +3,7 @@
 #include "app/GameApp.h"
 #include "engine/host/HostTransport.h"
 #include "engine/io/Prefs.h"
+#include "game/net/UserInfo.h"
 #include "game/platform/AdController.h"
 #include "game/platform/AnalysisController.h"
 #include "game/platform/PlatformController.h"
@@ -30,12 +31,17 @@ protected:
         options.seed = 4;
     }
     void TearDown() override {
+        TearDownStatics();
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    // The state a run leaves in the platform facades and the account.
+    static void TearDownStatics() {
         engine::host::HostTransport::Reset();
         PlatformController::Reset();
         AnalysisController::Reset();
         AdController::Reset();
-        std::error_code ec;
-        fs::remove_all(dir, ec);
+        UserInfo::Reset();
     }
     fs::path dir;
     AppOptions options;
@@ -54,6 +60,25 @@ TEST_F(LevelStartTest, TheLevelStartsRightAfterTheBootAndItsDropRunsToTheEnd) {
     EXPECT_LT(text.find("boot 13: "), text.find("level 7 started"));
     auto store = engine::Prefs::Open(dir / engine::PlayerPrefs::FileName);
     EXPECT_EQ(store->GetInt("CurLevel", 0), 7);
+}
+
+TEST_F(LevelStartTest, AHeadlessLevelRunsToItsEndAndSaysHowItEnded) {
+    options.level = 4;
+    options.autoplay = true;
+    std::ostringstream won;
+    EXPECT_EQ(RunGame(options, "trayfall", won), 0);
+    EXPECT_THAT(won.str(), ::testing::ContainsRegex("\nlevel 4: won, stars [4-9], time left [0-9]+ s\n"))
+        << "four triples and a star per started 20 s left";
+    auto store = engine::Prefs::Open(dir / engine::PlayerPrefs::FileName);
+    EXPECT_EQ(store->GetInt("CurLevel", 0), 5);
+
+    TearDownStatics();
+    options.level = 5;
+    options.autoplay = false; // nobody plays: the clock runs out
+    std::ostringstream lost;
+    EXPECT_EQ(RunGame(options, "trayfall", lost), 0);
+    EXPECT_THAT(lost.str(), HasSubstr("\nlevel 5: lost, stars 0, time left 0 s\n"));
+    EXPECT_THAT(lost.str(), HasSubstr("controller state Clearing"));
 }
 
 TEST_F(LevelStartTest, ALevelTheTablesDoNotHoldIsRefused) {

@@ -288,6 +288,13 @@ TEST_F(DesktopHostTest, LocaleVersionAndSignInReachTheGame) {
     EXPECT_TRUE(CrossPlatform::CrossAndroid::Instance()->IdToken().starts_with("desktop.desktop-player."));
 }
 
+TEST_F(DesktopHostTest, AStorePageTheGameOpensIsReportedNotOpened) {
+    Start();
+    PlatformController::Init();
+    PlatformController::OpenURL("https://store.example/apps/trayfall");
+    EXPECT_EQ(desktop->OpenedUrls(), std::vector<std::string>{"https://store.example/apps/trayfall"});
+}
+
 TEST_F(DesktopHostTest, AFailingSignInReportsTheFailure) {
     options.signInSucceeds = false;
     Start();

@@ -18,6 +18,8 @@
 #include "game/net/HttpUtils.h"
 #include "game/net/NetManager.h"
 #include "game/net/UserInfo.h"
+#include "game/screens/NetErrorWindow.h"
+#include "game/screens/NetLoadingWindow.h"
 #include "game/ui/SceneWindows.h"
 #include "game/ui/UIManager.h"
 #include "tests/server/ServerFixture.h"

@@ -9,6 +9,8 @@
 #include "engine/ui/Image.h"
 #include "game/foundation/AssetBundleManager.h"
 #include "game/foundation/Dbg.h"
+#include "game/screens/NetErrorWindow.h"
+#include "game/screens/NetLoadingWindow.h"
 #include "game/ui/SceneWindows.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/UIMaskManager.h"

@@ -1,0 +1,39 @@
+#include "game/screens/ScreenKit.h"
+
+#include "game/paths/CurveUtils.h"
+
+#include "engine/core/Node.h"
+#include "engine/core/Transform.h"
+#include "engine/tween/Tweens.h"
+#include "engine/ui/Text.h"
+
+namespace ScreenKit {
+
+engine::Tween FlyAlongCurve(engine::Transform& t, engine::Vector3 center, engine::Vector3 to, float duration) {
+    return engine::Tweens::Path(t, CurveUtils::GetBezierPoints(t.Position(), center, to, CurvePoints), duration);
+}
+
+void Punch(engine::Transform& counter) {
+    engine::Tweens::Kill(&counter);
+    engine::Tweens::NewSequence()
+        .Append(engine::Tweens::Scale(counter, engine::Vector3{1.2f, 1.2f, 1}, 0.1f))
+        .Append(engine::Tweens::Scale(counter, engine::Vector3{1, 1, 1}, 0.1f));
+}
+
+void SetActive(engine::Node* node, bool active) {
+    if (node && node->ActiveSelf() != active)
+        node->SetActive(active);
+}
+
+void SetText(engine::Text* text, const std::string& value) {
+    if (text && text->text != value)
+        text->text = value;
+}
+
+engine::Routine ActivateAfter(engine::Ref<engine::Node> node, float seconds) {
+    co_await engine::WaitForSecondsRealtime(seconds);
+    if (node)
+        node->SetActive(true);
+}
+
+} // namespace ScreenKit
