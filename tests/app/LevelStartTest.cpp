@@ -69,8 +69,11 @@ TEST_F(LevelStartTest, AHeadlessLevelRunsToItsEndAndSaysHowItEnded) {
     EXPECT_EQ(RunGame(options, "trayfall", won), 0);
     EXPECT_THAT(won.str(), ::testing::ContainsRegex("\nlevel 4: won, stars [4-9], time left [0-9]+ s\n"))
         << "four triples and a star per started 20 s left";
-    auto store = engine::Prefs::Open(dir / engine::PlayerPrefs::FileName);
-    EXPECT_EQ(store->GetInt("CurLevel", 0), 5);
+    {
+        // Closed again before the next run: a save is used by one game at a time.
+        auto store = engine::Prefs::Open(dir / engine::PlayerPrefs::FileName);
+        EXPECT_EQ(store->GetInt("CurLevel", 0), 5);
+    }
 
     TearDownStatics();
     options.level = 5;

@@ -29,8 +29,12 @@ struct MainWindowTest : HomeTest {
     }
     // Back on the main screen after a level, as the result screens send the player home.
     void ComeHome(int stars) {
+        // The result screen's home button closes that screen, then goes home.
+        for (const char* result : {"SuccessWindow", "FailedWindow"})
+            if (Shown(result))
+                UI()->HideWindow(result);
         GameController::Instance()->GameIdle(stars);
-        ASSERT_TRUE(RunUntil([&] { return Settled("MainWindow"); }));
+        ASSERT_TRUE(RunUntil([&] { return Settled("MainWindow") && Closed("SuccessWindow") && Closed("FailedWindow"); }));
     }
     // Into a level until it takes taps: past the first level the bag drops the items with every
     // button off, so a player can leave a level only after that.
@@ -71,7 +75,7 @@ TEST_F(MainWindowTest, ALevelStartSpendsOneEnergyFliesTheIconAndStartsTheLevel) 
     EXPECT_FALSE(main->btnStartAni->Enabled());
     EXPECT_FALSE(Shown("MainWindow"));
     EXPECT_EQ(icon->GetTransform().LocalPosition(), home) << "the icon is back in its counter";
-    EXPECT_TRUE(log.HasError("the window bundle has no window \"GameWindow\"")) << "the in-game screen comes later";
+    EXPECT_TRUE(Shown("GameWindow"));
 }
 
 TEST_F(MainWindowTest, APassPaysThePendingRewardAndRaisesTheLevelAndAPassForAnotherLevelPaysNothing) {
@@ -227,7 +231,7 @@ TEST_P(MainWindowButtonsTest, EachButtonOpensItsWindowByName) {
 INSTANTIATE_TEST_SUITE_P(
     , MainWindowButtonsTest,
     ::testing::Values(
-        OpenCase{"Settings", "Content/TopBar/BtnSetting", "SettingWindow", "click_setting", Given::NoWindowYet},
+        OpenCase{"Settings", "Content/TopBar/BtnSetting", "SettingWindow", "click_setting", Given::Nothing},
         // The coin and shop buttons trace nothing themselves; the shop traces its opening.
         OpenCase{"Coins", "Content/TopBar/CounterCoin/BtnCoin", "ShopWindow", "click_shop", Given::NoProp},
         OpenCase{"Shop", "Content/RightColumn/BtnShop", "ShopWindow", "click_shop", Given::NoProp},
