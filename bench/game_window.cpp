@@ -13,6 +13,7 @@
 // Figures are the median and the 99th percentile over every frame of the episode, in milliseconds.
 // star_frames is the share of frames with at least one star in flight.
 #include "app/AutoPlayer.h"
+#include "bench/OffscreenGl.h"
 #include "engine/core/Node.h"
 #include "engine/core/Random.h"
 #include "engine/core/Runtime.h"
@@ -83,31 +84,8 @@ double Percentile(std::vector<double> v, double p) {
 }
 
 // An offscreen GL context of the game's window size.
-struct Gl {
-    SDL_Window* window = nullptr;
-    SDL_GLContext context = nullptr;
-    std::unique_ptr<engine::GLRenderer> renderer;
-    bool ok = false;
-    Gl() {
-        if (!std::getenv("SDL_VIDEODRIVER"))
-            setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-            return;
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-        window = SDL_CreateWindow("bench", 0, 0, W, H, SDL_WINDOW_OPENGL);
-        if (!window)
-            return;
-        context = SDL_GL_CreateContext(window);
-        if (!context)
-            return;
-        SDL_GL_SetSwapInterval(0);
-        renderer = std::make_unique<engine::GLRenderer>();
-        ok = renderer->Init();
-    }
+struct Gl : bench::OffscreenGl {
+    Gl() : OffscreenGl(W, H) {}
 };
 
 struct Frames {
