@@ -1,5 +1,7 @@
 #include "engine/render/Text.h"
 
+#include "engine/core/Utf8.h"
+
 #include "engine/core/Log.h"
 
 #include <ft2build.h>
@@ -895,22 +897,7 @@ std::string StripTags(std::string_view text) {
     ParseText(text, st, 14, chars, spans);
     std::string out;
     for (const Char& c : chars) {
-        char32_t cp = c.cp;
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
+        AppendUtf8(out, c.cp);
     }
     return out;
 }

@@ -1,5 +1,7 @@
 #include "game/net/UTF8String.h"
 
+#include "engine/core/Utf8.h"
+
 #include <fmt/format.h>
 
 namespace {
@@ -39,23 +41,7 @@ std::u16string ToUtf16(std::string_view text) {
     return out;
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
+using engine::AppendUtf8;
 
 // UTF-16 code units to UTF-8; a surrogate pair becomes its character, a lone surrogate U+FFFD.
 std::string ToUtf8(std::u16string_view units) {
