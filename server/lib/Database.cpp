@@ -91,6 +91,31 @@ const std::vector<Migration>& Migrations() {
              " FOR EACH ROW EXECUTE FUNCTION ledger_append_only()",
          }},
         {2, {"CREATE INDEX withdrawals_account ON withdrawals (account_id)"}, {}, {}},
+        // The balances are the ledger's sums, kept by a trigger on every row the ledger gains, so a
+        // request reads three rows instead of summing an account's whole history.
+        {3,
+         {
+             "CREATE TABLE balances ("
+             " account_id BIGINT NOT NULL REFERENCES accounts(id),"
+             " kind TEXT NOT NULL,"
+             " amount BIGINT NOT NULL,"
+             " PRIMARY KEY (account_id, kind))",
+             "INSERT INTO balances (account_id, kind, amount)"
+             " SELECT account_id, kind, SUM(amount) FROM ledger GROUP BY account_id, kind",
+         },
+         {
+             "CREATE TRIGGER ledger_to_balances AFTER INSERT ON ledger"
+             " BEGIN INSERT INTO balances (account_id, kind, amount) VALUES (NEW.account_id, NEW.kind, NEW.amount)"
+             " ON CONFLICT (account_id, kind) DO UPDATE SET amount = balances.amount + excluded.amount; END",
+         },
+         {
+             "CREATE FUNCTION ledger_to_balances() RETURNS trigger LANGUAGE plpgsql AS"
+             " $$ BEGIN INSERT INTO balances (account_id, kind, amount) VALUES (NEW.account_id, NEW.kind, NEW.amount)"
+             " ON CONFLICT (account_id, kind) DO UPDATE SET amount = balances.amount + excluded.amount;"
+             " RETURN NULL; END $$",
+             "CREATE TRIGGER ledger_to_balances AFTER INSERT ON ledger"
+             " FOR EACH ROW EXECUTE FUNCTION ledger_to_balances()",
+         }},
     };
     return all;
 }

@@ -116,7 +116,7 @@ struct GameService::Account {
     void LoadBalances(DbConnection& c) {
         usd = coins = strength = 0;
         for (const DbRow& r :
-             c.Query("SELECT kind, COALESCE(SUM(amount), 0) FROM ledger WHERE account_id = ? GROUP BY kind", {id})) {
+             c.Query("SELECT kind, amount FROM balances WHERE account_id = ?", {id})) {
             std::string kind = AsText(r.at(0));
             int64_t sum = AsInt(r.at(1));
             if (kind == "usd") usd = sum;

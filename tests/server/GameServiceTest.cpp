@@ -296,6 +296,35 @@ TEST_P(GameServiceTest, TheLedgerIsAppendOnly) {
     EXPECT_EQ(s->LedgerSum(AccountId(reg), "strength"), server::Economy::StartStrength);
 }
 
+// A database from before the kept balances: upgrading sums each account's ledger once, and from then
+// on every booking moves the balance with it.
+TEST_P(GameServiceTest, UpgradingKeepsTheBalancesTheLedgerSums) {
+    json reg;
+    std::string token = s->Register(&reg);
+    int64_t id = AccountId(reg);
+    json pending = reg["LvRwd"];
+    ASSERT_EQ(s->Post("/orb/gonext", With(token, {{"RewardId", 0}})).status, 200);
+    ASSERT_EQ(Pass(token, pending).status, 200);
+    ASSERT_EQ(Pass(token, pending).status, 200);
+    bool pg = GetParam() == "postgresql";
+    s->Db().Transaction([&](server::DbConnection& c) {
+        c.Exec(pg ? "DROP TRIGGER ledger_to_balances ON ledger" : "DROP TRIGGER ledger_to_balances");
+        if (pg) c.Exec("DROP FUNCTION ledger_to_balances()");
+        c.Exec("DROP TABLE balances");
+        c.Exec("DELETE FROM schema_migrations WHERE version = 3");
+    });
+    std::string error;
+    auto upgraded = server::Database::Open(s->DatabaseAddress(), &error, 2);
+    ASSERT_TRUE(upgraded) << error;
+    EXPECT_EQ(upgraded->SchemaVersion(), server::LatestSchemaVersion());
+    Reply login = s->Post("/orb/login", s->Common(token));
+    ASSERT_EQ(login.status, 200) << login.text;
+    EXPECT_EQ(login.body["Usd"], s->LedgerSum(id, "usd"));
+    EXPECT_EQ(login.body["Strength"], s->LedgerSum(id, "strength"));
+    ASSERT_EQ(s->Post("/orb/gonext", With(token, {{"RewardId", 0}})).status, 200);
+    EXPECT_EQ(s->Post("/orb/login", s->Common(token)).body["Strength"], s->LedgerSum(id, "strength"));
+}
+
 TEST_P(GameServiceTest, TwoHundredClientsSendingOneRewardIdArePaidOnce) {
     json reg;
     std::string token = s->Register(&reg);
