@@ -39,8 +39,8 @@ class DbConnection {
 public:
     virtual ~DbConnection() = default;
     // Runs one statement; rows of a SELECT (or of RETURNING). Throws DbError.
-    virtual std::vector<DbRow> Query(std::string_view sql, std::initializer_list<DbValue> params = {}) = 0;
-    void Exec(std::string_view sql, std::initializer_list<DbValue> params = {}) { Query(sql, params); }
+    virtual std::vector<DbRow> Query(std::string_view sql, const std::vector<DbValue>& params = {}) = 0;
+    void Exec(std::string_view sql, const std::vector<DbValue>& params = {}) { Query(sql, params); }
     virtual bool IsPostgres() const = 0;
     // The row-lock clause of a SELECT that the transaction will update: " FOR UPDATE" on
     // PostgreSQL; SQLite's transactions already exclude each other.

@@ -102,15 +102,23 @@ struct GameService::Account {
         spId = i32(), spThis = i32(), spType = i32(), spAmount = i32(), spMultiple = i32(), spIndex = i32();
     }
 
-    void Save(DbConnection& c) const {
+    // The row's stored fields, in the order of the UPDATE below.
+    std::vector<DbValue> Fields() const {
+        return {int64_t{level}, regenFrom, day, int64_t{videosUsed}, int64_t{spinsUsed}, int64_t{spinsClaimed},
+                int64_t{gcount}, loginDay, int64_t{dayth}, int64_t{days}, int64_t{lvId}, int64_t{lvThis},
+                int64_t{lvType}, int64_t{lvAmount}, int64_t{lvMultiple}, int64_t{lvNext}, int64_t{spId},
+                int64_t{spThis}, int64_t{spType}, int64_t{spAmount}, int64_t{spMultiple}, int64_t{spIndex}, id};
+    }
+    // Writes the row back when a field differs from `before` (a request that changed nothing, such as
+    // a second login the same day at full energy, stays a read).
+    void Save(DbConnection& c, const std::vector<DbValue>& before) const {
+        std::vector<DbValue> now = Fields();
+        if (now == before) return;
         c.Exec("UPDATE accounts SET level = ?, regen_from_ms = ?, day = ?, videos_used = ?, spins_used = ?,"
                " spins_claimed = ?, gcount = ?, login_day = ?, dayth = ?, days = ?,"
                " lv_id = ?, lv_this = ?, lv_type = ?, lv_amount = ?, lv_multiple = ?, lv_next = ?,"
                " sp_id = ?, sp_this = ?, sp_type = ?, sp_amount = ?, sp_multiple = ?, sp_index = ? WHERE id = ?",
-               {int64_t{level}, regenFrom, day, int64_t{videosUsed}, int64_t{spinsUsed}, int64_t{spinsClaimed},
-                int64_t{gcount}, loginDay, int64_t{dayth}, int64_t{days}, int64_t{lvId}, int64_t{lvThis},
-                int64_t{lvType}, int64_t{lvAmount}, int64_t{lvMultiple}, int64_t{lvNext}, int64_t{spId},
-                int64_t{spThis}, int64_t{spType}, int64_t{spAmount}, int64_t{spMultiple}, int64_t{spIndex}, id});
+               now);
     }
 
     void LoadBalances(DbConnection& c) {
@@ -132,7 +140,10 @@ struct GameService::Account {
                {id, std::string(kind), amount, std::string(reason),
                 rewardId ? DbValue(int64_t{*rewardId}) : DbValue(std::monostate{}), now});
         std::string k = kind;
+        bool wasFull = strength >= Economy::MaxStrength;
         (k == "usd" ? usd : k == "coins" ? coins : strength) += amount;
+        // Regeneration counts from the moment energy drops below the ceiling.
+        if (wasFull && strength < Economy::MaxStrength) regenFrom = now;
     }
     void BookReward(DbConnection& c, int32_t type, int32_t amount, const char* reason, int32_t rewardId, int64_t now) {
         const char* kind = type == RewardType::Cash ? "usd" : type == RewardType::Coins ? "coins"
@@ -142,9 +153,8 @@ struct GameService::Account {
 
     // Regeneration up to the ceiling and the daily counters at the account's local midnight.
     void Settle(DbConnection& c, int64_t now) {
-        if (strength >= Economy::MaxStrength) {
-            regenFrom = now;
-        } else if (now > regenFrom) {
+        // At the ceiling nothing is due; spending below it restarts the count (`Book`).
+        if (strength < Economy::MaxStrength && now > regenFrom) {
             int64_t due = (now - regenFrom) / Economy::RecoverMs;
             int64_t add = std::min<int64_t>(due, Economy::MaxStrength - strength);
             if (add > 0) {
@@ -368,6 +378,7 @@ Answer GameService::WithAccount(std::string_view path, const nlohmann::json& fie
         int64_t now = NowMs();
         Account a;
         a.FromRow(rows.front());
+        const std::vector<DbValue> stored = a.Fields();
         a.LoadBalances(c);
         a.Settle(c, now);
 
@@ -448,7 +459,7 @@ Answer GameService::WithAccount(std::string_view path, const nlohmann::json& fie
             }
             return JsonAnswer(answer);
         }();
-        a.Save(c);
+        a.Save(c, stored);
         out = result;
     });
     return out;

@@ -35,7 +35,7 @@ public:
     bool IsPostgres() const override { return true; }
     bool Broken() const { return PQstatus(conn_) != CONNECTION_OK; }
 
-    std::vector<DbRow> Query(std::string_view sql, std::initializer_list<DbValue> params) override {
+    std::vector<DbRow> Query(std::string_view sql, const std::vector<DbValue>& params) override {
         const std::string& name = Prepare(sql, static_cast<int>(params.size()));
         std::vector<std::string> texts;
         texts.reserve(params.size());

@@ -23,7 +23,7 @@ public:
     }
     bool IsPostgres() const override { return false; }
 
-    std::vector<DbRow> Query(std::string_view sql, std::initializer_list<DbValue> params) override {
+    std::vector<DbRow> Query(std::string_view sql, const std::vector<DbValue>& params) override {
         sqlite3_stmt* stmt = Prepare(sql);
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);

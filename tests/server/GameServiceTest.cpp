@@ -183,9 +183,16 @@ TEST_P(GameServiceTest, EnergyRegeneratesUpToTheCeilingAsLedgerRows) {
     Reply full = s->Post("/orb/strength", s->Common(token));
     EXPECT_EQ(full.body["Strength"], server::Economy::MaxStrength) << "regeneration stops at the ceiling";
     EXPECT_EQ(s->LedgerSum(AccountId(reg), "strength"), server::Economy::MaxStrength);
-    // Spending from the ceiling starts the interval again from that moment.
+    // Time spent at the ceiling earns nothing: spending from it starts the interval at that moment.
+    s->now += 10 * server::Economy::RecoverMs;
+    EXPECT_EQ(s->Post("/orb/login", s->Common(token)).status, 200);
+    s->now += server::Economy::RecoverMs;
     Reply spent = s->Post("/orb/gonext", start);
     EXPECT_EQ(spent.body["Milliseconds"], server::Economy::RecoverMs);
+    s->now += server::Economy::RecoverMs - 1;
+    EXPECT_EQ(s->Post("/orb/strength", s->Common(token)).body["Strength"], server::Economy::MaxStrength - 1);
+    s->now += 1;
+    EXPECT_EQ(s->Post("/orb/strength", s->Common(token)).body["Strength"], server::Economy::MaxStrength);
 }
 
 TEST_P(GameServiceTest, EnergyVideosAreLimitedPerLocalDay) {
