@@ -53,7 +53,8 @@ TEST_P(NoHostTest, GuardedCallsDoNothingAndAdsNeverReportReady) {
     EXPECT_FALSE(rewarded);
 }
 
-INSTANTIATE_TEST_SUITE_P(ClassMissingOrFieldNull, NoHostTest, ::testing::Values(true, false));
+INSTANTIATE_TEST_SUITE_P(, NoHostTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "ClassMissing" : "FieldNull"; });
 
 TEST_F(PlatformTest, EveryCallReachesItsHostMethodWithTheHostsTypesAndItsLogText) {
     StartWithHost();
