@@ -163,6 +163,15 @@ TEST_F(PlatformTest, EveryCallReachesItsHostMethodWithTheHostsTypesAndItsLogText
     }
 }
 
+TEST_F(PlatformTest, TheBridgeTakesEveryCallbackOfTheContractAndNoOther) {
+    StartWithHost();
+    CrossAndroid* bridge = CrossAndroid::Instance();
+    for (std::string_view callback : engine::host::Callback::All)
+        EXPECT_TRUE(bridge->ReceiveMessage(callback, "true")) << callback;
+    EXPECT_FALSE(bridge->ReceiveMessage("OnRewardedAdLoaded", "true"));
+    EXPECT_FALSE(bridge->ReceiveMessage("onUserRewarded", ""));
+}
+
 TEST_F(PlatformTest, AFailingHostCallIsLoggedAndReadsAsFalse) {
     StartWithHost();
     host->OnCall("isRewardedAdReady", [](const RecordedCall&) { throw HostError("no ad network"); });
