@@ -305,10 +305,11 @@ void DesktopHost::DefineMethods() {
         return HostResult{};
     });
 
-    methods_.Define(Method::LogEvent, {ArgKind::Text, ArgKind::Text}, ResultKind::Void, [this](std::span<const HostArg> a) {
-        analytics_->Append(engine::Clock::NowMs(), Text(a, 0), Text(a, 1));
-        return HostResult{};
-    });
+    methods_.Define(Method::LogEvent, {ArgKind::Text, ArgKind::Text}, ResultKind::Void,
+                    [this](std::span<const HostArg> a) {
+                        analytics_->Append(engine::Clock::NowMs(), Text(a, 0), Text(a, 1));
+                        return HostResult{};
+                    });
 
     methods_.Define(Method::StartVibrator, {ArgKind::LongArray, ArgKind::Int}, ResultKind::Void,
                     [this](std::span<const HostArg> a) {

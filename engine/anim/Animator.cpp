@@ -385,8 +385,8 @@ void Animator::Bind(LayerState& ls, const AnimationClip& clip) {
         }
         AnimationBindings::Setter set;
         if (!AnimationBindings::Bind(*target, c.property, c.dims, set)) {
-            Log::Error("Animator::Bind(): \"" + GetNode().Name() + "\" cannot animate " + c.property + " of \"" + c.path +
-                       "\"");
+            Log::Error("Animator::Bind(): \"" + GetNode().Name() + "\" cannot animate " + c.property + " of \"" +
+                       c.path + "\"");
             continue;
         }
         ls.bindings.push_back({static_cast<int>(i), std::move(set)});
@@ -414,8 +414,8 @@ void Animator::FireEvents(const AnimationClip& clip, float from, float to, bool 
             if ((inclusive ? e.time >= a : e.time > a) && e.time <= b) {
                 Ref<Animator> self(this);
                 if (AnimationEvents::Dispatch(GetNode(), e) == 0)
-                    Log::Error("Animator::FireEvents(): the event \"" + e.function + "\" has no receiver on \"" + GetNode().Name() +
-                               "\"");
+                    Log::Error("Animator::FireEvents(): the event \"" + e.function + "\" has no receiver on \"" +
+                               GetNode().Name() + "\"");
                 if (!self || !self->IsActiveAndEnabled())
                     return false; // the event switched us off
             }

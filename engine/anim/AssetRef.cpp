@@ -31,7 +31,8 @@ const bool atlasLoader = [] {
         std::string error;
         auto texture = Texture::LoadFile(file.parent_path() / picture, &error);
         if (!texture) {
-            Log::Error("SpriteAtlas::Load(): " + file.string() + ": its picture " + picture + " cannot be read: " + error);
+            Log::Error("SpriteAtlas::Load(): " + file.string() + ": its picture " + picture +
+                       " cannot be read: " + error);
             return std::shared_ptr<Asset>();
         }
         auto atlas = std::make_shared<SpriteAtlas>();

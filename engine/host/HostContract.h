@@ -41,10 +41,25 @@ inline constexpr char GameLogin[] = "gameLogin";
 
 // Every method a host must define.
 inline constexpr std::array<std::string_view, 19> All{
-    KivoIsReady,       SetUserIdentifier, ShowBannerAd, IsInterstitialAdReady, ShowInterstitialAd,
-    IsRewardedAdReady, ShowRewardedAd,    InitNativeAd, IsNativeAdReady,       ShowNativeAd,
-    IsNativeAdPlaying, HideNativeAd,      LogEvent,     StartVibrator,         GetLanguageAndCountry,
-    GetVersionName,    OpenUrl,           IsLogin,      GameLogin,
+    KivoIsReady,
+    SetUserIdentifier,
+    ShowBannerAd,
+    IsInterstitialAdReady,
+    ShowInterstitialAd,
+    IsRewardedAdReady,
+    ShowRewardedAd,
+    InitNativeAd,
+    IsNativeAdReady,
+    ShowNativeAd,
+    IsNativeAdPlaying,
+    HideNativeAd,
+    LogEvent,
+    StartVibrator,
+    GetLanguageAndCountry,
+    GetVersionName,
+    OpenUrl,
+    IsLogin,
+    GameLogin,
 };
 } // namespace Method
 
@@ -66,10 +81,13 @@ inline constexpr char LoginFail[] = "LoginFail";
 
 // Every callback the game's bridge must take.
 inline constexpr std::array<std::string_view, 14> All{
-    OnBannerAdLoadState,  OnInterstitialAdLoadState, OnRewardedAdLoadState, OnInterstitialAdDisplay,
-    OnInterstitialAdHidden, OnRewardedAdDisplay,     OnRewardedAdComplete,  OnRewardedAdHidden,
-    OnUserRewarded,       OnNativeAdLoaded,          OnAppsFlyerReturnStatus, LoginSuccess1,
-    LoginSuccess2,        LoginFail,
+    OnBannerAdLoadState,     OnInterstitialAdLoadState,
+    OnRewardedAdLoadState,   OnInterstitialAdDisplay,
+    OnInterstitialAdHidden,  OnRewardedAdDisplay,
+    OnRewardedAdComplete,    OnRewardedAdHidden,
+    OnUserRewarded,          OnNativeAdLoaded,
+    OnAppsFlyerReturnStatus, LoginSuccess1,
+    LoginSuccess2,           LoginFail,
 };
 } // namespace Callback
 

@@ -258,8 +258,7 @@ std::vector<int> LevelInfoConfig::CreateItemIds(int level, int* patternIndex) {
     const XlsxInfo::LevelInfo& info = GameData::LevelInfoOf(level);
     auto group = itemInfoGroupDic.find(info.itemCategory);
     if (group == itemInfoGroupDic.end())
-        throw LevelCompositionError(
-            fmt::format("LevelInfoConfig::CreateItemIds(): level {}: item category \"{}\" has no items", level,
-                        info.itemCategory));
+        throw LevelCompositionError(fmt::format(
+            "LevelInfoConfig::CreateItemIds(): level {}: item category \"{}\" has no items", level, info.itemCategory));
     return Compose(info, group->second, patternIndex);
 }

@@ -240,20 +240,24 @@ TEST_P(LevelCompositionErrors, StopTheCompositionNamingTheLevelAndTheRule) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, LevelCompositionErrors,
-    ::testing::Values(
-        BadLevelCase{"MoreSmallKindsThanTheCategoryHolds", Level("A", 6, 0, 0, 0), "asks for 6 small kinds; category \"A\" holds 5"},
-        BadLevelCase{"MoreGiantKindsThanTheCategoryHolds", Level("A", 1, 0, 0, 3), "asks for 3 giant kinds; category \"A\" holds 2"},
-        BadLevelCase{"ATokenWithoutBar", Level("A", 2, 0, 0, 0, {"1_1,x"}),
-                     "pattern 1 \"1_1,x\": token \"x\" is not two decimal integers joined by \"_\""},
-        BadLevelCase{"ATokenWithADash", Level("A", 2, 0, 0, 0, {"1_1", "1-1"}),
-                     "pattern 2 \"1-1\": token \"1-1\" is not two decimal integers joined by \"_\""},
-        BadLevelCase{"ATokenOfThreeNumbers", Level("A", 2, 0, 0, 0, {"1_1_1"}),
-                     "pattern 1 \"1_1_1\": token \"1_1_1\" is not two decimal integers joined by \"_\""},
-        BadLevelCase{"APatternNamingMoreKindsThanTheLevelHas", Level("A", 2, 0, 0, 1, {"1_4,4_4"}), "pattern 1 \"1_4,4_4\" names 2 giant kinds; the level has 1"},
-        BadLevelCase{"APatternNamingAClassTheLevelLacks", Level("A", 2, 1, 0, 0, {"1_3"}), "pattern 1 \"1_3\" names 1 big kinds; the level has 0"},
-        BadLevelCase{"APositionPastTheEnd", Level("A", 2, 1, 0, 0, {"8_2"}), "pattern 1 \"8_2\": token \"8_2\": position 8 lies outside 1-7"},
-        BadLevelCase{"PositionZero", Level("A", 2, 1, 0, 0, {"0_2"}),
-                     "pattern 1 \"0_2\": token \"0_2\": position 0 lies outside 1-7"}),
+    ::testing::Values(BadLevelCase{"MoreSmallKindsThanTheCategoryHolds", Level("A", 6, 0, 0, 0),
+                                   "asks for 6 small kinds; category \"A\" holds 5"},
+                      BadLevelCase{"MoreGiantKindsThanTheCategoryHolds", Level("A", 1, 0, 0, 3),
+                                   "asks for 3 giant kinds; category \"A\" holds 2"},
+                      BadLevelCase{"ATokenWithoutBar", Level("A", 2, 0, 0, 0, {"1_1,x"}),
+                                   "pattern 1 \"1_1,x\": token \"x\" is not two decimal integers joined by \"_\""},
+                      BadLevelCase{"ATokenWithADash", Level("A", 2, 0, 0, 0, {"1_1", "1-1"}),
+                                   "pattern 2 \"1-1\": token \"1-1\" is not two decimal integers joined by \"_\""},
+                      BadLevelCase{"ATokenOfThreeNumbers", Level("A", 2, 0, 0, 0, {"1_1_1"}),
+                                   "pattern 1 \"1_1_1\": token \"1_1_1\" is not two decimal integers joined by \"_\""},
+                      BadLevelCase{"APatternNamingMoreKindsThanTheLevelHas", Level("A", 2, 0, 0, 1, {"1_4,4_4"}),
+                                   "pattern 1 \"1_4,4_4\" names 2 giant kinds; the level has 1"},
+                      BadLevelCase{"APatternNamingAClassTheLevelLacks", Level("A", 2, 1, 0, 0, {"1_3"}),
+                                   "pattern 1 \"1_3\" names 1 big kinds; the level has 0"},
+                      BadLevelCase{"APositionPastTheEnd", Level("A", 2, 1, 0, 0, {"8_2"}),
+                                   "pattern 1 \"8_2\": token \"8_2\": position 8 lies outside 1-7"},
+                      BadLevelCase{"PositionZero", Level("A", 2, 1, 0, 0, {"0_2"}),
+                                   "pattern 1 \"0_2\": token \"0_2\": position 0 lies outside 1-7"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LevelCompositionTest, ASizeClassOutsideOneToFourPlacesTheIdZero) {
