@@ -9,7 +9,8 @@
 
 // The one error for a level id the level table does not hold, wherever a level is looked up (the
 // composer, the level's time, the command line's --level and --print-level). Its text is always
-// "no level N (the table has levels 1-M)"; callers put their own context in front.
+// "no level N (the table has levels FIRST-LAST)", or "... has no levels)" for an empty table;
+// callers put their own context in front.
 class NoSuchLevelError : public std::out_of_range {
 public:
     NoSuchLevelError(int level, const std::map<int, XlsxInfo::LevelInfo>& levels);
