@@ -114,10 +114,8 @@ void LevelStarter::Report(int level, bool won, int stars) {
 
 bool LevelExists(int level, std::string& error) {
     try {
-        const auto& levels = GameData::LevelInfoDic();
-        if (levels.count(level))
-            return true;
-        error = fmt::format("no level {} (the table has levels 1-{})", level, levels.size());
+        GameData::LevelInfoOf(level);
+        return true;
     } catch (const std::exception& e) {
         error = e.what();
     }

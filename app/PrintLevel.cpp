@@ -2,6 +2,7 @@
 
 #include "engine/core/Random.h"
 #include "game/tables/GameData.h"
+#include "game/tables/ItemSizeClass.h"
 #include "game/tables/LevelInfoConfig.h"
 #include "game/tables/TutorialLevel.h"
 #include "game/tables/XlsxJsonStructureLoader.h"
@@ -18,14 +19,7 @@ int PrintLevel(std::ostream& out, std::ostream& err, int level, std::optional<ui
     if (seed)
         engine::Random::InitState(*seed);
     try {
-        const auto& levels = GameData::LevelInfoDic();
-        auto it = levels.find(level);
-        if (it == levels.end()) {
-            err << fmt::format("trayfall --print-level: no level {} (the table has levels 1-{})\n", level,
-                               levels.size());
-            return 1;
-        }
-        const auto& info = it->second;
+        const auto& info = GameData::LevelInfoOf(level);
         std::vector<int> ids;
         int pattern = -1;
         auto patterns = LevelInfoConfig::Patterns(info);
@@ -34,9 +28,10 @@ int PrintLevel(std::ostream& out, std::ostream& err, int level, std::optional<ui
         } else {
             ids = LevelInfoConfig::CreateItemIds(level, &pattern);
         }
-        out << fmt::format("level {}: category {}, kinds {} small {} medium {} big {} giant, {} ids, {} s\n", level,
-                           info.itemCategory, info.smallItemGroup, info.mediumItemGroup, info.bigItemGroup,
-                           info.giantItemGroup, ids.size(), info.levelTime);
+        out << fmt::format("level {}: category {}, kinds", level, info.itemCategory);
+        for (int size : ItemSizeClass::All)
+            out << fmt::format(" {} {}", LevelInfoConfig::KindCount(info, size), ItemSizeClass::Name(size));
+        out << fmt::format(", {} ids, {} s\n", ids.size(), info.levelTime);
         if (level == TutorialLevel)
             out << "tutorial: items placed by hand\n";
         else if (pattern >= 0)

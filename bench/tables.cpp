@@ -42,7 +42,7 @@ void BM_CreateItemIdsLargestLevel(benchmark::State& state) {
     GameData::Unload();
     int largest = 0, most = -1;
     for (const auto& [id, l] : GameData::LevelInfoDic()) {
-        int kinds = l.smallItemGroup + l.mediumItemGroup + l.bigItemGroup + l.giantItemGroup;
+        int kinds = LevelInfoConfig::KindCount(l);
         if (kinds > most)
             most = kinds, largest = id;
     }

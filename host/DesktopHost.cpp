@@ -2,6 +2,7 @@
 
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
+#include "engine/host/HostContract.h"
 #include "engine/host/HostTransport.h"
 #include "host/AnalyticsLog.h"
 #include "host/Locale.h"
@@ -14,6 +15,8 @@
 
 namespace host {
 
+namespace Callback = engine::host::Callback;
+namespace Method = engine::host::Method;
 using engine::host::ArgKind;
 using engine::host::HostArg;
 using engine::host::HostError;
@@ -189,7 +192,7 @@ bool DesktopHost::FillSucceeds() {
 // ---- the host's methods ------------------------------------------------------------------------
 
 void DesktopHost::DefineMethods() {
-    methods_.Define("kivoIsReady", {}, ResultKind::Void, [this](std::span<const HostArg>) {
+    methods_.Define(Method::KivoIsReady, {}, ResultKind::Void, [this](std::span<const HostArg>) {
         {
             std::lock_guard lock(mutex_);
             if (gameReady_)
@@ -204,18 +207,18 @@ void DesktopHost::DefineMethods() {
         int32_t status = options_.attributionStatus;
         timeline_.After(options_.attributionDelay, [this, status] {
             engine::Log::Info(fmt::format("DesktopHost: install attribution {}", status));
-            Send("OnAppsFlyerReturnStatus", std::to_string(status));
+            Send(Callback::OnAppsFlyerReturnStatus, std::to_string(status));
         });
         return HostResult{};
     });
 
-    methods_.Define("setUserIdentifier", {ArgKind::Text}, ResultKind::Void, [this](std::span<const HostArg> a) {
+    methods_.Define(Method::SetUserIdentifier, {ArgKind::Text}, ResultKind::Void, [this](std::span<const HostArg> a) {
         std::lock_guard lock(mutex_);
         userId_ = Text(a, 0);
         return HostResult{};
     });
 
-    methods_.Define("showBannerAd", {}, ResultKind::Void, [this](std::span<const HostArg>) {
+    methods_.Define(Method::ShowBannerAd, {}, ResultKind::Void, [this](std::span<const HostArg>) {
         bool loaded;
         {
             std::lock_guard lock(mutex_);
@@ -229,24 +232,24 @@ void DesktopHost::DefineMethods() {
         return HostResult{};
     });
 
-    methods_.Define("isInterstitialAdReady", {}, ResultKind::Bool, [this](std::span<const HostArg>) {
+    methods_.Define(Method::IsInterstitialAdReady, {}, ResultKind::Bool, [this](std::span<const HostArg>) {
         std::lock_guard lock(mutex_);
         return HostResult{interstitial_.loaded};
     });
-    methods_.Define("showInterstitialAd", {}, ResultKind::Void, [this](std::span<const HostArg>) {
+    methods_.Define(Method::ShowInterstitialAd, {}, ResultKind::Void, [this](std::span<const HostArg>) {
         ShowFullScreen(AdKind::Interstitial);
         return HostResult{};
     });
-    methods_.Define("isRewardedAdReady", {}, ResultKind::Bool, [this](std::span<const HostArg>) {
+    methods_.Define(Method::IsRewardedAdReady, {}, ResultKind::Bool, [this](std::span<const HostArg>) {
         std::lock_guard lock(mutex_);
         return HostResult{rewarded_.loaded};
     });
-    methods_.Define("showRewardedAd", {}, ResultKind::Void, [this](std::span<const HostArg>) {
+    methods_.Define(Method::ShowRewardedAd, {}, ResultKind::Void, [this](std::span<const HostArg>) {
         ShowFullScreen(AdKind::Rewarded);
         return HostResult{};
     });
 
-    methods_.Define("initNativeAd", {ArgKind::Text}, ResultKind::Void, [this](std::span<const HostArg> a) {
+    methods_.Define(Method::InitNativeAd, {ArgKind::Text}, ResultKind::Void, [this](std::span<const HostArg> a) {
         {
             std::lock_guard lock(mutex_);
             nativeConfig_ = Text(a, 0);
@@ -254,11 +257,11 @@ void DesktopHost::DefineMethods() {
         Load(AdKind::Native);
         return HostResult{};
     });
-    methods_.Define("isNativeAdReady", {}, ResultKind::Bool, [this](std::span<const HostArg>) {
+    methods_.Define(Method::IsNativeAdReady, {}, ResultKind::Bool, [this](std::span<const HostArg>) {
         std::lock_guard lock(mutex_);
         return HostResult{native_.loaded};
     });
-    methods_.Define("showNativeAd", {ArgKind::Text}, ResultKind::Void, [this](std::span<const HostArg> a) {
+    methods_.Define(Method::ShowNativeAd, {ArgKind::Text}, ResultKind::Void, [this](std::span<const HostArg> a) {
         auto j = nlohmann::json::parse(Text(a, 0), nullptr, false);
         NativeAdRect rect;
         try {
@@ -285,11 +288,11 @@ void DesktopHost::DefineMethods() {
         Present([rect](HostPresenter& p) { p.NativeAdShown(rect); });
         return HostResult{};
     });
-    methods_.Define("isNativeAdPlaying", {}, ResultKind::Bool, [this](std::span<const HostArg>) {
+    methods_.Define(Method::IsNativeAdPlaying, {}, ResultKind::Bool, [this](std::span<const HostArg>) {
         std::lock_guard lock(mutex_);
         return HostResult{native_.showing};
     });
-    methods_.Define("hideNativeAd", {}, ResultKind::Void, [this](std::span<const HostArg>) {
+    methods_.Define(Method::HideNativeAd, {}, ResultKind::Void, [this](std::span<const HostArg>) {
         {
             std::lock_guard lock(mutex_);
             if (!native_.showing)
@@ -302,12 +305,13 @@ void DesktopHost::DefineMethods() {
         return HostResult{};
     });
 
-    methods_.Define("logEvent", {ArgKind::Text, ArgKind::Text}, ResultKind::Void, [this](std::span<const HostArg> a) {
-        analytics_->Append(engine::Clock::NowMs(), Text(a, 0), Text(a, 1));
-        return HostResult{};
-    });
+    methods_.Define(Method::LogEvent, {ArgKind::Text, ArgKind::Text}, ResultKind::Void,
+                    [this](std::span<const HostArg> a) {
+                        analytics_->Append(engine::Clock::NowMs(), Text(a, 0), Text(a, 1));
+                        return HostResult{};
+                    });
 
-    methods_.Define("startVibrator", {ArgKind::LongArray, ArgKind::Int}, ResultKind::Void,
+    methods_.Define(Method::StartVibrator, {ArgKind::LongArray, ArgKind::Int}, ResultKind::Void,
                     [this](std::span<const HostArg> a) {
                         const auto& pattern = std::get<std::vector<int64_t>>(a[0]);
                         int32_t repeat = std::get<int32_t>(a[1]);
@@ -333,13 +337,13 @@ void DesktopHost::DefineMethods() {
                         return HostResult{};
                     });
 
-    methods_.Define("getLanguageAndCountry", {}, ResultKind::Text,
+    methods_.Define(Method::GetLanguageAndCountry, {}, ResultKind::Text,
                     [this](std::span<const HostArg>) { return HostResult{languageAndCountry_}; });
-    methods_.Define("getVersionName", {}, ResultKind::Text,
+    methods_.Define(Method::GetVersionName, {}, ResultKind::Text,
                     [this](std::span<const HostArg>) { return HostResult{options_.versionName}; });
 
     // A desktop has no store app: the address is reported, not opened.
-    methods_.Define("openUrl", {ArgKind::Text}, ResultKind::Void, [this](std::span<const HostArg> a) {
+    methods_.Define(Method::OpenUrl, {ArgKind::Text}, ResultKind::Void, [this](std::span<const HostArg> a) {
         std::string url = Text(a, 0);
         engine::Log::Info("DesktopHost: open " + url);
         {
@@ -349,11 +353,11 @@ void DesktopHost::DefineMethods() {
         return HostResult{};
     });
 
-    methods_.Define("isLogin", {}, ResultKind::Bool, [this](std::span<const HostArg>) {
+    methods_.Define(Method::IsLogin, {}, ResultKind::Bool, [this](std::span<const HostArg>) {
         std::lock_guard lock(mutex_);
         return HostResult{signedIn_};
     });
-    methods_.Define("gameLogin", {}, ResultKind::Void, [this](std::span<const HostArg>) {
+    methods_.Define(Method::GameLogin, {}, ResultKind::Void, [this](std::span<const HostArg>) {
         {
             std::lock_guard lock(mutex_);
             if (signingIn_)
@@ -391,17 +395,17 @@ void DesktopHost::FinishLoad(AdKind kind) {
     const char* state = loaded ? "true" : "false";
     switch (kind) {
     case AdKind::Banner:
-        Send("OnBannerAdLoadState", state);
+        Send(Callback::OnBannerAdLoadState, state);
         break;
     case AdKind::Interstitial:
-        Send("OnInterstitialAdLoadState", state);
+        Send(Callback::OnInterstitialAdLoadState, state);
         break;
     case AdKind::Rewarded:
-        Send("OnRewardedAdLoadState", state);
+        Send(Callback::OnRewardedAdLoadState, state);
         break;
     case AdKind::Native:
         if (loaded)
-            Send("OnNativeAdLoaded");
+            Send(Callback::OnNativeAdLoaded);
         break;
     }
     if (showBanner)
@@ -433,7 +437,7 @@ void DesktopHost::ShowFullScreen(AdKind kind) {
     double seconds = std::max(0.0, options_.adSeconds);
     bool closable = kind == AdKind::Rewarded;
     timeline_.After(0, [this, kind, seconds, closable] {
-        Send(kind == AdKind::Rewarded ? "OnRewardedAdDisplay" : "OnInterstitialAdDisplay");
+        Send(kind == AdKind::Rewarded ? Callback::OnRewardedAdDisplay : Callback::OnInterstitialAdDisplay);
         Present([kind, seconds, closable](HostPresenter& p) { p.AdOverlayShown(kind, seconds, closable); });
     });
     int whole = static_cast<int>(std::ceil(seconds));
@@ -447,9 +451,9 @@ void DesktopHost::RefuseShow(AdKind kind) {
     // watched); without it the game would wait for an ad that never plays.
     timeline_.After(0, [this, kind] {
         if (kind == AdKind::Rewarded)
-            Send("OnRewardedAdHidden", "false");
+            Send(Callback::OnRewardedAdHidden, "false");
         else
-            Send("OnInterstitialAdHidden");
+            Send(Callback::OnInterstitialAdHidden);
     });
 }
 
@@ -473,11 +477,11 @@ void DesktopHost::FinishFullScreen(AdKind kind, uint64_t session) {
     }
     if (kind == AdKind::Rewarded) {
         // Watched to the end: the video completes, the player earns the reward, the ad closes.
-        Send("OnRewardedAdComplete");
-        Send("OnUserRewarded");
-        Send("OnRewardedAdHidden", "true");
+        Send(Callback::OnRewardedAdComplete);
+        Send(Callback::OnUserRewarded);
+        Send(Callback::OnRewardedAdHidden, "true");
     } else {
-        Send("OnInterstitialAdHidden");
+        Send(Callback::OnInterstitialAdHidden);
     }
     Present([kind](HostPresenter& p) { p.AdOverlayHidden(kind, true); });
     Load(kind);
@@ -492,7 +496,7 @@ bool DesktopHost::CloseAd() {
         ++rewarded_.session; // the countdown and the reward of this ad no longer come
     }
     timeline_.After(0, [this] {
-        Send("OnRewardedAdHidden", "false");
+        Send(Callback::OnRewardedAdHidden, "false");
         Present([](HostPresenter& p) { p.AdOverlayHidden(AdKind::Rewarded, false); });
         Load(AdKind::Rewarded);
     });
@@ -511,15 +515,15 @@ void DesktopHost::SignIn() {
     }
     if (!succeeds) {
         engine::Log::Info("DesktopHost: sign-in failed");
-        Send("LoginFail");
+        Send(Callback::LoginFail);
         return;
     }
     engine::Log::Info("DesktopHost: signed in as " + options_.account);
     // The provider's token arrives in two parts, joined by the game in this order.
     std::string token = MakeToken(options_.account);
     size_t half = token.size() / 2;
-    Send("LoginSuccess1", token.substr(0, half));
-    Send("LoginSuccess2", token.substr(half));
+    Send(Callback::LoginSuccess1, token.substr(0, half));
+    Send(Callback::LoginSuccess2, token.substr(half));
 }
 
 } // namespace host

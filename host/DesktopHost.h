@@ -46,6 +46,8 @@ public:
     void Shutdown();
 
     const DesktopHostOptions& Options() const { return options_; }
+    // Whether the host defines `method` (every name of the contract's method list).
+    bool Defines(const std::string& method) const { return methods_.Has(method); }
     // The web addresses the game asked the host to open, in order.
     std::vector<std::string> OpenedUrls() const;
     // The locale the host reports ("en_US").

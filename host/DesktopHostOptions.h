@@ -2,6 +2,8 @@
 // the locale and version it reports, and where it keeps its analytics.
 #pragma once
 
+#include "engine/host/HostContract.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,9 +15,9 @@ enum class AdFill { Ready, None, Flaky };
 
 struct DesktopHostOptions {
     // Where the game finds the host, and where the host sends its callbacks.
-    std::string activityClass = "sdk.SdkActivity";
-    std::string activityField = "activity";
-    std::string callbackObject = "CrossAndroidObject";
+    std::string activityClass = engine::host::Activity::ClassName;
+    std::string activityField = engine::host::Activity::FieldName;
+    std::string callbackObject = engine::host::Activity::CallbackObject;
 
     AdFill ads = AdFill::Ready;
     double flakyFillRate = 0.5;   // chance that a load succeeds with AdFill::Flaky

@@ -52,7 +52,8 @@ std::shared_ptr<Asset> LoadJsonFile(const std::filesystem::path& file, bool cont
             out = AnimationClip::FromJson(j, &error);
     }
     if (!out)
-        Log::Error((controller ? "AnimatorController: " : "AnimationClip: ") + file.string() + ": " + error);
+        Log::Error((controller ? "AnimatorController::Load(): " : "AnimationClip::Load(): ") + file.string() + ": " +
+                   error);
     return out;
 }
 

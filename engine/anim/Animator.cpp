@@ -146,7 +146,7 @@ bool CoreBinder(Node& n, std::string_view p, AnimationBindings::Access& out) {
         try {
             fieldCopy.read(*cref, j, ctx, "Animator");
         } catch (const PrefabError& e) {
-            Log::Error(std::string("Animator: ") + e.what());
+            Log::Error(std::string("Animator::Sample(): ") + e.what());
         }
     };
     return true;
@@ -379,14 +379,14 @@ void Animator::Bind(LayerState& ls, const AnimationClip& clip) {
         const auto& c = clip.curves[i];
         Node* target = c.path.empty() ? &GetNode() : GetNode().Find(c.path);
         if (!target) {
-            Log::Error("Animator: \"" + GetNode().Name() + "\" has no node \"" + c.path + "\" for the curve " +
+            Log::Error("Animator::Bind(): \"" + GetNode().Name() + "\" has no node \"" + c.path + "\" for the curve " +
                        c.property);
             continue;
         }
         AnimationBindings::Setter set;
         if (!AnimationBindings::Bind(*target, c.property, c.dims, set)) {
-            Log::Error("Animator: \"" + GetNode().Name() + "\" cannot animate " + c.property + " of \"" + c.path +
-                       "\"");
+            Log::Error("Animator::Bind(): \"" + GetNode().Name() + "\" cannot animate " + c.property + " of \"" +
+                       c.path + "\"");
             continue;
         }
         ls.bindings.push_back({static_cast<int>(i), std::move(set)});
@@ -414,8 +414,8 @@ void Animator::FireEvents(const AnimationClip& clip, float from, float to, bool 
             if ((inclusive ? e.time >= a : e.time > a) && e.time <= b) {
                 Ref<Animator> self(this);
                 if (AnimationEvents::Dispatch(GetNode(), e) == 0)
-                    Log::Error("Animator: the event \"" + e.function + "\" has no receiver on \"" + GetNode().Name() +
-                               "\"");
+                    Log::Error("Animator::FireEvents(): the event \"" + e.function + "\" has no receiver on \"" +
+                               GetNode().Name() + "\"");
                 if (!self || !self->IsActiveAndEnabled())
                     return false; // the event switched us off
             }

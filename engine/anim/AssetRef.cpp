@@ -24,19 +24,20 @@ const bool atlasLoader = [] {
         std::ifstream in(file, std::ios::binary);
         Json table = Json::parse(in, nullptr, false);
         if (table.is_discarded() || !table.is_object()) {
-            Log::Error("SpriteAtlas: " + file.string() + " is not a JSON sprite table");
+            Log::Error("SpriteAtlas::Load(): " + file.string() + " is not a JSON sprite table");
             return std::shared_ptr<Asset>();
         }
         std::string picture = table.value("texture", file.stem().string() + ".png");
         std::string error;
         auto texture = Texture::LoadFile(file.parent_path() / picture, &error);
         if (!texture) {
-            Log::Error("SpriteAtlas: " + file.string() + ": its picture " + picture + " cannot be read: " + error);
+            Log::Error("SpriteAtlas::Load(): " + file.string() + ": its picture " + picture +
+                       " cannot be read: " + error);
             return std::shared_ptr<Asset>();
         }
         auto atlas = std::make_shared<SpriteAtlas>();
         if (!atlas->Build(table, texture, &error)) {
-            Log::Error("SpriteAtlas: " + file.string() + ": " + error);
+            Log::Error("SpriteAtlas::Load(): " + file.string() + ": " + error);
             return std::shared_ptr<Asset>();
         }
         return std::shared_ptr<Asset>(atlas);

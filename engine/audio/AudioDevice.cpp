@@ -295,13 +295,13 @@ bool AudioDevice::OpenSdl() {
     if (!current->IsNull())
         return true;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        Log::Info(std::string("AudioDevice: no audio (") + SDL_GetError() + "); sounds stay silent");
+        Log::Info(std::string("AudioDevice::OpenSdl(): no audio (") + SDL_GetError() + "); sounds stay silent");
         return false;
     }
     Mix_Init(MIX_INIT_OGG);
     if (Mix_OpenAudioDevice(44100, AUDIO_S16SYS, 2, 1024, nullptr,
                             SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE) != 0) {
-        Log::Info(std::string("AudioDevice: no audio device (") + Mix_GetError() + "); sounds stay silent");
+        Log::Info(std::string("AudioDevice::OpenSdl(): no audio device (") + Mix_GetError() + "); sounds stay silent");
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
@@ -311,7 +311,7 @@ bool AudioDevice::OpenSdl() {
     Mix_QuerySpec(&frequency, &format, &channels);
     current = new SdlMixerDevice(frequency, format, channels);
     ++generation;
-    Log::Info("AudioDevice: playing through " + current->Name());
+    Log::Info("AudioDevice::OpenSdl(): playing through " + current->Name());
     return true;
 }
 

@@ -38,7 +38,8 @@ const std::vector<ComponentType::Field>& ComponentType::AllFields() const {
         for (auto& b : bases) {
             const ComponentType* base = ComponentRegistry::Get().Find(b);
             if (!base) {
-                Log::Error("ComponentRegistry: a base class of " + name + " is not registered; its fields are left out");
+                Log::Error("ComponentType::AllFields(): a base class of " + name +
+                           " is not registered; its fields are left out");
                 continue;
             }
             for (auto& f : base->AllFields()) all_.push_back(f);

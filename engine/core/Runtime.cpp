@@ -402,9 +402,9 @@ void Runtime::Resume(RoutineTask& task) {
             try {
                 std::rethrow_exception(ex);
             } catch (const std::exception& e) {
-                Log::Error("Routine: exception in a routine of " + owner + ": " + e.what());
+                Log::Error("Runtime::Resume(): exception in a routine of " + owner + ": " + e.what());
             } catch (...) {
-                Log::Error("Routine: unknown exception in a routine of " + owner);
+                Log::Error("Runtime::Resume(): unknown exception in a routine of " + owner);
             }
         }
         task.stopped = true;

@@ -11,7 +11,7 @@ const bool registered = [] {
         std::ifstream in(file, std::ios::binary);
         Json tree = Json::parse(in, nullptr, false);
         if (tree.is_discarded() || !tree.is_object()) {
-            Log::Error("PrefabAsset: " + file.string() + " is not a JSON node tree");
+            Log::Error("PrefabAsset::Load(): " + file.string() + " is not a JSON node tree");
             return std::shared_ptr<Asset>();
         }
         return std::shared_ptr<Asset>(std::make_shared<PrefabAsset>(std::move(tree)));

@@ -651,7 +651,7 @@ bool PlayerPrefs::IsOpen() {
 Prefs& PlayerPrefs::Store() {
     std::unique_ptr<Prefs>& current = Current();
     if (!current) {
-        Log::Info("PlayerPrefs: no store was opened; this run keeps its values in memory only");
+        Log::Info("PlayerPrefs::Store(): no store was opened; this run keeps its values in memory only");
         current = Prefs::OpenInMemory();
     }
     return *current;

@@ -233,7 +233,7 @@ void WebRequest::Finish(int curlCode, const char* curlError) {
         try {
             onComplete_(*this);
         } catch (const std::exception& e) {
-            Log::Error(std::string("WebRequest: the completion of ") + url_ + " failed: " + e.what());
+            Log::Error(std::string("WebRequest::Finish(): the completion of ") + url_ + " failed: " + e.what());
         }
     }
 }

@@ -304,7 +304,7 @@ std::shared_ptr<Asset> AssetBundle::LoadAsset(std::string_view n, std::type_inde
 
 std::shared_ptr<Asset> AssetBundle::Decode(const Entry& e) {
     std::string_view bytes = Bytes(e);
-    std::string where = "AssetBundle \"" + name_ + "\": " + KindName(e.kind) + " \"" + e.name + "\"";
+    std::string where = "AssetBundle::Decode(): bundle \"" + name_ + "\": " + KindName(e.kind) + " \"" + e.name + "\"";
     std::string error;
     switch (e.kind) {
     case BundleEntryKind::Picture: {

@@ -2,6 +2,7 @@
 
 #include "engine/core/Node.h"
 #include "engine/core/Runtime.h"
+#include "engine/host/HostContract.h"
 #include "engine/host/HostObject.h"
 #include "engine/host/HostTransport.h"
 #include "game/foundation/Dbg.h"
@@ -10,30 +11,49 @@
 #include "game/platform/PlatformController.h"
 
 #include <charconv>
+#include <iterator>
 #include <map>
+#include <utility>
 
 namespace CrossPlatform {
 namespace {
 
+namespace HostMethod = engine::host::Method;
+namespace HostCallback = engine::host::Callback;
+
 using Callback = void (CrossAndroid::*)(const std::string&);
 
-const std::map<std::string, Callback, std::less<>>& Callbacks() {
-    static const std::map<std::string, Callback, std::less<>> table{
-        {"OnBannerAdLoadState", &CrossAndroid::OnBannerAdLoadState},
-        {"OnInterstitialAdLoadState", &CrossAndroid::OnInterstitialAdLoadState},
-        {"OnRewardedAdLoadState", &CrossAndroid::OnRewardedAdLoadState},
-        {"OnInterstitialAdDisplay", &CrossAndroid::OnInterstitialAdDisplay},
-        {"OnInterstitialAdHidden", &CrossAndroid::OnInterstitialAdHidden},
-        {"OnRewardedAdDisplay", &CrossAndroid::OnRewardedAdDisplay},
-        {"OnRewardedAdComplete", &CrossAndroid::OnRewardedAdComplete},
-        {"OnRewardedAdHidden", &CrossAndroid::OnRewardedAdHidden},
-        {"OnUserRewarded", &CrossAndroid::OnUserRewarded},
-        {"OnNativeAdLoaded", &CrossAndroid::OnNativeAdLoaded},
-        {"OnAppsFlyerReturnStatus", &CrossAndroid::OnAppsFlyerReturnStatus},
-        {"LoginSuccess1", &CrossAndroid::LoginSuccess1},
-        {"LoginSuccess2", &CrossAndroid::LoginSuccess2},
-        {"LoginFail", &CrossAndroid::LoginFail},
-    };
+// Each callback of the contract and the member that takes it.
+constexpr std::pair<std::string_view, Callback> kCallbacks[] = {
+    {HostCallback::OnBannerAdLoadState, &CrossAndroid::OnBannerAdLoadState},
+    {HostCallback::OnInterstitialAdLoadState, &CrossAndroid::OnInterstitialAdLoadState},
+    {HostCallback::OnRewardedAdLoadState, &CrossAndroid::OnRewardedAdLoadState},
+    {HostCallback::OnInterstitialAdDisplay, &CrossAndroid::OnInterstitialAdDisplay},
+    {HostCallback::OnInterstitialAdHidden, &CrossAndroid::OnInterstitialAdHidden},
+    {HostCallback::OnRewardedAdDisplay, &CrossAndroid::OnRewardedAdDisplay},
+    {HostCallback::OnRewardedAdComplete, &CrossAndroid::OnRewardedAdComplete},
+    {HostCallback::OnRewardedAdHidden, &CrossAndroid::OnRewardedAdHidden},
+    {HostCallback::OnUserRewarded, &CrossAndroid::OnUserRewarded},
+    {HostCallback::OnNativeAdLoaded, &CrossAndroid::OnNativeAdLoaded},
+    {HostCallback::OnAppsFlyerReturnStatus, &CrossAndroid::OnAppsFlyerReturnStatus},
+    {HostCallback::LoginSuccess1, &CrossAndroid::LoginSuccess1},
+    {HostCallback::LoginSuccess2, &CrossAndroid::LoginSuccess2},
+    {HostCallback::LoginFail, &CrossAndroid::LoginFail},
+};
+constexpr bool TakesEveryCallback() {
+    for (std::string_view name : HostCallback::All) {
+        bool taken = false;
+        for (const auto& entry : kCallbacks)
+            taken = taken || entry.first == name;
+        if (!taken)
+            return false;
+    }
+    return std::size(kCallbacks) == HostCallback::All.size();
+}
+static_assert(TakesEveryCallback(), "every callback of the host contract has its member, once");
+
+const std::map<std::string_view, Callback, std::less<>>& Callbacks() {
+    static const std::map<std::string_view, Callback, std::less<>> table(std::begin(kCallbacks), std::end(kCallbacks));
     return table;
 }
 
@@ -76,7 +96,7 @@ CrossAndroid* CrossAndroid::Instance() {
 
 void CrossAndroid::Init() {
     try {
-        activity = engine::host::HostTransport::GetStatic(kivoActivityName, "activity");
+        activity = engine::host::HostTransport::GetStatic(kivoActivityName, engine::host::Activity::FieldName);
         if (activity)
             inited = true;
     } catch (const std::exception&) {
@@ -132,111 +152,111 @@ void CrossAndroid::SendMobileKivoIsReady() {
     if (!inited)
         return;
     Dbg::Log("SendMobileKivoIsReady");
-    Invoke("SendMobileKivoIsReady", "kivoIsReady");
+    Invoke("SendMobileKivoIsReady", HostMethod::KivoIsReady);
 }
 
 void CrossAndroid::SetUserIdentifier(const std::string& userId) {
     if (!inited)
         return;
     Dbg::Log("AdManager: SetUserIdentifier");
-    Invoke("SetUserIdentifier", "setUserIdentifier", {userId});
+    Invoke("SetUserIdentifier", HostMethod::SetUserIdentifier, {userId});
 }
 
 void CrossAndroid::ShowBannerAd() {
     if (!inited)
         return;
     Dbg::Log("AdManager: ShowBanner");
-    Invoke("ShowBannerAd", "showBannerAd");
+    Invoke("ShowBannerAd", HostMethod::ShowBannerAd);
 }
 
 bool CrossAndroid::IsInterstitialAdReady() {
     if (!inited)
         return false;
     Dbg::Log("AdManager: IsInterstitialAdReady");
-    return InvokeBool("IsInterstitialAdReady", "isInterstitialAdReady");
+    return InvokeBool("IsInterstitialAdReady", HostMethod::IsInterstitialAdReady);
 }
 
 void CrossAndroid::ShowInterstitialAd() {
     if (!inited)
         return;
     Dbg::Log("AdManager: ShowInterstitialAd");
-    Invoke("ShowInterstitialAd", "showInterstitialAd");
+    Invoke("ShowInterstitialAd", HostMethod::ShowInterstitialAd);
 }
 
 bool CrossAndroid::IsRewardedAdReady() {
     if (!inited)
         return false;
     Dbg::Log("AdManager: IsRewardedAdReady");
-    return InvokeBool("IsRewardedAdReady", "isRewardedAdReady");
+    return InvokeBool("IsRewardedAdReady", HostMethod::IsRewardedAdReady);
 }
 
 void CrossAndroid::ShowRewardedAd() {
     if (!inited)
         return;
     Dbg::Log("AdManager: ShowRewardedAd");
-    Invoke("ShowRewardedAd", "showRewardedAd");
+    Invoke("ShowRewardedAd", HostMethod::ShowRewardedAd);
 }
 
 void CrossAndroid::InitNativeAd(const std::string& nativeAdConfig) {
-    Invoke("InitNativeAd", "initNativeAd", {nativeAdConfig});
+    Invoke("InitNativeAd", HostMethod::InitNativeAd, {nativeAdConfig});
 }
 
 bool CrossAndroid::IsNativeAdReady() {
     if (!inited)
         return false;
     Dbg::Log("AdManager: IsNativeAdReady");
-    return InvokeBool("IsNativeAdReady", "isNativeAdReady");
+    return InvokeBool("IsNativeAdReady", HostMethod::IsNativeAdReady);
 }
 
 void CrossAndroid::ShowNativeAd(const std::string& nativeAdTransform) {
     if (!inited)
         return;
-    Invoke("ShowNativeAd", "showNativeAd", {nativeAdTransform});
+    Invoke("ShowNativeAd", HostMethod::ShowNativeAd, {nativeAdTransform});
 }
 
 bool CrossAndroid::IsNativeAdPlaying() {
     if (!inited)
         return false;
     Dbg::LogWarning("AdManager: IsNativeAdPlaying");
-    return InvokeBool("IsNativeAdPlaying", "isNativeAdPlaying");
+    return InvokeBool("IsNativeAdPlaying", HostMethod::IsNativeAdPlaying);
 }
 
 void CrossAndroid::HideNativeAd() {
     if (!inited)
         return;
-    Invoke("HideNativeAd", "hideNativeAd");
+    Invoke("HideNativeAd", HostMethod::HideNativeAd);
 }
 
 void CrossAndroid::LogEvent(const std::string& eventName, const std::string& jsonStr) {
     if (!inited)
         return;
     Dbg::Log("LogEvent:" + eventName + " jsonStr is " + jsonStr);
-    Invoke("LogEvent", "logEvent", {eventName, jsonStr});
+    Invoke("LogEvent", HostMethod::LogEvent, {eventName, jsonStr});
 }
 
 void CrossAndroid::StartVibrator(const std::vector<int64_t>& pattern, int32_t repeat) {
     Dbg::Log("StartVibrator");
-    Invoke("StartVibrator", "startVibrator", {pattern, repeat});
+    Invoke("StartVibrator", HostMethod::StartVibrator, {pattern, repeat});
 }
 
 std::string CrossAndroid::GetLanguageAndCountry() {
-    return InvokeString("GetLanguageAndCountry", "getLanguageAndCountry");
+    return InvokeString("GetLanguageAndCountry", HostMethod::GetLanguageAndCountry);
 }
 
 std::string CrossAndroid::GetVersionName() {
-    return InvokeString("GetVersionName", "getVersionName");
+    return InvokeString("GetVersionName", HostMethod::GetVersionName);
 }
 
 bool CrossAndroid::IsLogin() {
-    return InvokeBool("IsLogin", "isLogin");
+    return InvokeBool("IsLogin", HostMethod::IsLogin);
 }
 
 void CrossAndroid::GameLogin() {
-    Invoke("GameLogin", "gameLogin");
+    Invoke("GameLogin", HostMethod::GameLogin);
 }
 
 void CrossAndroid::OpenUrl(const std::string& url) {
-    Invoke("OpenUrl", "openUrl", {url});
+    Invoke("OpenUrl", HostMethod::OpenUrl, {url});
 }
 
 // ---- callbacks -----------------------------------------------------------------------------
@@ -252,7 +272,7 @@ bool CrossAndroid::ReceiveMessage(std::string_view method, const std::string& ar
 void CrossAndroid::OnBannerAdLoadState(const std::string& value) {
     Dbg::Log("AdManager: OnBannerAdLoadState");
     bool loaded = false;
-    if (!ReadBool("OnBannerAdLoadState", value, loaded))
+    if (!ReadBool(HostCallback::OnBannerAdLoadState, value, loaded))
         return;
     AdController::OnBannerAdLoadState(loaded);
 }
@@ -260,7 +280,7 @@ void CrossAndroid::OnBannerAdLoadState(const std::string& value) {
 void CrossAndroid::OnInterstitialAdLoadState(const std::string& value) {
     Dbg::Log("AdManager: OnInterstitialAdLoadState");
     bool loaded = false;
-    if (!ReadBool("OnInterstitialAdLoadState", value, loaded))
+    if (!ReadBool(HostCallback::OnInterstitialAdLoadState, value, loaded))
         return;
     AdController::OnInterstitialAdLoadState(loaded);
 }
@@ -268,7 +288,7 @@ void CrossAndroid::OnInterstitialAdLoadState(const std::string& value) {
 void CrossAndroid::OnRewardedAdLoadState(const std::string& value) {
     Dbg::Log("AdManager: OnRewardedAdLoadState");
     bool loaded = false;
-    if (!ReadBool("OnRewardedAdLoadState", value, loaded))
+    if (!ReadBool(HostCallback::OnRewardedAdLoadState, value, loaded))
         return;
     AdController::OnRewardedAdLoadState(loaded);
 }
@@ -296,7 +316,7 @@ void CrossAndroid::OnRewardedAdComplete(const std::string&) {
 void CrossAndroid::OnRewardedAdHidden(const std::string& value) {
     Dbg::Log("AdManager: OnRewardedAdHidden:" + value);
     bool completed = false;
-    if (!ReadBool("OnRewardedAdHidden", value, completed))
+    if (!ReadBool(HostCallback::OnRewardedAdHidden, value, completed))
         return;
     AdController::OnRewardedAdHidden(false); // the host's flag is not used: the reward comes from OnUserRewarded
 }

@@ -5,6 +5,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
+#include "engine/host/HostContract.h"
 #include "engine/host/HostTypes.h"
 #include "engine/host/MessageTarget.h"
 
@@ -23,9 +24,9 @@ namespace CrossPlatform {
 class CrossAndroid : public engine::Component, public engine::host::MessageTarget {
 public:
     // Fully qualified name of the host's activity class; its static field "activity" is the host.
-    static constexpr const char* kivoActivityName = "sdk.SdkActivity";
+    static constexpr const char* kivoActivityName = engine::host::Activity::ClassName;
     // The address of every callback: there is exactly one object of this name.
-    static constexpr const char* ObjectName = "CrossAndroidObject";
+    static constexpr const char* ObjectName = engine::host::Activity::CallbackObject;
 
     // The bridge; created on first use (node, component, then Init).
     static CrossAndroid* Instance();

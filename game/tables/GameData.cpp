@@ -7,6 +7,14 @@
 #include <fmt/format.h>
 
 namespace {
+
+std::string NoSuchLevelText(int level, const std::map<int, XlsxInfo::LevelInfo>& levels) {
+    if (levels.empty())
+        return fmt::format("no level {} (the table has no levels)", level);
+    return fmt::format("no level {} (the table has levels {}-{})", level, levels.begin()->first,
+                       levels.rbegin()->first);
+}
+
 struct Tables {
     bool loaded = false;
     std::map<int, XlsxInfo::ItemInfo> items;
@@ -34,6 +42,9 @@ template <class T> void AddById(std::map<int, T>& dic, std::vector<T> rows) {
     }
 }
 } // namespace
+
+NoSuchLevelError::NoSuchLevelError(int level, const std::map<int, XlsxInfo::LevelInfo>& levels)
+    : std::out_of_range(NoSuchLevelText(level, levels)), level_(level) {}
 
 void GameData::Load() {
     Tables& s = State();
@@ -95,10 +106,14 @@ float GameData::LevelTime() {
     return LevelTime(PlayerData::CurLevel().Value());
 }
 
-float GameData::LevelTime(int level) {
+const XlsxInfo::LevelInfo& GameData::LevelInfoOf(int level) {
     const auto& levels = LevelInfoDic();
     auto it = levels.find(level);
     if (it == levels.end())
-        throw std::out_of_range(fmt::format("GameData::LevelTime(): no level {}", level));
-    return it->second.levelTime;
+        throw NoSuchLevelError(level, levels);
+    return it->second;
+}
+
+float GameData::LevelTime(int level) {
+    return LevelInfoOf(level).levelTime;
 }

@@ -5,6 +5,20 @@
 #include "game/tables/XlsxInfo.h"
 
 #include <map>
+#include <stdexcept>
+
+// The one error for a level id the level table does not hold, wherever a level is looked up (the
+// composer, the level's time, the command line's --level and --print-level). Its text is always
+// "no level N (the table has levels FIRST-LAST)", or "... has no levels)" for an empty table;
+// callers put their own context in front.
+class NoSuchLevelError : public std::out_of_range {
+public:
+    NoSuchLevelError(int level, const std::map<int, XlsxInfo::LevelInfo>& levels);
+    int Level() const { return level_; }
+
+private:
+    int level_;
+};
 
 class GameData {
 public:
@@ -14,9 +28,13 @@ public:
     static const std::map<int, XlsxInfo::StarBoxInfo>& StarBoxInfoDic();
     static const std::map<int, XlsxInfo::CollectionBoxInfo>& CollectionBoxInfoDic();
 
+    // The record of `level`; throws NoSuchLevelError when the table has no such level (and
+    // TableLoadError when the tables cannot be loaded).
+    static const XlsxInfo::LevelInfo& LevelInfoOf(int level);
+
     // levelTime of the level numbered by the persisted CurLevel.
     static float LevelTime();
-    // levelTime of `level`; throws std::out_of_range when the table has no such level.
+    // levelTime of `level`; throws NoSuchLevelError when the table has no such level.
     static float LevelTime(int level);
 
     // Loads the tables now if they are not loaded. Throws TableLoadError (a missing, undecipherable

@@ -4,6 +4,7 @@
 #include "game/foundation/ExtensionsText.h"
 #include "game/persistence/PlayerData.h"
 #include "game/tables/GameData.h"
+#include "game/tables/ItemSizeClass.h"
 
 #include <fmt/format.h>
 
@@ -17,21 +18,6 @@ namespace {
 // that generator makes a whole composition repeatable.
 template <class T> void ShuffleList(std::vector<T>& list) {
     Extensions::Shuffle(list);
-}
-
-int Count(const XlsxInfo::LevelInfo& level, int itemSize) {
-    switch (itemSize) {
-    case 1:
-        return level.smallItemGroup;
-    case 2:
-        return level.mediumItemGroup;
-    case 3:
-        return level.bigItemGroup;
-    case 4:
-        return level.giantItemGroup;
-    default:
-        return 0;
-    }
 }
 
 std::string_view Trim(std::string_view s) {
@@ -60,13 +46,13 @@ void LevelInfoConfig::ItemInfoGroup::Shuffle() {
 
 std::vector<LevelInfoConfig::ItemInfoGroup::Item>* LevelInfoConfig::ItemInfoGroup::Items(int itemSize) {
     switch (itemSize) {
-    case 1:
+    case ItemSizeClass::Small:
         return &smallItems;
-    case 2:
+    case ItemSizeClass::Medium:
         return &mediumItems;
-    case 3:
+    case ItemSizeClass::Big:
         return &bigItems;
-    case 4:
+    case ItemSizeClass::Giant:
         return &giantItems;
     default:
         return nullptr;
@@ -77,9 +63,26 @@ const std::vector<LevelInfoConfig::ItemInfoGroup::Item>* LevelInfoConfig::ItemIn
     return const_cast<ItemInfoGroup*>(this)->Items(itemSize);
 }
 
-std::string_view LevelInfoConfig::SizeName(int itemSize) {
-    static constexpr std::array<std::string_view, 4> names{"small", "medium", "big", "giant"};
-    return itemSize >= 1 && itemSize <= 4 ? names[itemSize - 1] : std::string_view("unknown");
+int LevelInfoConfig::KindCount(const XlsxInfo::LevelInfo& level, int itemSize) {
+    switch (itemSize) {
+    case ItemSizeClass::Small:
+        return level.smallItemGroup;
+    case ItemSizeClass::Medium:
+        return level.mediumItemGroup;
+    case ItemSizeClass::Big:
+        return level.bigItemGroup;
+    case ItemSizeClass::Giant:
+        return level.giantItemGroup;
+    default:
+        return 0;
+    }
+}
+
+int LevelInfoConfig::KindCount(const XlsxInfo::LevelInfo& level) {
+    int total = 0;
+    for (int size : ItemSizeClass::All)
+        total += std::max(KindCount(level, size), 0);
+    return total;
 }
 
 void LevelInfoConfig::Init(const std::vector<XlsxInfo::ItemInfo>& items) {
@@ -141,17 +144,16 @@ std::vector<std::string> LevelInfoConfig::Check(const XlsxInfo::LevelInfo& level
         problems.push_back(fmt::format("item category \"{}\" has no items", level.itemCategory));
         return problems;
     }
-    int total = 0;
-    for (int size = 1; size <= 4; ++size) {
-        int want = Count(level, size);
+    for (int size : ItemSizeClass::All) {
+        int want = KindCount(level, size);
         int have = static_cast<int>(group->Items(size)->size());
         if (want < 0 && contentRules)
-            problems.push_back(fmt::format("asks for {} {} kinds", want, SizeName(size)));
+            problems.push_back(fmt::format("asks for {} {} kinds", want, ItemSizeClass::Name(size)));
         else if (want > have)
-            problems.push_back(fmt::format("asks for {} {} kinds; category \"{}\" holds {}", want, SizeName(size),
-                                           level.itemCategory, have));
-        total += std::max(want, 0);
+            problems.push_back(fmt::format("asks for {} {} kinds; category \"{}\" holds {}", want,
+                                           ItemSizeClass::Name(size), level.itemCategory, have));
     }
+    int total = KindCount(level);
     if (total == 0 && contentRules)
         problems.push_back("asks for no items");
 
@@ -165,21 +167,21 @@ std::vector<std::string> LevelInfoConfig::Check(const XlsxInfo::LevelInfo& level
             problems.push_back(where + ": " + e.what());
             continue;
         }
-        std::array<int, 5> named{};
+        std::array<int, ItemSizeClass::IndexCount> named{};
         int reserved = 0;
         for (const auto& t : tokens) {
-            if (t.itemSize >= 1 && t.itemSize <= 4) {
+            if (ItemSizeClass::IsValid(t.itemSize)) {
                 ++named[t.itemSize];
                 ++reserved;
             } else if (contentRules) {
-                problems.push_back(fmt::format("{}: token \"{}_{}\": size class {} is not 1-4", where, t.position,
-                                               t.itemSize, t.itemSize));
+                problems.push_back(fmt::format("{}: token \"{}_{}\": size class {} is not {}", where, t.position,
+                                               t.itemSize, t.itemSize, ItemSizeClass::Range()));
             }
         }
-        for (int size = 1; size <= 4; ++size)
-            if (named[size] > std::max(Count(level, size), 0))
+        for (int size : ItemSizeClass::All)
+            if (named[size] > std::max(KindCount(level, size), 0))
                 problems.push_back(fmt::format("{} names {} {} kinds; the level has {}", where, named[size],
-                                               SizeName(size), std::max(Count(level, size), 0)));
+                                               ItemSizeClass::Name(size), std::max(KindCount(level, size), 0)));
         // Copies are inserted token by token into what is already placed.
         int length = 3 * std::max(total - reserved, 0);
         for (const auto& t : tokens) {
@@ -203,17 +205,17 @@ std::vector<int> LevelInfoConfig::Compose(const XlsxInfo::LevelInfo& level, Item
     auto patterns = Patterns(level);
     group.Shuffle();
 
-    // The chosen kinds per size class (index 1 small ... 4 giant), in the group's shuffled order.
-    std::array<std::vector<int>, 5> chosen;
-    for (int size = 1; size <= 4; ++size) {
+    // The chosen kinds per size class (indexed by the class), in the group's shuffled order.
+    std::array<std::vector<int>, ItemSizeClass::IndexCount> chosen;
+    for (int size : ItemSizeClass::All) {
         const auto& items = *group.Items(size);
-        for (int i = 0; i < Count(level, size); ++i)
+        for (int i = 0; i < KindCount(level, size); ++i)
             chosen[size].push_back(items[i]->id);
     }
     auto threeRounds = [&] {
         std::vector<int> result;
         for (int round = 0; round < 3; ++round)
-            for (int size = 1; size <= 4; ++size)
+            for (int size : ItemSizeClass::All)
                 result.insert(result.end(), chosen[size].begin(), chosen[size].end());
         ShuffleList(result);
         return result;
@@ -226,20 +228,20 @@ std::vector<int> LevelInfoConfig::Compose(const XlsxInfo::LevelInfo& level, Item
         *patternIndex = index;
     auto tokens = ParsePattern(patterns[index]);
 
-    std::array<std::vector<int>, 5> reserved;
+    std::array<std::vector<int>, ItemSizeClass::IndexCount> reserved;
     for (const auto& t : tokens) {
-        if (t.itemSize < 1 || t.itemSize > 4)
+        if (!ItemSizeClass::IsValid(t.itemSize))
             continue;
         reserved[t.itemSize].push_back(chosen[t.itemSize].back());
         chosen[t.itemSize].pop_back();
     }
-    for (int size = 1; size <= 4; ++size)
+    for (int size : ItemSizeClass::All)
         ShuffleList(reserved[size]);
 
     std::vector<int> result = threeRounds();
     for (const auto& t : tokens) {
-        int id = 0; // a class outside 1-4 places the id 0; checked content never holds one
-        if (t.itemSize >= 1 && t.itemSize <= 4) {
+        int id = 0; // a number that is no class places the id 0; checked content never holds one
+        if (ItemSizeClass::IsValid(t.itemSize)) {
             id = reserved[t.itemSize].back();
             reserved[t.itemSize].pop_back();
         }
@@ -253,14 +255,10 @@ std::vector<int> LevelInfoConfig::CreateItemIds() {
 }
 
 std::vector<int> LevelInfoConfig::CreateItemIds(int level, int* patternIndex) {
-    const auto& levels = GameData::LevelInfoDic();
-    auto it = levels.find(level);
-    if (it == levels.end())
-        throw LevelCompositionError(fmt::format("LevelInfoConfig::CreateItemIds(): no level {}", level));
-    auto group = itemInfoGroupDic.find(it->second.itemCategory);
+    const XlsxInfo::LevelInfo& info = GameData::LevelInfoOf(level);
+    auto group = itemInfoGroupDic.find(info.itemCategory);
     if (group == itemInfoGroupDic.end())
-        throw LevelCompositionError(
-            fmt::format("LevelInfoConfig::CreateItemIds(): level {}: item category \"{}\" has no items", level,
-                        it->second.itemCategory));
-    return Compose(it->second, group->second, patternIndex);
+        throw LevelCompositionError(fmt::format(
+            "LevelInfoConfig::CreateItemIds(): level {}: item category \"{}\" has no items", level, info.itemCategory));
+    return Compose(info, group->second, patternIndex);
 }

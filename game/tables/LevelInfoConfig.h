@@ -4,6 +4,7 @@
 // drop-order patterns ("position_sizeClass" tokens joined by ",", e.g. "1_4,4_3").
 #pragma once
 
+#include "game/tables/ItemSizeClass.h"
 #include "game/tables/XlsxInfo.h"
 
 #include <map>
@@ -26,21 +27,21 @@ public:
         // The item records, shared by the category's group and the "all" group.
         using Item = std::shared_ptr<const XlsxInfo::ItemInfo>;
 
-        std::vector<Item> giantItems;  // itemSize 4
-        std::vector<Item> bigItems;    // itemSize 3
-        std::vector<Item> mediumItems; // itemSize 2
-        std::vector<Item> smallItems;  // itemSize 1
+        std::vector<Item> giantItems;  // ItemSizeClass::Giant
+        std::vector<Item> bigItems;    // ItemSizeClass::Big
+        std::vector<Item> mediumItems; // ItemSizeClass::Medium
+        std::vector<Item> smallItems;  // ItemSizeClass::Small
 
         // Shuffles the four lists in place: small, medium, big, giant.
         void Shuffle();
-        // The list of a size class 1-4; none for any other class.
+        // The list of a size class; none for a number that is no class.
         std::vector<Item>* Items(int itemSize);
         const std::vector<Item>* Items(int itemSize) const;
     };
 
     struct PatternToken {
         int position = 0; // 1-based index into the composed ids
-        int itemSize = 0; // 1 small, 2 medium, 3 big, 4 giant
+        int itemSize = 0; // an ItemSizeClass
     };
 
     static constexpr std::string_view AllCategory = "all";
@@ -58,8 +59,8 @@ public:
 
     // The item ids of the level numbered by the persisted CurLevel, in drop order.
     static std::vector<int> CreateItemIds();
-    // The same for the given level; `patternIndex` as for Compose. Throws LevelCompositionError
-    // for a level that does not exist or cannot be composed.
+    // The same for the given level; `patternIndex` as for Compose. Throws NoSuchLevelError for a
+    // level the table does not hold, LevelCompositionError for one that cannot be composed.
     static std::vector<int> CreateItemIds(int level, int* patternIndex = nullptr);
 
     // Composes `level` from `group`, reshuffling the group. `patternIndex` (when given) receives
@@ -75,11 +76,13 @@ public:
 
     // Every reason why `level` could not be composed from `group` (none: no group), whichever
     // pattern is drawn; empty when it always composes. `contentRules` adds what composes but
-    // must not ship: a size class outside 1-4 in a pattern (it places the id 0), a negative
+    // must not ship: a number that is no size class in a pattern (it places the id 0), a negative
     // count, a level without items.
     static std::vector<std::string> Check(const XlsxInfo::LevelInfo& level, const ItemInfoGroup* group,
                                           bool contentRules = false);
 
-    // Name of a size class for messages: "small", "medium", "big", "giant".
-    static std::string_view SizeName(int itemSize);
+    // How many kinds of a size class the level asks for (0 for a number that is no class), and
+    // of all classes together (a negative count counts as none).
+    static int KindCount(const XlsxInfo::LevelInfo& level, int itemSize);
+    static int KindCount(const XlsxInfo::LevelInfo& level);
 };

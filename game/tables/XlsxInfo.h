@@ -21,7 +21,7 @@ struct ItemInfo {
 
     int id = 0;
     std::string itemCategory;
-    int itemSize = 0; // 1 small, 2 medium, 3 big, 4 giant
+    int itemSize = 0; // an ItemSizeClass (game/tables/ItemSizeClass.h)
     std::string itemName;
     std::string pathName;
     std::string prefabName;

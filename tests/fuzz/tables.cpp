@@ -8,6 +8,7 @@
 #include "tests/fuzz/FuzzSupport.h"
 
 #include "game/foundation/Dbg.h"
+#include "game/tables/ItemSizeClass.h"
 #include "game/tables/LevelInfoConfig.h"
 #include "game/tables/XlsxJsonStructureLoader.h"
 
@@ -80,18 +81,15 @@ void ComposeChecked(const XlsxInfo::LevelInfo& level) {
     int patternIndex = -1;
     std::vector<int> ids = LevelInfoConfig::Compose(level, group->second, &patternIndex);
     size_t kinds = 0;
-    for (int size = 1; size <= 4; ++size)
-        kinds += static_cast<size_t>(std::max(0, size == 1   ? level.smallItemGroup
-                                                 : size == 2 ? level.mediumItemGroup
-                                                 : size == 3 ? level.bigItemGroup
-                                                             : level.giantItemGroup));
+    for (int size : ItemSizeClass::All)
+        kinds += static_cast<size_t>(std::max(0, LevelInfoConfig::KindCount(level, size)));
     // A pattern's token places three copies of a kind taken from those chosen, or three zeros for
-    // a size class outside 1-4.
+    // a number that is no size class.
     size_t expected = 3 * kinds;
     if (patternIndex >= 0) {
         auto patterns = LevelInfoConfig::Patterns(level);
         for (const auto& token : LevelInfoConfig::ParsePattern(patterns[static_cast<size_t>(patternIndex)]))
-            if (token.itemSize < 1 || token.itemSize > 4)
+            if (!ItemSizeClass::IsValid(token.itemSize))
                 expected += 3;
     }
     FUZZ_CHECK(ids.size() == expected, "level composed " + std::to_string(ids.size()) + " ids, not " +

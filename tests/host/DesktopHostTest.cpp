@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
 #include "engine/core/Runtime.h"
+#include "engine/host/HostContract.h"
 #include "engine/host/HostTransport.h"
 #include "engine/host/MessageTarget.h"
 #include "engine/io/Prefs.h"
@@ -139,6 +140,12 @@ protected:
 };
 
 } // namespace
+
+TEST_F(DesktopHostTest, DefinesEveryMethodOfTheContract) {
+    Start();
+    for (std::string_view method : engine::host::Method::All)
+        EXPECT_TRUE(desktop->Defines(std::string(method))) << method;
+}
 
 TEST_F(DesktopHostTest, ARewardedAdSendsItsCallbacksInOrder) {
     Start();

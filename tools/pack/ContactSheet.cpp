@@ -1,6 +1,6 @@
 #include "tools/pack/ContactSheet.h"
 
-#include "game/tables/LevelInfoConfig.h"
+#include "game/tables/ItemSizeClass.h"
 #include "tools/pack/ModelLooks.h"
 
 #include <cairo.h>
@@ -167,7 +167,7 @@ bool WriteContactSheet(const std::vector<ItemModel>& models, const std::filesyst
             for (size_t col = 0; col < list.size(); ++col) {
                 const ItemModel& m = *list[col];
                 std::string name = m.name.substr(m.name.find('_') + 1);
-                std::string size(LevelInfoConfig::SizeName(m.sizeClass));
+                std::string size(ItemSizeClass::Name(m.sizeClass));
                 double x = RowLabelWidth + static_cast<double>(col) * CellWidth + 6;
                 Text(cr, x, top + 12, name, 11.5, true);
                 Text(cr, x, top + 25, size, 10);

@@ -27,7 +27,6 @@
 #include "engine/core/Runtime.h"
 #include "engine/physics/Collider.h"
 #include "game/tables/ItemSizeClass.h"
-#include "game/tables/LevelInfoConfig.h"
 
 #include <fmt/format.h>
 
@@ -591,7 +590,7 @@ void CheckLooks(const std::vector<Kind>& kinds, std::vector<std::string>& proble
         }
     for (auto& [sizeClass, pairs] : alike) {
         std::sort(pairs.rbegin(), pairs.rend());
-        out << "  most alike " << LevelInfoConfig::SizeName(sizeClass) << ":";
+        out << "  most alike " << ItemSizeClass::Name(sizeClass) << ":";
         for (size_t i = 0; i < std::min<size_t>(3, pairs.size()); ++i)
             out << fmt::format("{} {} {:.2f}", i ? "," : "", pairs[i].second, pairs[i].first);
         out << "\n";
@@ -671,8 +670,9 @@ TRAYFALL_PACK_STEP(models, "build the item models and item resources from conten
             used.insert(key);
             std::string where = sourceOf[key] + ": " + t.name;
             try {
-                if (t.sizeClass < 1 || t.sizeClass > 4)
-                    throw ContentError(where + ": size class " + std::to_string(t.sizeClass) + " is not 1-4");
+                if (!ItemSizeClass::IsValid(t.sizeClass))
+                    throw ContentError(where + ": size class " + std::to_string(t.sizeClass) + " is not " +
+                                       ItemSizeClass::Range());
                 const Json& d = it->second;
                 if (!d.is_object() || !d.contains("parts") || !d["parts"].is_array() || d["parts"].empty())
                     throw ContentError(where + " needs a non-empty \"parts\" list");

@@ -198,8 +198,9 @@ private:
                 Add<ItemInfo>(row, "itemCategory is empty");
             if (r.itemCategory == LevelInfoConfig::AllCategory)
                 Add<ItemInfo>(row, "itemCategory \"all\" is reserved for levels that draw from every category");
-            if (r.itemSize < 1 || r.itemSize > 4)
-                Add<ItemInfo>(row, fmt::format("itemSize {} is not 1-4 (small, medium, big, giant)", r.itemSize));
+            if (!ItemSizeClass::IsValid(r.itemSize))
+                Add<ItemInfo>(row, fmt::format("itemSize {} is not {} ({})", r.itemSize, ItemSizeClass::Range(),
+                                               ItemSizeClass::NameList()));
             std::string model = r.pathName + r.prefabName;
             if (r.prefabName.empty())
                 Add<ItemInfo>(row, "prefabName is empty");
@@ -211,12 +212,12 @@ private:
             if (!fresh && !r.prefabName.empty())
                 Add<ItemInfo>(row,
                               fmt::format("model resource \"{}\" is already the model of id {}", model, it->second));
-            if (r.itemSize >= 1 && r.itemSize <= 4) {
+            if (ItemSizeClass::IsValid(r.itemSize)) {
                 float extent = r.boxScaleRate * ItemSizeClass::NominalExtent[r.itemSize];
                 if (r.boxScaleRate <= 0 || extent > ItemSizeClass::TraySlotExtent + 1e-4f)
                     Add<ItemInfo>(row, fmt::format("boxScaleRate {} does not fit a tray slot: a {} item becomes {:.2f} "
                                                    "units, the slot holds {:.2f}",
-                                                   r.boxScaleRate, LevelInfoConfig::SizeName(r.itemSize), extent,
+                                                   r.boxScaleRate, ItemSizeClass::Name(r.itemSize), extent,
                                                    ItemSizeClass::TraySlotExtent));
             }
             if (std::abs(r.boxPositionX) > ItemSizeClass::TraySlotOffset ||

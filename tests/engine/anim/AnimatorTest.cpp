@@ -91,7 +91,7 @@ TEST_F(AnimatorTest, ClipsMoveNodePropertiesAndCallNamedOperations) {
     EXPECT_NEAR(icon->GetTransform().LocalEulerAngles().z, 90, 1e-3f);
     EXPECT_EQ(receiver->lastText, "hi");
     EXPECT_EQ(receiver->effects, 1) << "each event fires once";
-    EXPECT_TRUE(log.HasError("Animator: the event \"NobodyListens\" has no receiver on \"Window\""));
+    EXPECT_TRUE(log.HasError("Animator::FireEvents(): the event \"NobodyListens\" has no receiver on \"Window\""));
     EXPECT_EQ(animator->GetCurrentAnimatorStateInfo(0).name, "Show") << "conditions not met";
     animator->SetBool("open", true);
     rt.RunFrames(1);

@@ -179,7 +179,7 @@ TEST(SdlAudio, OpensPlaysAndClosesOnTheDummyDriver) {
 
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     EXPECT_FALSE(AudioDevice::OpenSdl());
-    EXPECT_TRUE(log.HasInfo("AudioDevice: no audio"));
+    EXPECT_TRUE(log.HasInfo("AudioDevice::OpenSdl(): no audio"));
     EXPECT_TRUE(AudioDevice::Current().IsNull());
     unsetenv("SDL_AUDIODRIVER");
 }

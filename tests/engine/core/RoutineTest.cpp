@@ -142,7 +142,7 @@ TEST_F(RoutineTest, AnExceptionEndsOnlyThatRoutineAndNamesItsOwner) {
     rec->StartRoutine(rec->Forever(&ticks));
     rec->StartRoutine(rec->Throws());
     rt.RunFrames(3);
-    EXPECT_TRUE(capture.HasError("Routine: exception in a routine of Owner (Recorder): boom"));
+    EXPECT_TRUE(capture.HasError("Runtime::Resume(): exception in a routine of Owner (Recorder): boom"));
     EXPECT_EQ(rt.RoutineCount(), 1u);
     EXPECT_GE(ticks, 3);
 }

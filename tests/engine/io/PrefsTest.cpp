@@ -622,6 +622,6 @@ TEST(PlayerPrefs, AStoreThatCannotBeOpenedIsReportedAndLeavesNoneOpen) {
     engine::PlayerPrefs::SetString("UserId", "42");
     EXPECT_EQ(engine::PlayerPrefs::GetString("UserId"), "42");
     EXPECT_TRUE(engine::PlayerPrefs::Store().File().empty());
-    EXPECT_TRUE(log.HasInfo("PlayerPrefs: no store was opened; this run keeps its values in memory only"));
+    EXPECT_TRUE(log.HasInfo("PlayerPrefs::Store(): no store was opened; this run keeps its values in memory only"));
     engine::PlayerPrefs::Close();
 }

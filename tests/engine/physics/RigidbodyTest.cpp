@@ -13,6 +13,7 @@ struct RestCase {
     const char* name;
     std::function<void(Node&)> addCollider;
     float restHeight; // of the node's origin above the floor's top
+    friend void PrintTo(const RestCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class RestOnFloor : public ::testing::TestWithParam<RestCase> {};

@@ -144,6 +144,7 @@ struct WrappingAccessor {
     const char* name;
     const char* member; // of the POSITION accessor
     uint64_t value;
+    friend void PrintTo(const WrappingAccessor& c, std::ostream* os) { *os << c.name; }
 };
 
 class WrappingAccessors : public ::testing::TestWithParam<WrappingAccessor> {};

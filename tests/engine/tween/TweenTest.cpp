@@ -36,6 +36,7 @@ struct TransformCase {
     std::function<Tween(Transform&)> make; // over 1 s, linear
     std::function<Vector3(const Transform&)> read;
     Vector3 half, end;
+    friend void PrintTo(const TransformCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class TransformTweens : public TweenFixture, public ::testing::WithParamInterface<TransformCase> {};

@@ -105,7 +105,8 @@ TEST(AssetBundle, ASpriteTableNamingItsPictureWithANumberIsLoggedNotThrown) {
     auto bundle = AssetBundle::LoadFromMemory(b.Build(), &error);
     ASSERT_TRUE(bundle) << error;
     EXPECT_FALSE(bundle->LoadAsset<SpriteAtlas>("Atlas"));
-    EXPECT_TRUE(log.HasError("AssetBundle \"ui\": sprite table \"Atlas\" names the missing picture \"\""));
+    EXPECT_TRUE(
+        log.HasError("AssetBundle::Decode(): bundle \"ui\": sprite table \"Atlas\" names the missing picture \"\""));
     bundle->Unload();
 }
 

@@ -50,6 +50,7 @@ struct HintCase {
     std::vector<int> tray, rest;
     std::vector<int> sent; // ids in the order they are sent
     std::vector<int> trayAfter;
+    friend void PrintTo(const HintCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class HintCaseTest : public ItemRemindTest, public ::testing::WithParamInterface<HintCase> {};

@@ -26,6 +26,7 @@ struct DropCase {
     const char* name;
     int items;
     std::vector<int> droppedAfterEachShake; // the last shake sends the bag out
+    friend void PrintTo(const DropCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class BagDropTest : public BoardTest, public ::testing::WithParamInterface<DropCase> {};

@@ -91,6 +91,7 @@ struct Edit {
     const char* content;
     const char* stored;    // the store's entry afterwards
     const char* shownText; // the value's text form afterwards, which the field then holds
+    friend void PrintTo(const Edit& c, std::ostream* os) { *os << c.name; }
 };
 
 const Edit accepted[] = {

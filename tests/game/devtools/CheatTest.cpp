@@ -25,6 +25,7 @@ struct FpsColor {
     int fps;
     int target;
     Color color;
+    friend void PrintTo(const FpsColor& c, std::ostream* os) { *os << c.name; }
 };
 
 class FpsColorTest : public ::testing::TestWithParam<FpsColor> {};

@@ -39,6 +39,7 @@ struct RepeatCase {
     const char* name;
     int32_t repeatCount;
     int expectedAfterTenIntervals;
+    friend void PrintTo(const RepeatCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class TimerRepeatTest : public TimerManagerTest, public ::testing::WithParamInterface<RepeatCase> {};

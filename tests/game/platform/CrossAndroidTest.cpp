@@ -53,7 +53,8 @@ TEST_P(NoHostTest, GuardedCallsDoNothingAndAdsNeverReportReady) {
     EXPECT_FALSE(rewarded);
 }
 
-INSTANTIATE_TEST_SUITE_P(ClassMissingOrFieldNull, NoHostTest, ::testing::Values(true, false));
+INSTANTIATE_TEST_SUITE_P(, NoHostTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "ClassMissing" : "FieldNull"; });
 
 TEST_F(PlatformTest, EveryCallReachesItsHostMethodWithTheHostsTypesAndItsLogText) {
     StartWithHost();
@@ -160,6 +161,15 @@ TEST_F(PlatformTest, EveryCallReachesItsHostMethodWithTheHostsTypesAndItsLogText
             EXPECT_TRUE(lines[0].ends_with("] " + c.logged)) << lines[0];
         }
     }
+}
+
+TEST_F(PlatformTest, TheBridgeTakesEveryCallbackOfTheContractAndNoOther) {
+    StartWithHost();
+    CrossAndroid* bridge = CrossAndroid::Instance();
+    for (std::string_view callback : engine::host::Callback::All)
+        EXPECT_TRUE(bridge->ReceiveMessage(callback, "true")) << callback;
+    EXPECT_FALSE(bridge->ReceiveMessage("OnRewardedAdLoaded", "true"));
+    EXPECT_FALSE(bridge->ReceiveMessage("onUserRewarded", ""));
 }
 
 TEST_F(PlatformTest, AFailingHostCallIsLoggedAndReadsAsFalse) {

@@ -18,6 +18,7 @@ struct CurrencyCase {
     const char* shownNode;
     const char* card;
     int installVersion = 100; // the build of the first start
+    friend void PrintTo(const CurrencyCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class WalletCurrencyTest : public RewardsTest, public ::testing::WithParamInterface<CurrencyCase> {
@@ -180,6 +181,7 @@ struct FormCase {
     const char* account;
     const char* email;
     const char* tip; // none: the form is sent
+    friend void PrintTo(const FormCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class WithdrawalFormTest : public PaypelWindowTest, public ::testing::WithParamInterface<FormCase> {};

@@ -14,6 +14,7 @@ struct PurchaseCase {
     void (ShopWindow::*buy)();
     Props after; // none bought: the same as before
     bool bought;
+    friend void PrintTo(const PurchaseCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ShopPurchaseTest : public RewardsTest, public ::testing::WithParamInterface<PurchaseCase> {};

@@ -17,6 +17,7 @@ struct Case {
     int index;
     int turns;
     float startAngle;
+    friend void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 };
 
 class WheelTest : public ::testing::TestWithParam<Case> {};

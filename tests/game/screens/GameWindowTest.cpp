@@ -77,6 +77,7 @@ struct TimeStarsCase {
     const char* name;
     float left;
     int stars;
+    friend void PrintTo(const TimeStarsCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class TimeStarsTest : public GameWindowTest, public ::testing::WithParamInterface<TimeStarsCase> {};
@@ -159,6 +160,7 @@ struct PropCase {
     PropType prop;
     IntData& (*count)();
     engine::Ref<engine::Button> GameWindow::*button;
+    friend void PrintTo(const PropCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class PropShopsTest : public GameWindowTest, public ::testing::WithParamInterface<PropCase> {};

@@ -87,13 +87,15 @@ TEST_F(LevelCompositionTest, GroupsHoldEachKindInItsCategoryAndInAll) {
 }
 
 struct CountsCase {
+    const char* name;
     int small, medium, big, giant;
+    friend void PrintTo(const CountsCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class LevelCompositionCounts : public LevelCompositionTest, public ::testing::WithParamInterface<CountsCase> {};
 
 TEST_P(LevelCompositionCounts, EveryChosenKindOccursExactlyThreeTimes) {
-    auto [small, medium, big, giant] = GetParam();
+    auto [name, small, medium, big, giant] = GetParam();
     auto ids = Compose(Level("A", small, medium, big, giant));
     EXPECT_EQ(ids.size(), static_cast<size_t>(3 * (small + medium + big + giant)));
     for (auto [id, n] : Counts(ids))
@@ -108,8 +110,11 @@ TEST_P(LevelCompositionCounts, EveryChosenKindOccursExactlyThreeTimes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Mixes, LevelCompositionCounts,
-                         ::testing::Values(CountsCase{2, 1, 0, 0}, CountsCase{1, 0, 0, 0}, CountsCase{0, 0, 0, 2},
-                                           CountsCase{5, 4, 3, 2}, CountsCase{3, 2, 1, 1}));
+                         ::testing::Values(CountsCase{"TwoSmallOneMedium", 2, 1, 0, 0},
+                                           CountsCase{"OneSmall", 1, 0, 0, 0}, CountsCase{"TwoGiant", 0, 0, 0, 2},
+                                           CountsCase{"EveryKindOfCategoryA", 5, 4, 3, 2},
+                                           CountsCase{"SomeOfEachClass", 3, 2, 1, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LevelCompositionTest, AllDrawsFromEveryCategory) {
     // More small kinds than one category holds: both must give some.
@@ -162,8 +167,10 @@ TEST_F(LevelCompositionTest, EmptyPatternsComposeLikeNone) {
 
 // Position p of a token holds one kind at p, p + 1 and p + 2 (1-based), as the later tokens leave it.
 struct PatternCase {
+    const char* name;
     std::string pattern;
     std::vector<std::vector<int>> triples; // per token: the 1-based positions its kind ends up at
+    friend void PrintTo(const PatternCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class LevelCompositionPatterns : public LevelCompositionTest, public ::testing::WithParamInterface<PatternCase> {};
@@ -190,13 +197,14 @@ TEST_P(LevelCompositionPatterns, PlaceTheirKindsAtTheGivenPositions) {
 
 INSTANTIATE_TEST_SUITE_P(
     Positions, LevelCompositionPatterns,
-    ::testing::Values(PatternCase{"1_4", {{1, 2, 3}}},                     // a giant triple first
-                      PatternCase{"1_4,4_3", {{1, 2, 3}, {4, 5, 6}}},      // giant then big
-                      PatternCase{"10_2", {{10, 11, 12}}},                 // inside the list
-                      PatternCase{"1_3,1_3", {{4, 5, 6}, {1, 2, 3}}},      // the later one pushes the first back
-                      PatternCase{"2_2,3_1", {{2, 6, 7}, {3, 4, 5}}},      // the later one lands between copies
-                      PatternCase{" 1_1 ,, 4_1,", {{1, 2, 3}, {4, 5, 6}}}, // blanks and empty tokens skipped
-                      PatternCase{"22_1", {{22, 23, 24}}}));               // right after the last id
+    ::testing::Values(PatternCase{"AGiantTripleFirst", "1_4", {{1, 2, 3}}},
+                      PatternCase{"GiantThenBig", "1_4,4_3", {{1, 2, 3}, {4, 5, 6}}},
+                      PatternCase{"InsideTheList", "10_2", {{10, 11, 12}}},
+                      PatternCase{"TheLaterOnePushesTheFirstBack", "1_3,1_3", {{4, 5, 6}, {1, 2, 3}}},
+                      PatternCase{"TheLaterOneLandsBetweenCopies", "2_2,3_1", {{2, 6, 7}, {3, 4, 5}}},
+                      PatternCase{"BlanksAndEmptyTokensSkipped", " 1_1 ,, 4_1,", {{1, 2, 3}, {4, 5, 6}}},
+                      PatternCase{"RightAfterTheLastId", "22_1", {{22, 23, 24}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LevelCompositionTest, OnePatternIsDrawnAmongTheLevelsPatterns) {
     auto level = Level("A", 3, 2, 2, 1, {"1_4", "", "1_1,4_1"});
@@ -213,8 +221,10 @@ TEST_F(LevelCompositionTest, OnePatternIsDrawnAmongTheLevelsPatterns) {
 }
 
 struct BadLevelCase {
+    const char* name;
     LevelInfo level;
     std::string message;
+    friend void PrintTo(const BadLevelCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class LevelCompositionErrors : public LevelCompositionTest, public ::testing::WithParamInterface<BadLevelCase> {};
@@ -230,20 +240,25 @@ TEST_P(LevelCompositionErrors, StopTheCompositionNamingTheLevelAndTheRule) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, LevelCompositionErrors,
-    ::testing::Values(
-        BadLevelCase{Level("A", 6, 0, 0, 0), "asks for 6 small kinds; category \"A\" holds 5"},
-        BadLevelCase{Level("A", 1, 0, 0, 3), "asks for 3 giant kinds; category \"A\" holds 2"},
-        BadLevelCase{Level("A", 2, 0, 0, 0, {"1_1,x"}),
-                     "pattern 1 \"1_1,x\": token \"x\" is not two decimal integers joined by \"_\""},
-        BadLevelCase{Level("A", 2, 0, 0, 0, {"1_1", "1-1"}),
-                     "pattern 2 \"1-1\": token \"1-1\" is not two decimal integers joined by \"_\""},
-        BadLevelCase{Level("A", 2, 0, 0, 0, {"1_1_1"}),
-                     "pattern 1 \"1_1_1\": token \"1_1_1\" is not two decimal integers joined by \"_\""},
-        BadLevelCase{Level("A", 2, 0, 0, 1, {"1_4,4_4"}), "pattern 1 \"1_4,4_4\" names 2 giant kinds; the level has 1"},
-        BadLevelCase{Level("A", 2, 1, 0, 0, {"1_3"}), "pattern 1 \"1_3\" names 1 big kinds; the level has 0"},
-        BadLevelCase{Level("A", 2, 1, 0, 0, {"8_2"}), "pattern 1 \"8_2\": token \"8_2\": position 8 lies outside 1-7"},
-        BadLevelCase{Level("A", 2, 1, 0, 0, {"0_2"}),
-                     "pattern 1 \"0_2\": token \"0_2\": position 0 lies outside 1-7"}));
+    ::testing::Values(BadLevelCase{"MoreSmallKindsThanTheCategoryHolds", Level("A", 6, 0, 0, 0),
+                                   "asks for 6 small kinds; category \"A\" holds 5"},
+                      BadLevelCase{"MoreGiantKindsThanTheCategoryHolds", Level("A", 1, 0, 0, 3),
+                                   "asks for 3 giant kinds; category \"A\" holds 2"},
+                      BadLevelCase{"ATokenWithoutBar", Level("A", 2, 0, 0, 0, {"1_1,x"}),
+                                   "pattern 1 \"1_1,x\": token \"x\" is not two decimal integers joined by \"_\""},
+                      BadLevelCase{"ATokenWithADash", Level("A", 2, 0, 0, 0, {"1_1", "1-1"}),
+                                   "pattern 2 \"1-1\": token \"1-1\" is not two decimal integers joined by \"_\""},
+                      BadLevelCase{"ATokenOfThreeNumbers", Level("A", 2, 0, 0, 0, {"1_1_1"}),
+                                   "pattern 1 \"1_1_1\": token \"1_1_1\" is not two decimal integers joined by \"_\""},
+                      BadLevelCase{"APatternNamingMoreKindsThanTheLevelHas", Level("A", 2, 0, 0, 1, {"1_4,4_4"}),
+                                   "pattern 1 \"1_4,4_4\" names 2 giant kinds; the level has 1"},
+                      BadLevelCase{"APatternNamingAClassTheLevelLacks", Level("A", 2, 1, 0, 0, {"1_3"}),
+                                   "pattern 1 \"1_3\" names 1 big kinds; the level has 0"},
+                      BadLevelCase{"APositionPastTheEnd", Level("A", 2, 1, 0, 0, {"8_2"}),
+                                   "pattern 1 \"8_2\": token \"8_2\": position 8 lies outside 1-7"},
+                      BadLevelCase{"PositionZero", Level("A", 2, 1, 0, 0, {"0_2"}),
+                                   "pattern 1 \"0_2\": token \"0_2\": position 0 lies outside 1-7"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LevelCompositionTest, ASizeClassOutsideOneToFourPlacesTheIdZero) {
     // Composes (the content tool refuses such a table), with three zeros at the position.

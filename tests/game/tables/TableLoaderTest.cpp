@@ -180,11 +180,16 @@ TEST_F(TableLoaderTest, GameDataKeepsTheTablesByIdAndGroupsTheItems) {
 
     auto ids = LevelInfoConfig::CreateItemIds(2);
     EXPECT_EQ(ids, (std::vector<int>{11, 11, 11, 2, 2, 2})) << "pattern 1_3 puts the big kind first";
-    try {
-        GameData::LevelTime(3);
-        FAIL();
-    } catch (const std::out_of_range& e) {
-        EXPECT_STREQ(e.what(), "GameData::LevelTime(): no level 3");
+    // A level the table lacks is the one error with the one text, whichever lookup meets it.
+    for (auto lookup : {+[] { GameData::LevelTime(3); }, +[] { LevelInfoConfig::CreateItemIds(3); },
+                        +[] { GameData::LevelInfoOf(3); }}) {
+        try {
+            lookup();
+            FAIL();
+        } catch (const NoSuchLevelError& e) {
+            EXPECT_STREQ(e.what(), "no level 3 (the table has levels 1-5)");
+            EXPECT_EQ(e.Level(), 3);
+        }
     }
 }
 

@@ -35,6 +35,7 @@ struct Shape {
     const char* name;
     int width, height;
     const char* locale;
+    friend void PrintTo(const Shape& c, std::ostream* os) { *os << c.name; }
 };
 
 double Luminance(const uint8_t* rgb) {

@@ -69,6 +69,7 @@ struct ClockCase {
     AnimatorUpdateMode mode;
     float timeScale;
     float expected; // scale 0.1 s after a press
+    friend void PrintTo(const ClockCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class SelectableScaleClockTest : public SelectableScaleTest, public ::testing::WithParamInterface<ClockCase> {};

@@ -66,6 +66,7 @@ TEST_F(TypewriterEffectTest, ATapFinishesTheTextAtOnceAndRunsTheCallbackOnce) {
 struct SpeedCase {
     const char* name;
     int32_t given;
+    friend void PrintTo(const SpeedCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class TypewriterSpeedTest : public TypewriterEffectTest, public ::testing::WithParamInterface<SpeedCase> {};

@@ -156,6 +156,7 @@ struct BadContent {
     const char* name;
     std::function<void(Json& fruit)> edit;
     const char* message;
+    friend void PrintTo(const BadContent& c, std::ostream* os) { *os << c.name; }
 };
 
 class ModelsStepRules : public ModelsStepTest, public ::testing::WithParamInterface<BadContent> {};

@@ -91,6 +91,7 @@ struct BadContentCase {
     const char* table;
     std::function<void(ordered_json& rows)> edit;
     const char* message; // the whole problem line after the file name
+    friend void PrintTo(const BadContentCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class TablesStepRules : public TablesStepTest, public ::testing::WithParamInterface<BadContentCase> {};
@@ -215,6 +216,7 @@ struct VisibleTextCase {
     const char* name;
     const char* components; // the components of one text node, as JSON
     const char* message;    // the problem, or "" when the node is fine
+    friend void PrintTo(const VisibleTextCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class VisibleTexts : public TablesStepTest, public ::testing::WithParamInterface<VisibleTextCase> {
