@@ -101,6 +101,29 @@ namespace {
 void Run(const NetManager::Action& callback) {
     if (callback) callback();
 }
+// A sign-in's answer is the account record (`parse` reads it into UserInfo); the caller's callback
+// follows it.
+auto AccountReader(bool (*parse)(const std::string&, std::string*), NetManager::Action successCallback) {
+    return [parse, successCallback = std::move(successCallback)](const std::string& body, std::string* error) {
+        if (!parse(body, error)) return false;
+        Run(successCallback);
+        return true;
+    };
+}
+// An energy answer: "Strength" and "Milliseconds", and for a video "DailyADStrength", into UserInfo;
+// the energy countdown restarted; then the caller's callback.
+auto StrengthReader(bool video, NetManager::Action successCallback) {
+    return [video, successCallback = std::move(successCallback)](const std::string& body, std::string* error) {
+        auto answer = HttpInfo::StrengthAnswer::Parse(body, video, error);
+        if (!answer) return false;
+        UserInfo::Strength = answer->Strength;
+        UserInfo::LeftRecoverStrengthMilliseconds = answer->Milliseconds;
+        if (video) UserInfo::DailyADStrength = *answer->DailyADStrength;
+        StrengthController::Instance()->CheckAddStrength();
+        Run(successCallback);
+        return true;
+    };
+}
 } // namespace
 
 void NetManager::GetUnixTime(HttpTask::Callback callback) {
@@ -117,53 +140,24 @@ void NetManager::Regist(Action successCallback, Action errorCallback) {
                      {"Ts", UserInfo::Ts()},
                      {"Cc", PlatformController::Country()}};
     Post("Regist", GameUrl::regist, Kind::Waited, std::move(fields),
-         [successCallback](const std::string& body, std::string* error) {
-             if (!UserInfo::RegistSuccess(body, error)) return false;
-             Run(successCallback);
-             return true;
-         },
-         std::move(errorCallback));
+         AccountReader(&UserInfo::RegistSuccess, std::move(successCallback)), std::move(errorCallback));
 }
 
 void NetManager::Login(Action successCallback, Action errorCallback) {
     Post("Login", GameUrl::login, Kind::Waited, Common(),
-         [successCallback](const std::string& body, std::string* error) {
-             if (!UserInfo::LoginSuccess(body, error)) return false;
-             Run(successCallback);
-             return true;
-         },
-         std::move(errorCallback));
+         AccountReader(&UserInfo::LoginSuccess, std::move(successCallback)), std::move(errorCallback));
 }
 
 void NetManager::CostStrength(Action successCallback, Action errorCallback) {
     Post("CostStrength", GameUrl::costStrength, Kind::Waited, Common({{"RewardId", UserInfo::passRewardInfo.Id}}),
-         [successCallback](const std::string& body, std::string* error) {
-             auto answer = HttpInfo::StrengthAnswer::Parse(body, false, error);
-             if (!answer) return false;
-             UserInfo::Strength = answer->Strength;
-             UserInfo::LeftRecoverStrengthMilliseconds = answer->Milliseconds;
-             StrengthController::Instance()->CheckAddStrength();
-             Run(successCallback);
-             return true;
-         },
-         std::move(errorCallback));
+         StrengthReader(false, std::move(successCallback)), std::move(errorCallback));
 }
 
 void NetManager::QueryStrength() { Post("QueryStrength", GameUrl::queryStrength, Kind::Background, Common()); }
 
 void NetManager::WatchVideoAddStrength(Action successCallback, Action errorCallback) {
     Post("WatchVideoAddStrength", GameUrl::watchVideoEarnStrength, Kind::WaitedLogged,
-         Common({{"Avth", UserInfo::DailyADStrength}}),
-         [successCallback](const std::string& body, std::string* error) {
-             auto answer = HttpInfo::StrengthAnswer::Parse(body, true, error);
-             if (!answer) return false;
-             UserInfo::Strength = answer->Strength;
-             UserInfo::LeftRecoverStrengthMilliseconds = answer->Milliseconds;
-             UserInfo::DailyADStrength = *answer->DailyADStrength;
-             StrengthController::Instance()->CheckAddStrength();
-             Run(successCallback);
-             return true;
-         },
+         Common({{"Avth", UserInfo::DailyADStrength}}), StrengthReader(true, std::move(successCallback)),
          std::move(errorCallback));
 }
 
