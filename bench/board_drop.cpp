@@ -7,50 +7,27 @@
 //
 //   Level120  the largest shipped level (51 items), composed as the game composes it
 //   Items/N   N items of N/3 kinds spread over the item table (30 to 90)
+#include "bench/LevelScene.h"
 #include "engine/core/Node.h"
-#include "engine/core/Random.h"
-#include "engine/core/Runtime.h"
-#include "engine/io/PrefabAsset.h"
-#include "engine/io/Prefs.h"
-#include "engine/io/Resources.h"
-#include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
-#include "engine/render/Screen.h"
 #include "game/board/Item.h"
 #include "game/board/ItemManager.h"
 #include "game/board/Terrain.h"
-#include "game/flow/GameController.h"
-#include "game/foundation/Dbg.h"
-#include "game/foundation/ResourceManager.h"
-#include "game/persistence/PlayerData.h"
 #include "game/tables/GameData.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <ctime>
-#include <filesystem>
 #include <vector>
 
-namespace fs = std::filesystem;
-
 namespace {
+
+using bench::Percentile;
+using bench::ThreadCpuMs;
 
 constexpr int LargestLevel = 120;
 // After the bag has left, the episode runs until every item rests, at most this long.
 constexpr double RestLimit = 8.0;
-
-bool FindAssets() {
-    std::error_code ec;
-    fs::path exe = fs::canonical("/proc/self/exe", ec);
-    fs::path resources = exe.parent_path().parent_path() / "share" / "trayfall" / "Resources";
-    if (!fs::is_directory(resources, ec))
-        return false;
-    engine::Resources::SetRoot(resources);
-    return true;
-}
 
 std::vector<int> SpreadIds(int count) {
     std::vector<int> kinds;
@@ -73,25 +50,13 @@ bool AtRest(const ItemManager& board) {
     return true;
 }
 
-double ThreadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
 // One drop from the first frame of the level to rest; appends each frame's milliseconds.
 void Episode(int items, std::vector<double>& frameMs, std::vector<double>& cpuMs) {
     engine::Runtime rt;
-    rt.SetManualDelta(1.0f / 60);
-    engine::Physics::SetGravity(engine::Physics::Gravity() * 2.0f);
-    engine::Resources::Load<engine::PrefabAsset>("Scenes/Game")->Instantiate();
-    rt.RunFrames(1);
-    GameController* gc = GameController::Instance();
-    gc->InitGame();
+    GameController* gc = bench::OpenScene(rt, false);
     ItemManager* board = gc->itemManager.Get();
     if (items == 0) {
-        PlayerData::CurLevel().SetValue(LargestLevel);
-        gc->GameStart();
+        bench::StartLevel(*gc, LargestLevel);
     } else {
         gc->terrain->GameStart();
         gc->State = GameState::Gaming;
@@ -112,23 +77,10 @@ void Episode(int items, std::vector<double>& frameMs, std::vector<double>& cpuMs
         frame();
 }
 
-double Percentile(std::vector<double> v, double p) {
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    size_t i = static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
-    return v[std::min(i, v.size() - 1)];
-}
-
 void Drop(benchmark::State& state) {
-    if (!FindAssets()) {
-        state.SkipWithError("no assets beside the program (build the project first)");
+    if (!bench::FindAssets(state))
         return;
-    }
-    Dbg::SetDebugLevel(Dbg::DEBUGLEVEL::NOLOG); // as the game runs: the missing screens stay quiet
-    engine::PlayerPrefs::UseInMemory();
-    engine::Screen::SetSize(540, 960);
-    engine::Random::InitState(11);
+    bench::QuietDevice(540, 960); // no log: the screens this scene lacks stay quiet
     int items = static_cast<int>(state.range(0));
     std::vector<double> frameMs, cpuMs;
     for (auto _ : state)

@@ -13,23 +13,13 @@
 // Figures are the median and the 99th percentile over every frame of the episode, in milliseconds.
 // star_frames is the share of frames with at least one star in flight.
 #include "app/AutoPlayer.h"
+#include "bench/LevelScene.h"
 #include "bench/OffscreenGl.h"
 #include "engine/core/Node.h"
-#include "engine/core/Random.h"
-#include "engine/core/Runtime.h"
-#include "engine/io/PrefabAsset.h"
-#include "engine/io/Prefs.h"
-#include "engine/io/Resources.h"
-#include "engine/physics/Physics.h"
 #include "engine/render/GLRenderer.h"
 #include "engine/render/Renderer.h"
-#include "engine/render/Screen.h"
 #include "game/board/ItemManager.h"
-#include "game/flow/GameController.h"
-#include "game/foundation/AssetBundleManager.h"
-#include "game/foundation/Dbg.h"
 #include "game/net/UserInfo.h"
-#include "game/persistence/PlayerData.h"
 #include "game/screens/GameWindow.h"
 #include "game/screens/SuccessWindow.h"
 #include "game/ui/UIManager.h"
@@ -38,49 +28,21 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <ctime>
-#include <filesystem>
-#include <memory>
 #include <vector>
 
-namespace fs = std::filesystem;
-
 namespace {
+
+using bench::Percentile;
+using bench::ThreadCpuMs;
 
 constexpr int W = 540, H = 960;
 constexpr int LargestLevel = 120;
 // The episode ends with the level's pass, or after this much play.
 constexpr double PlayLimit = 90;
 
-bool FindAssets() {
-    std::error_code ec;
-    fs::path exe = fs::canonical("/proc/self/exe", ec);
-    fs::path resources = exe.parent_path().parent_path() / "share" / "trayfall" / "Resources";
-    if (!fs::is_directory(resources, ec))
-        return false;
-    engine::Resources::SetRoot(resources);
-    return true;
-}
-
-double ThreadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
 double WallMs() {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-double Percentile(std::vector<double> v, double p) {
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    size_t i = static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
-    return v[std::min(i, v.size() - 1)];
 }
 
 // An offscreen GL context of the game's window size.
@@ -96,16 +58,8 @@ struct Frames {
 // One level from the end of its drop to its pass.
 void Episode(Gl* gl, Frames& out) {
     engine::Runtime rt;
-    rt.SetManualDelta(1.0f / 60);
-    engine::Physics::SetGravity(engine::Physics::Gravity() * 2.0f);
-    engine::Resources::Load<engine::PrefabAsset>("Scenes/Game")->Instantiate();
-    rt.RunFrames(1);
-    AssetBundleManager::Instance()->Load();
-    rt.RunUntil([] { return AssetBundleManager::Instance()->IsInited(); }, 10);
-    GameController* gc = GameController::Instance();
-    gc->InitGame();
-    PlayerData::CurLevel().SetValue(LargestLevel);
-    gc->GameStart();
+    GameController* gc = bench::OpenScene(rt, true);
+    bench::StartLevel(*gc, LargestLevel);
     ItemManager* board = gc->itemManager.Get();
     rt.RunUntil([&] { return !board->isDropping; }, 60);
     rt.RunFor(1.0); // the bag leaves, the board settles
@@ -138,13 +92,10 @@ void Episode(Gl* gl, Frames& out) {
 }
 
 void Setup() {
-    Dbg::SetDebugLevel(Dbg::DEBUGLEVEL::NOLOG); // as the game runs
-    engine::PlayerPrefs::UseInMemory();
+    bench::QuietDevice(W, H);
     PlayerData::IsGuidedRemind().SetValue(true);
     PlayerData::IsGuidedFreeze().SetValue(true);
     UserInfo::N1 = 1; // nothing is reported to a server
-    engine::Screen::SetSize(W, H);
-    engine::Random::InitState(11);
 }
 
 void Report(benchmark::State& state, const Frames& f) {
@@ -162,10 +113,8 @@ void Report(benchmark::State& state, const Frames& f) {
 }
 
 void InPlay(benchmark::State& state) {
-    if (!FindAssets()) {
-        state.SkipWithError("no assets beside the program (build the project first)");
+    if (!bench::FindAssets(state))
         return;
-    }
     Setup();
     Frames frames;
     for (auto _ : state)
@@ -174,10 +123,8 @@ void InPlay(benchmark::State& state) {
 }
 
 void InPlayDrawn(benchmark::State& state) {
-    if (!FindAssets()) {
-        state.SkipWithError("no assets beside the program (build the project first)");
+    if (!bench::FindAssets(state))
         return;
-    }
     static Gl gl;
     if (!gl.ok) {
         state.SkipWithError("no GL context");

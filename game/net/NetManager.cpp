@@ -51,10 +51,11 @@ std::shared_ptr<HttpTask> NetManager::DoPost(const std::string& url, HttpTask::C
     return std::make_shared<HttpTask>(url, std::move(callback), encrypt);
 }
 
-void NetManager::AddCommonFields(HttpTask& task) {
-    task.AddField("Ver", PlatformController::GetVersionName());
-    task.AddField("Token", UserInfo::UserToken());
-    task.AddField("Ts", UserInfo::Ts());
+NetManager::Fields NetManager::Common(Fields more) {
+    Fields fields = {{"Ver", PlatformController::GetVersionName()}, {"Token", UserInfo::UserToken()},
+                     {"Ts", UserInfo::Ts()}};
+    fields.insert(fields.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    return fields;
 }
 
 void NetManager::ShowLoading() { UIFrameWork::UIManager::Instance()->ShowWindow("NetLoadingWindow"); }
@@ -71,7 +72,59 @@ void NetManager::Refuse(const char* operation, const std::string& reason, const 
     ShowError(errorCallback);
 }
 
+void NetManager::Post(const char* operation, const std::string& url, Kind kind, Fields fields, Reader read,
+                      Action errorCallback) {
+    EnsureUrls();
+    bool waited = kind != Kind::Background;
+    auto task = DoPost(
+        url,
+        [operation, kind, waited, read = std::move(read), errorCallback = std::move(errorCallback)](HttpTask& t) {
+            if (t.StatusCode() != 200) {
+                if (waited) ShowError(errorCallback);
+                if (kind != Kind::Waited) Dbg::LogError("Network error!");
+                return;
+            }
+            if (!waited) return;
+            HideLoading();
+            std::string error;
+            if (read && !read(t.DataAsText(), &error)) Refuse(operation, error, errorCallback);
+        },
+        true);
+    for (auto& [name, value] : fields) std::visit([&](auto& v) { task->AddField(name, std::move(v)); }, value);
+    if (waited) ShowLoading();
+    task->Send();
+}
+
 // ---- the operations --------------------------------------------------------------------------
+
+namespace {
+void Run(const NetManager::Action& callback) {
+    if (callback) callback();
+}
+// A sign-in's answer is the account record (`parse` reads it into UserInfo); the caller's callback
+// follows it.
+auto AccountReader(bool (*parse)(const std::string&, std::string*), NetManager::Action successCallback) {
+    return [parse, successCallback = std::move(successCallback)](const std::string& body, std::string* error) {
+        if (!parse(body, error)) return false;
+        Run(successCallback);
+        return true;
+    };
+}
+// An energy answer: "Strength" and "Milliseconds", and for a video "DailyADStrength", into UserInfo;
+// the energy countdown restarted; then the caller's callback.
+auto StrengthReader(bool video, NetManager::Action successCallback) {
+    return [video, successCallback = std::move(successCallback)](const std::string& body, std::string* error) {
+        auto answer = HttpInfo::StrengthAnswer::Parse(body, video, error);
+        if (!answer) return false;
+        UserInfo::Strength = answer->Strength;
+        UserInfo::LeftRecoverStrengthMilliseconds = answer->Milliseconds;
+        if (video) UserInfo::DailyADStrength = *answer->DailyADStrength;
+        StrengthController::Instance()->CheckAddStrength();
+        Run(successCallback);
+        return true;
+    };
+}
+} // namespace
 
 void NetManager::GetUnixTime(HttpTask::Callback callback) {
     EnsureUrls();
@@ -80,210 +133,99 @@ void NetManager::GetUnixTime(HttpTask::Callback callback) {
 }
 
 void NetManager::Regist(Action successCallback, Action errorCallback) {
-    EnsureUrls();
-    auto task = DoPost(
-        GameUrl::regist,
-        [successCallback, errorCallback](HttpTask& t) {
-            if (t.StatusCode() != 200) return ShowError(errorCallback);
-            HideLoading();
-            std::string error;
-            if (!UserInfo::RegistSuccess(t.DataAsText(), &error)) return Refuse("Regist", error, errorCallback);
-            if (successCallback) successCallback();
-        },
-        true);
     int32_t n1 = PlayerData::InstallVersion.Value() > 1 ? AnalysisController::UserType : 1;
-    task->AddField("N1", n1);
-    task->AddField("Ver", PlatformController::GetVersionName());
-    task->AddField("Ts", UserInfo::Ts());
-    task->AddField("Cc", PlatformController::Country());
-    ShowLoading();
-    task->Send();
+    // No token yet, so not the common fields.
+    Fields fields = {{"N1", n1},
+                     {"Ver", PlatformController::GetVersionName()},
+                     {"Ts", UserInfo::Ts()},
+                     {"Cc", PlatformController::Country()}};
+    Post("Regist", GameUrl::regist, Kind::Waited, std::move(fields),
+         AccountReader(&UserInfo::RegistSuccess, std::move(successCallback)), std::move(errorCallback));
 }
 
 void NetManager::Login(Action successCallback, Action errorCallback) {
-    EnsureUrls();
-    auto task = DoPost(
-        GameUrl::login,
-        [successCallback, errorCallback](HttpTask& t) {
-            if (t.StatusCode() != 200) return ShowError(errorCallback);
-            HideLoading();
-            std::string error;
-            if (!UserInfo::LoginSuccess(t.DataAsText(), &error)) return Refuse("Login", error, errorCallback);
-            if (successCallback) successCallback();
-        },
-        true);
-    AddCommonFields(*task);
-    ShowLoading();
-    task->Send();
+    Post("Login", GameUrl::login, Kind::Waited, Common(),
+         AccountReader(&UserInfo::LoginSuccess, std::move(successCallback)), std::move(errorCallback));
 }
 
 void NetManager::CostStrength(Action successCallback, Action errorCallback) {
-    EnsureUrls();
-    auto task = DoPost(
-        GameUrl::costStrength,
-        [successCallback, errorCallback](HttpTask& t) {
-            if (t.StatusCode() != 200) return ShowError(errorCallback);
-            HideLoading();
-            std::string error;
-            auto answer = HttpInfo::StrengthAnswer::Parse(t.DataAsText(), false, &error);
-            if (!answer) return Refuse("CostStrength", error, errorCallback);
-            UserInfo::Strength = answer->Strength;
-            UserInfo::LeftRecoverStrengthMilliseconds = answer->Milliseconds;
-            StrengthController::Instance()->CheckAddStrength();
-            if (successCallback) successCallback();
-        },
-        true);
-    AddCommonFields(*task);
-    task->AddField("RewardId", UserInfo::passRewardInfo.Id);
-    ShowLoading();
-    task->Send();
+    Post("CostStrength", GameUrl::costStrength, Kind::Waited, Common({{"RewardId", UserInfo::passRewardInfo.Id}}),
+         StrengthReader(false, std::move(successCallback)), std::move(errorCallback));
 }
 
-void NetManager::QueryStrength() {
-    EnsureUrls();
-    auto task = DoPost(
-        GameUrl::queryStrength,
-        [](HttpTask& t) {
-            if (t.StatusCode() != 200) Dbg::LogError("Network error!");
-        },
-        true);
-    AddCommonFields(*task);
-    task->Send();
-}
+void NetManager::QueryStrength() { Post("QueryStrength", GameUrl::queryStrength, Kind::Background, Common()); }
 
 void NetManager::WatchVideoAddStrength(Action successCallback, Action errorCallback) {
-    EnsureUrls();
-    auto task = DoPost(
-        GameUrl::watchVideoEarnStrength,
-        [successCallback, errorCallback](HttpTask& t) {
-            if (t.StatusCode() != 200) {
-                ShowError(errorCallback);
-                return Dbg::LogError("Network error!");
-            }
-            HideLoading();
-            std::string error;
-            auto answer = HttpInfo::StrengthAnswer::Parse(t.DataAsText(), true, &error);
-            if (!answer) return Refuse("WatchVideoAddStrength", error, errorCallback);
-            UserInfo::Strength = answer->Strength;
-            UserInfo::LeftRecoverStrengthMilliseconds = answer->Milliseconds;
-            UserInfo::DailyADStrength = *answer->DailyADStrength;
-            StrengthController::Instance()->CheckAddStrength();
-            if (successCallback) successCallback();
-        },
-        true);
-    AddCommonFields(*task);
-    task->AddField("Avth", UserInfo::DailyADStrength);
-    ShowLoading();
-    task->Send();
+    Post("WatchVideoAddStrength", GameUrl::watchVideoEarnStrength, Kind::WaitedLogged,
+         Common({{"Avth", UserInfo::DailyADStrength}}), StrengthReader(true, std::move(successCallback)),
+         std::move(errorCallback));
 }
 
 void NetManager::PassMission(Action successCallback, Action errorCallback, int32_t mission) {
-    EnsureUrls();
     // Whether the pending reward belongs to the level reported is decided when the report is made.
     bool rewardIsForMission = mission == UserInfo::passRewardInfo.This;
-    auto task = DoPost(
-        GameUrl::passMission,
-        [successCallback, errorCallback, rewardIsForMission](HttpTask& t) {
-            if (t.StatusCode() != 200) {
-                ShowError(errorCallback);
-                return Dbg::LogError("Network error!");
-            }
-            HideLoading();
-            std::string error;
-            auto answer = HttpInfo::RewardAnswer::Parse(t.DataAsText(), &error);
-            if (!answer) return Refuse("PassMission", error, errorCallback);
-            if (rewardIsForMission) {
-                const UserInfo::PassRewardInfo& reward = UserInfo::passRewardInfo;
-                switch (reward.Type) {
-                case 4: UserInfo::Strength += reward.Amount; break;
-                case 2: UserInfo::Usd += reward.Amount; break;
-                case 1: UserInfo::SetCoins(UserInfo::Coins() + reward.Amount); break;
-                default: break;
-                }
-            }
-            UserInfo::CurLevel += 1;
-            if (successCallback) successCallback();
-            UserInfo::passRewardInfo = answer->Rwd;
-        },
-        true);
-    AddCommonFields(*task);
-    task->AddField("RewardId", UserInfo::passRewardInfo.Id);
-    task->AddField("Mutiple", UserInfo::passRewardInfo.Multiple);
-    ShowLoading();
-    task->Send();
+    Post("PassMission", GameUrl::passMission, Kind::WaitedLogged,
+         Common({{"RewardId", UserInfo::passRewardInfo.Id}, {"Mutiple", UserInfo::passRewardInfo.Multiple}}),
+         [successCallback, rewardIsForMission](const std::string& body, std::string* error) {
+             auto answer = HttpInfo::RewardAnswer::Parse(body, error);
+             if (!answer) return false;
+             if (rewardIsForMission) {
+                 const UserInfo::PassRewardInfo& reward = UserInfo::passRewardInfo;
+                 switch (reward.Type) {
+                 case 4: UserInfo::Strength += reward.Amount; break;
+                 case 2: UserInfo::Usd += reward.Amount; break;
+                 case 1: UserInfo::SetCoins(UserInfo::Coins() + reward.Amount); break;
+                 default: break;
+                 }
+             }
+             UserInfo::CurLevel += 1;
+             Run(successCallback);
+             UserInfo::passRewardInfo = answer->Rwd;
+             return true;
+         },
+         std::move(errorCallback));
 }
 
 void NetManager::WithDraw(Action callback, Action errorCallback, const std::string& account, const std::string& email,
                           const std::string& name, std::optional<std::string> accountCom) {
-    EnsureUrls();
-    auto task = DoPost(
-        GameUrl::withdraw,
-        [callback, errorCallback](HttpTask& t) {
-            if (t.StatusCode() != 200) {
-                ShowError(errorCallback);
-                return Dbg::LogError("Network error!");
-            }
-            HideLoading();
-            std::string error;
-            auto answer = HttpInfo::WithDrawAnswer::Parse(t.DataAsText(), &error);
-            if (!answer) return Refuse("WithDraw", error, errorCallback);
-            if (callback) callback();
-            UserInfo::Usd = answer->Usd;
-            UserInfo::GCount = answer->GCount;
-        },
-        true);
-    AddCommonFields(*task);
-    task->AddField("GCount", UserInfo::GCount);
-    task->AddField("Account", account);
-    task->AddField("AccountName", name);
-    task->AddField("Email", email);
-    if (accountCom) task->AddField("AccountCom", *accountCom);
-    ShowLoading();
-    task->Send();
+    Fields fields = Common({{"GCount", UserInfo::GCount}, {"Account", account}, {"AccountName", name}, {"Email", email}});
+    if (accountCom) fields.emplace_back("AccountCom", *accountCom);
+    Post("WithDraw", GameUrl::withdraw, Kind::WaitedLogged, std::move(fields),
+         [callback](const std::string& body, std::string* error) {
+             auto answer = HttpInfo::WithDrawAnswer::Parse(body, error);
+             if (!answer) return false;
+             Run(callback);
+             UserInfo::Usd = answer->Usd;
+             UserInfo::GCount = answer->GCount;
+             return true;
+         },
+         std::move(errorCallback));
 }
 
 void NetManager::InterstitialCompleted() {
-    EnsureUrls();
-    auto task = DoPost(
-        GameUrl::interstitial,
-        [](HttpTask& t) {
-            if (t.StatusCode() != 200) Dbg::LogError("Network error!");
-        },
-        true);
-    AddCommonFields(*task);
-    task->Send();
+    Post("InterstitialCompleted", GameUrl::interstitial, Kind::Background, Common());
 }
 
 void NetManager::ClaimWheelReward(Action successCallback, Action errorCallback) {
-    EnsureUrls();
-    auto task = DoPost(
-        GameUrl::wheel,
-        [successCallback, errorCallback](HttpTask& t) {
-            if (t.StatusCode() != 200) {
-                ShowError(errorCallback);
-                return Dbg::LogError("Network error!");
-            }
-            HideLoading();
-            std::string error;
-            auto answer = HttpInfo::SpinAnswer::Parse(t.DataAsText(), &error);
-            if (!answer) return Refuse("ClaimWheelReward", error, errorCallback);
-            // The wheel screen copies the pending reward in the success callback: the next one
-            // replaces it only afterwards.
-            if (successCallback) successCallback();
-            if (answer->Rwd) {
-                if (!UserInfo::wheelRewardInfo) UserInfo::wheelRewardInfo = UserInfo::WheelRewardInfo{};
-                *UserInfo::wheelRewardInfo = *answer->Rwd;
-            } else {
-                UserInfo::wheelRewardInfo.reset();
-            }
-            UserInfo::LeftRecoverStrengthMilliseconds = answer->Milliseconds;
-            StrengthController::Instance()->CheckAddStrength();
-        },
-        true);
-    AddCommonFields(*task);
-    task->AddField("RewardId", UserInfo::wheelRewardInfo ? UserInfo::wheelRewardInfo->Id : 0);
-    ShowLoading();
-    task->Send();
+    Post("ClaimWheelReward", GameUrl::wheel, Kind::WaitedLogged,
+         Common({{"RewardId", UserInfo::wheelRewardInfo ? UserInfo::wheelRewardInfo->Id : 0}}),
+         [successCallback](const std::string& body, std::string* error) {
+             auto answer = HttpInfo::SpinAnswer::Parse(body, error);
+             if (!answer) return false;
+             // The wheel screen copies the pending reward in the success callback: the next one
+             // replaces it only afterwards.
+             Run(successCallback);
+             if (answer->Rwd) {
+                 if (!UserInfo::wheelRewardInfo) UserInfo::wheelRewardInfo = UserInfo::WheelRewardInfo{};
+                 *UserInfo::wheelRewardInfo = *answer->Rwd;
+             } else {
+                 UserInfo::wheelRewardInfo.reset();
+             }
+             UserInfo::LeftRecoverStrengthMilliseconds = answer->Milliseconds;
+             StrengthController::Instance()->CheckAddStrength();
+             return true;
+         },
+         std::move(errorCallback));
 }
 
 TRAYFALL_COMPONENT(NetManager) {}

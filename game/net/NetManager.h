@@ -14,6 +14,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <variant>
+#include <vector>
 
 class NetManager : public SingletonManager<NetManager> {
 public:
@@ -49,8 +52,28 @@ public:
     void ClaimWheelReward(Action successCallback, Action errorCallback);
 
 private:
-    // "Ver", "Token", "Ts", in this order.
-    static void AddCommonFields(HttpTask& task);
+    // One request field: a text or an integer.
+    using Field = std::pair<const char*, std::variant<std::string, int32_t, int64_t>>;
+    using Fields = std::vector<Field>;
+    // What an operation makes of a 200 answer: reads it, applies it and runs the caller's callback,
+    // then returns true; or returns false with the reason in `error`, having changed nothing.
+    using Reader = std::function<bool(const std::string& body, std::string* error)>;
+
+    // How a request shows itself to the player and how it fails.
+    enum class Kind {
+        Background,   // nobody waits for it; a failure is only logged as "Network error!"
+        Waited,       // "NetLoadingWindow" covers the screen; a failure opens "NetErrorWindow"
+        WaitedLogged, // as Waited, and a failure is logged as "Network error!" too
+    };
+
+    // The one request shape of the game server: `fields` as the enciphered body, the loading
+    // window while a waited-for request runs, and on the answer either `read` (status 200) or the
+    // failure path of `kind`, whose error window retries with `errorCallback`. A Background request
+    // reads nothing. `url` names one of GameUrl's fields, read once the URLs are built.
+    void Post(const char* operation, const std::string& url, Kind kind, Fields fields, Reader read = nullptr,
+              Action errorCallback = nullptr);
+    // "Ver", "Token", "Ts", in this order, then `more`.
+    static Fields Common(Fields more = {});
     static void ShowLoading();
     static void HideLoading();
     // Hides the loading window and opens the error window with `errorCallback` as its retry.

@@ -46,6 +46,7 @@ void AdController::ShowRewardedAd(std::function<void()> watchCompletedAction, co
     if (!IsRewardedAdReady())
         return;
     isRewardAdPlaying = true;
+    isRewardGranted = false;
     WatchVideoCompletedAction = std::move(watchCompletedAction);
     watchVideoReason = reason;
     CrossAndroid::Instance()->ShowRewardedAd();
@@ -111,6 +112,11 @@ void AdController::OnRewardedAdHidden(bool) {
 }
 
 void AdController::OnUserRewarded() {
+    // One video pays once. Marked before the callback runs, so that a callback that shows the next
+    // video leaves that one payable.
+    if (isRewardGranted)
+        return;
+    isRewardGranted = true;
     RunStoredAction(WatchVideoCompletedAction);
 }
 
@@ -124,6 +130,7 @@ void AdController::Reset() {
     OnRewardAdStateChanged.Clear();
     OnNativeAdLoadedEvent.Clear();
     WatchVideoCompletedAction = nullptr;
+    isRewardGranted = false;
     WatchInterstitialCompletedAction = nullptr;
     watchVideoReason.clear();
     watchInterstitialReason.clear();

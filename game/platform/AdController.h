@@ -19,8 +19,10 @@ public:
     static inline PlatformEvent OnRewardAdStateChanged;
     static inline PlatformEvent OnNativeAdLoadedEvent;
     // What runs when the player earns the reward of the current rewarded ad; kept until the next
-    // ShowRewardedAd replaces it.
+    // ShowRewardedAd replaces it, but run once per show however often the host reports the reward.
     static inline std::function<void()> WatchVideoCompletedAction;
+    // The current rewarded ad's reward has been granted: a second report of it pays nothing.
+    static inline bool isRewardGranted = false;
     // What runs when the current interstitial closes.
     static inline std::function<void()> WatchInterstitialCompletedAction;
     static inline std::string watchVideoReason;

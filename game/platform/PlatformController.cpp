@@ -1,13 +1,16 @@
 #include "game/platform/PlatformController.h"
 
 #include "engine/core/Log.h"
-#include "engine/io/Prefs.h"
+#include "game/persistence/PrefsData.h"
 #include "game/platform/CrossAndroid.h"
 #include "game/platform/PlatformEvent.h"
 
 using CrossPlatform::CrossAndroid;
 
 namespace {
+// The vibration switch, an integer like the sound switches: on only when it reads exactly 1.
+IntData vibratorSwitch{PlatformController::IsVibratorKey, 1};
+
 std::string Upper(std::string text) {
     for (char& c : text)
         if (c >= 'a' && c <= 'z')
@@ -27,11 +30,11 @@ void PlatformController::Init() {
 }
 
 bool PlatformController::IsVibrator() {
-    return engine::PlayerPrefs::GetInt(IsVibratorKey, 1) == 1;
+    return vibratorSwitch.Value() == 1;
 }
 
 void PlatformController::SetIsVibrator(bool on) {
-    engine::PlayerPrefs::SetInt(IsVibratorKey, on ? 1 : 0);
+    vibratorSwitch.SetValue(on ? 1 : 0);
 }
 
 void PlatformController::Vibrator(int64_t delayMillisecond, int64_t vibratorMillisecond, int32_t repeat) {

@@ -138,7 +138,7 @@ void ChestOpenWindow::OnClickWatchVideo() {
 }
 
 void ChestOpenWindow::OnWatchVideoCallback() {
-    // One opening pays once, however often the host reports the video's reward.
+    // One opening pays once: a chest already claimed has nothing left to double.
     if (paid_)
         return;
     Pay(2);

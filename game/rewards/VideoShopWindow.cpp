@@ -94,7 +94,7 @@ void VideoShopWindow::OnClickWatchVideo() {
 }
 
 void VideoShopWindow::OnWatchVideoCallback() {
-    // The host may report one video's reward twice; it is paid once.
+    // Only the video of this opening pays (a new opening forgets an earlier one).
     if (!videoPending_)
         return;
     videoPending_ = false;

@@ -103,7 +103,7 @@ void GameWindow::Show(std::shared_ptr<WindowParameter> parameter, UIFrameWork::W
     UIBaseWindow::Show(std::move(parameter), std::move(hideAction), showTrigger);
     isTimeAddStarEnd = false;
     leftStarCount = 0;
-    DestroyStars();
+    startEffects.Clear();
 }
 
 void GameWindow::Hide(const std::string& hideTrigger, bool invokeHideAction) {
@@ -324,18 +324,11 @@ void GameWindow::PlayRemoveItemAnimation(int index, std::function<void()> onPlay
     StartRoutine(PlayRemoveItemAnimationCo(index, std::move(onPlayEnded)));
 }
 
-engine::Node* GameWindow::MakeStar(engine::Transform& parent) {
-    if (!gaStar)
-        return nullptr;
-    engine::Node* star = engine::Prefab::Clone(*gaStar, &parent.GetNode());
-    star->SetActive(true);
-    startEffects.emplace_back(star);
-    return star;
-}
-
-void GameWindow::FlyStar(engine::Node& star, engine::Vector3 center, float duration, std::function<void()> onLanded) {
+void GameWindow::FlyStar(engine::Node& star, engine::Vector3 center, float growSeconds,
+                         std::function<void()> onLanded) {
     engine::Vector3 to = trStatTarget ? trStatTarget->Position() : star.GetTransform().Position();
-    ScreenKit::FlyAlongCurve(star.GetTransform(), center, to, duration).OnComplete(std::move(onLanded));
+    ScreenKit::FlyingStars::Fly(star, center, to, growSeconds, starFlyFromResultInterval)
+        .OnComplete(std::move(onLanded));
 }
 
 engine::Routine GameWindow::PlayRemoveItemAnimationCo(int index, std::function<void()> onPlayEnded) {
@@ -343,7 +336,7 @@ engine::Routine GameWindow::PlayRemoveItemAnimationCo(int index, std::function<v
     engine::Transform* anchor = index >= 0 && static_cast<size_t>(index) < trResults.size()
                                     ? trResults[static_cast<size_t>(index)].Get()
                                     : nullptr;
-    engine::Ref<engine::Node> star(anchor ? MakeStar(*anchor) : nullptr);
+    engine::Ref<engine::Node> star(anchor ? startEffects.Make(gaStar, *anchor) : nullptr);
     if (!star) {
         // Nothing to fly: the star counts as landed, so the level can still pass.
         Dbg::LogError("GameWindow::PlayRemoveItemAnimation(): no star or no anchor for tray slot " +
@@ -358,7 +351,6 @@ engine::Routine GameWindow::PlayRemoveItemAnimationCo(int index, std::function<v
     co_await engine::WaitForSeconds(starDelayInterval);
     if (!star)
         co_return;
-    engine::Tweens::Scale(star->GetTransform(), 1.0f, starFlyFromResultInterval);
     engine::Vector3 from = star->GetTransform().Position();
     engine::Vector3 to = trStatTarget ? trStatTarget->Position() : from;
     // Up the screen by a quarter of the way first, then across to the counter.
@@ -377,23 +369,14 @@ engine::Routine GameWindow::PlayRemoveItemAnimationCo(int index, std::function<v
 }
 
 void GameWindow::OnRemoveItemAnimationEnded(engine::Node* star) {
-    startEffects.remove_if([star](const engine::Ref<engine::Node>& s) { return !s || s.Get() == star; });
     for (auto& particles : starParticles)
         if (particles)
             particles->Play();
     SetText(txtStarCount.Get(), std::to_string(GameController::Instance()->starCount));
     if (engine::Transform* counter = trStatTarget.Get())
         ScreenKit::Punch(*counter);
-    if (star)
-        engine::Destroy(star);
+    startEffects.Land(star);
     PlayerData::CollectionCount().SetValue(PlayerData::CollectionCount().Value() + 1);
-}
-
-void GameWindow::DestroyStars() {
-    for (auto& star : startEffects)
-        if (star)
-            engine::Destroy(star.Get());
-    startEffects.clear();
 }
 
 // ---- the win ---------------------------------------------------------------------------------
@@ -430,7 +413,7 @@ engine::Routine GameWindow::TimeAddStarCo() {
 }
 
 void GameWindow::PlayTimeAddStarAnimation(bool isEnded) {
-    engine::Ref<engine::Node> star(trTime ? MakeStar(*trTime) : nullptr);
+    engine::Ref<engine::Node> star(trTime ? startEffects.Make(gaStar, *trTime) : nullptr);
     engine::Ref<GameWindow> self(this);
     auto landed = [self, star, isEnded] {
         if (!self)
@@ -449,9 +432,8 @@ void GameWindow::PlayTimeAddStarAnimation(bool isEnded) {
         landed();
         return;
     }
-    engine::Tweens::Scale(star->GetTransform(), 1.0f, starFlyFromTimeInterval);
     engine::Vector3 center = trTimeCenter ? trTimeCenter->Position() : star->GetTransform().Position();
-    FlyStar(*star, center, starFlyFromResultInterval, landed);
+    FlyStar(*star, center, starFlyFromTimeInterval, landed);
 }
 
 void GameWindow::CheckPassLevel() {

@@ -11,12 +11,12 @@
 #include "game/board/IBoardScreen.h"
 #include "game/persistence/PrefsData.h"
 #include "game/rewards/RewardInfo.h"
+#include "game/screens/ScreenKit.h"
 #include "game/ui/UIBaseWindow.h"
 
 #include "engine/core/Object.h"
 #include "engine/core/Routine.h"
 
-#include <list>
 #include <vector>
 
 namespace engine {
@@ -72,7 +72,7 @@ public:
     bool ifFadeOutUnfreeze = false;
     bool isTimeAddStarEnd = false;
     int32_t leftStarCount = 0;
-    std::list<engine::Ref<engine::Node>> startEffects; // every star now flying
+    ScreenKit::FlyingStars startEffects; // every star now flying
 
     UIFrameWork::WindowType WindowType() const override { return UIFrameWork::WindowType::Normal; }
 
@@ -108,11 +108,8 @@ private:
     engine::Routine PassLevelAfter(float seconds);
     void PlayTimeAddStarAnimation(bool isEnded);
     void OnRemoveItemAnimationEnded(engine::Node* star);
-    // A star from the template under `parent`, at the parent's place, listed as flying.
-    engine::Node* MakeStar(engine::Transform& parent);
-    // Flies `star` along the quadratic curve from where it is through `center` to the counter.
-    void FlyStar(engine::Node& star, engine::Vector3 center, float duration, std::function<void()> onLanded);
-    void DestroyStars();
+    // Flies `star` from where it is through `center` to the counter, growing to 1 over `growSeconds`.
+    void FlyStar(engine::Node& star, engine::Vector3 center, float growSeconds, std::function<void()> onLanded);
     void CountDownFreeze(float deltaTime);
     void CountDownLevel(float deltaTime);
     // The ice look fades in; the looped freeze sound starts quietly and swells.

@@ -55,7 +55,7 @@ void ReviveWindow::OnClickWatchVideo() {
 
 void ReviveWindow::OnVideoWatched(uint64_t video) {
     if (video != pendingVideo_)
-        return; // granted already, refused meanwhile, or a video of an earlier loss
+        return; // revived with coins or closed meanwhile, or a video of an earlier loss
     pendingVideo_ = 0;
     HideAndRevive();
 }

@@ -3,6 +3,8 @@
 #include "game/paths/CurveUtils.h"
 
 #include "engine/core/Node.h"
+#include "engine/core/Prefab.h"
+#include "engine/core/Runtime.h"
 #include "engine/core/Transform.h"
 #include "engine/tween/Tweens.h"
 #include "engine/ui/Text.h"
@@ -11,6 +13,35 @@ namespace ScreenKit {
 
 engine::Tween FlyAlongCurve(engine::Transform& t, engine::Vector3 center, engine::Vector3 to, float duration) {
     return engine::Tweens::Path(t, CurveUtils::GetBezierPoints(t.Position(), center, to, CurvePoints), duration);
+}
+
+engine::Node* FlyingStars::Make(const engine::Ref<engine::Node>& starTemplate, engine::Transform& parent) {
+    if (!starTemplate)
+        return nullptr;
+    engine::Node* star = engine::Prefab::Clone(*starTemplate, &parent.GetNode());
+    star->SetActive(true);
+    stars_.emplace_back(star);
+    return star;
+}
+
+engine::Tween FlyingStars::Fly(engine::Node& star, engine::Vector3 center, engine::Vector3 to, float growSeconds,
+                               float flySeconds) {
+    engine::Tweens::Scale(star.GetTransform(), 1.0f, growSeconds);
+    return FlyAlongCurve(star.GetTransform(), center, to, flySeconds);
+}
+
+void FlyingStars::Land(engine::Node* star) {
+    // Weak handles: a star destroyed elsewhere reads as none and goes too.
+    stars_.remove_if([star](const engine::Ref<engine::Node>& s) { return !s || s.Get() == star; });
+    if (star)
+        engine::Destroy(star);
+}
+
+void FlyingStars::Clear() {
+    for (auto& star : stars_)
+        if (star)
+            engine::Destroy(star.Get());
+    stars_.clear();
 }
 
 void Punch(engine::Transform& counter) {

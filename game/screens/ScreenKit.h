@@ -1,5 +1,5 @@
 // The small pieces the game screens share: a star (or any icon) flown along a quadratic curve, the
-// short punch of a counter when something lands on it, buttons revealed a moment after a popup has
+// stars a screen has in flight, the short punch of a counter when something lands on it, buttons revealed a moment after a popup has
 // opened, and widget updates that skip what would not change.
 #pragma once
 
@@ -8,6 +8,7 @@
 #include "engine/core/Routine.h"
 #include "engine/tween/Tween.h"
 
+#include <list>
 #include <string>
 
 namespace engine {
@@ -28,6 +29,28 @@ inline constexpr int CashReward = 2;
 // Moves `t` from where it is through the control point `center` to `to` (world positions) over
 // `duration` seconds of game time.
 engine::Tween FlyAlongCurve(engine::Transform& t, engine::Vector3 center, engine::Vector3 to, float duration);
+
+// The stars a screen has in flight, each a copy of the screen's star template: made and listed,
+// flown, and destroyed when it lands or when the screen closes with stars still in the air.
+class FlyingStars {
+public:
+    // A shown copy of `starTemplate` under `parent`, listed as flying; none without a template.
+    engine::Node* Make(const engine::Ref<engine::Node>& starTemplate, engine::Transform& parent);
+    // Scales `star` to 1 over `growSeconds` while it flies through `center` to `to` over `flySeconds`.
+    static engine::Tween Fly(engine::Node& star, engine::Vector3 center, engine::Vector3 to, float growSeconds,
+                             float flySeconds);
+    // A star that has landed: off the list and destroyed (it may be gone already).
+    void Land(engine::Node* star);
+    // Destroys every star still flying.
+    void Clear();
+
+    bool empty() const { return stars_.empty(); }
+    auto begin() const { return stars_.begin(); }
+    auto end() const { return stars_.end(); }
+
+private:
+    std::list<engine::Ref<engine::Node>> stars_;
+};
 
 // Scales `counter` to (1.2, 1.2, 1) in 0.1 s and back in 0.1 s; a punch still running restarts.
 void Punch(engine::Transform& counter);

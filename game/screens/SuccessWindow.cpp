@@ -89,7 +89,7 @@ void SuccessWindow::Show(std::shared_ptr<WindowParameter> parameter, UIFrameWork
     if (PlayerData::CurLevel().Value() == TaskGuideLevel && !PlayerData::IsGuidedTask.Value())
         SetActive(gaGuideHome.Get(), true);
     SetActive(gaButton.Get(), false);
-    DestroyStars();
+    startEffects.Clear();
     RefreshNextReward();
 }
 
@@ -157,22 +157,17 @@ void SuccessWindow::PlayStarAnimation(bool isEnded) {
             CheckChest();
         return;
     }
-    engine::Node* made = engine::Prefab::Clone(*gaStar, &trStarMiddle->GetNode());
+    engine::Node* made = startEffects.Make(gaStar, *trStarMiddle);
     made->GetTransform().SetPosition(trStarFrom->Position());
-    made->SetActive(true);
     engine::Ref<engine::Node> star(made);
-    startEffects.push_back(star);
-    engine::Tweens::Scale(made->GetTransform(), 1.0f, StarGrowSeconds);
     engine::Ref<SuccessWindow> self(this);
-    ScreenKit::FlyAlongCurve(made->GetTransform(), trStarMiddle->Position(), trStarTo->Position(), StarFlySeconds)
+    ScreenKit::FlyingStars::Fly(*made, trStarMiddle->Position(), trStarTo->Position(), StarGrowSeconds, StarFlySeconds)
         .OnComplete([self, star, isEnded] {
             if (!self)
                 return;
-            self->startEffects.remove_if([&](const engine::Ref<engine::Node>& s) { return !s || s == star; });
             if (self->trStarTo)
                 ScreenKit::Punch(*self->trStarTo);
-            if (star)
-                engine::Destroy(star.Get());
+            self->startEffects.Land(star.Get());
             if (isEnded)
                 self->CheckChest();
         });
@@ -193,13 +188,6 @@ void SuccessWindow::CheckChest() {
     }
     if (PlayerData::PotCoinCount.Value() >= PotOpenCoins)
         UIManager::Instance()->ShowWindow("PotWindow");
-}
-
-void SuccessWindow::DestroyStars() {
-    for (auto& star : startEffects)
-        if (star)
-            engine::Destroy(star.Get());
-    startEffects.clear();
 }
 
 void SuccessWindow::OnClickHome() {

@@ -4,12 +4,11 @@
 // level (whose start spends energy through the server unless the account's mode says otherwise).
 #pragma once
 
+#include "game/screens/ScreenKit.h"
 #include "game/ui/UIBaseWindow.h"
 
 #include "engine/core/Object.h"
 #include "engine/core/Routine.h"
-
-#include <list>
 
 namespace engine {
 class Button;
@@ -49,7 +48,7 @@ public:
 
     // ---- run time ----
     int32_t starCount = 0;
-    std::list<engine::Ref<engine::Node>> startEffects;
+    ScreenKit::FlyingStars startEffects;
 
     UIFrameWork::WindowType WindowType() const override { return UIFrameWork::WindowType::Popup; }
 
@@ -70,5 +69,4 @@ private:
     // The energy icon flies to its target; then the next level starts.
     void FlyStrengthAndStart();
     void StartNextLevel();
-    void DestroyStars();
 };

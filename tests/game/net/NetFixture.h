@@ -1,30 +1,14 @@
-// The game's network layer against the real reference server on a loopback port: an in-memory
-// preference store, the shipped scene (for the network windows), the server's key as the payload
-// key, and frames run until an exchange is over.
+// The game's network layer against the real reference server on a loopback port: the shipped scene
+// (for the network windows), a scripted host that reports the app version and the device locale, and
+// a small canned server for answers the reference server never gives.
 #pragma once
 
-#include "engine/core/Runtime.h"
-#include "engine/host/HostTransport.h"
 #include "engine/host/ScriptedHost.h"
-#include "game/platform/AdController.h"
-#include "game/platform/AnalysisController.h"
 #include "game/platform/CrossAndroid.h"
 #include "game/platform/PlatformController.h"
-#include "engine/io/PrefabAsset.h"
-#include "engine/io/Prefs.h"
-#include "engine/io/Resources.h"
-#include "engine/render/Screen.h"
-#include "game/foundation/Dbg.h"
-#include "game/net/HttpUtils.h"
-#include "game/net/NetManager.h"
-#include "game/net/UserInfo.h"
-#include "game/screens/NetErrorWindow.h"
 #include "game/screens/NetLoadingWindow.h"
 #include "game/ui/SceneWindows.h"
-#include "game/ui/UIManager.h"
-#include "tests/server/ServerFixture.h"
-#include "tests/support/LogCapture.h"
-#include "trayfall/BuildSettings.h"
+#include "tests/game/GameServerFixture.h"
 
 #include <httplib.h>
 
@@ -33,7 +17,11 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 // A small server that answers every POST with a fixed status and body and keeps what it was sent,
 // deciphered (for answers the reference server never gives).
@@ -78,52 +66,20 @@ private:
     std::vector<std::pair<std::string, std::string>> received_;
 };
 
-struct NetFixture : ::testing::Test {
-    engine::Runtime rt;
-    LogCapture log;
-    std::unique_ptr<servertest::TestServer> server;
+struct NetFixture : GameServerFixture {
     std::shared_ptr<engine::host::ScriptedHost> host;
 
     void SetUp() override {
-        Dbg::SetDebugLevel(Dbg::DEBUGLEVEL::DEBUG);
-        engine::PlayerPrefs::UseInMemory();
-        UserInfo::Reset();
-        ResetPlatform();
-        // A host that reports the app version and the device locale, as the phone would.
+        GameServerFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        rt.RunFrames(1);
+    }
+    // A host that reports the app version and the device locale, as the phone would.
+    void StartHost() override {
         host = engine::host::ScriptedHost::Install(CrossPlatform::CrossAndroid::kivoActivityName, "activity");
         host->SetResult("getVersionName", std::string("0.1.0"));
         host->SetResult("getLanguageAndCountry", std::string("en_US"));
         PlatformController::Init();
-        engine::Resources::SetRoot(std::string(TRAYFALL_ASSETS_DIR) + "/Resources");
-        engine::Screen::SetSize(540, 960);
-        auto scene = engine::Resources::Load<engine::PrefabAsset>("Scenes/Game");
-        ASSERT_TRUE(scene);
-        scene->Instantiate();
-        server = std::make_unique<servertest::TestServer>("sqlite", 4);
-        HttpUtils::SetKey(server->KeyHex());
-        NetManager::GameUrl::Build(server->Origin(), server->Origin());
-        rt.RunFrames(1);
     }
-    static void ResetPlatform() {
-        engine::host::HostTransport::Reset();
-        AdController::Reset();
-        AnalysisController::Reset();
-        PlatformController::Reset();
-    }
-    void TearDown() override {
-        ResetPlatform();
-        NetErrorWindow::OnConfirm = nullptr;
-        HttpUtils::SetKey(buildsettings::PayloadKeyHex);
-        NetManager::GameUrl::Build(buildsettings::ServerOrigin, buildsettings::TimeServiceOrigin);
-    }
-    // Frames run far faster than a loopback exchange: a frame per millisecond of wall time.
-    bool RunUntil(const std::function<bool()>& done) {
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done() && std::chrono::steady_clock::now() < until) {
-            rt.RunFrames(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
-    }
-    bool Shown(const char* window) { return UIFrameWork::UIManager::Instance()->IsShowWindow(window); }
 };

@@ -22,11 +22,6 @@ struct NetManagerTest : NetFixture {
         NetFixture::SetUp();
         net = NetManager::Instance();
     }
-    // Runs frames until the loading window is gone (the answer has been handled).
-    bool Answered() {
-        rt.RunFrames(1);
-        return RunUntil([&] { return !Shown("NetLoadingWindow"); });
-    }
     void SignIn() {
         net->Regist(onSuccess, onError);
         ASSERT_TRUE(Answered());

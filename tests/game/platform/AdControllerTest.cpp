@@ -42,12 +42,21 @@ TEST_F(AdTest, ARewardedAdGrantsItsRewardWhenTheHostReportsIt) {
     EXPECT_EQ(rewards, 1);
 }
 
-TEST_F(AdTest, TwoRewardCallbacksForOneAdRunTheRewardTwice) {
+TEST_F(AdTest, AHostReportingOneAdsRewardTwicePaysItOnceAndTheNextAdPaysAgain) {
     int rewards = 0;
     AdController::ShowRewardedAd([&] { ++rewards; }, "rotate_wheel");
+    Callback("OnRewardedAdDisplay");
     Callback("OnUserRewarded");
     Callback("OnUserRewarded");
-    EXPECT_EQ(rewards, 2);
+    Callback("OnRewardedAdHidden", "true");
+    Callback("OnUserRewarded"); // after the close, still the same ad
+    EXPECT_EQ(rewards, 1);
+    EXPECT_TRUE(static_cast<bool>(AdController::WatchVideoCompletedAction)) << "kept until the next ad";
+
+    AdController::ShowRewardedAd([&] { rewards += 10; }, "rotate_wheel");
+    Callback("OnUserRewarded");
+    Callback("OnUserRewarded");
+    EXPECT_EQ(rewards, 11);
 }
 
 TEST_F(AdTest, ARewardedAdClosedWithoutTheRewardGrantsNothing) {

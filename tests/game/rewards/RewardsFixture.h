@@ -1,44 +1,26 @@
 // The reward windows as the game runs them: the shipped scene and window bundle, the real reference
 // server on a loopback port, and the desktop host for the rewarded videos (short ones, on its own
-// thread, as on a phone). Frames run until the server or the host has answered.
+// thread, as on a phone).
 #pragma once
 
 #include "engine/core/Node.h"
-#include "engine/core/Runtime.h"
-#include "engine/host/HostTransport.h"
-#include "engine/io/PrefabAsset.h"
-#include "engine/io/Prefs.h"
-#include "engine/io/Resources.h"
-#include "engine/render/Screen.h"
 #include "engine/ui/Text.h"
 #include "game/foundation/AssetBundleManager.h"
-#include "game/foundation/Dbg.h"
 #include "game/localization/LanguageData.h"
 #include "game/localization/LocalizationText.h"
-#include "game/net/HttpUtils.h"
-#include "game/net/NetManager.h"
-#include "game/net/UserInfo.h"
 #include "game/persistence/PlayerData.h"
-#include "game/platform/AdController.h"
-#include "game/platform/AnalysisController.h"
-#include "game/platform/PlatformController.h"
 #include "game/ui/SceneWindows.h"
 #include "game/ui/Tips.h"
-#include "game/ui/UIManager.h"
 #include "game/ui/UITipsManager.h"
 #include "game/ui/WindowParameter.h"
 #include "host/DesktopHost.h"
-#include "tests/server/ServerFixture.h"
-#include "tests/support/LogCapture.h"
-#include "trayfall/BuildSettings.h"
+#include "tests/game/GameServerFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
+#include <algorithm>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 // The player's stored props and coins, read when made.
@@ -49,19 +31,22 @@ struct Props {
     bool operator==(const Props&) const = default;
 };
 
-class RewardsTest : public ::testing::Test {
+class RewardsTest : public GameServerFixture {
 protected:
-    // The device's locale for the next SetUp; a test may change it before calling Start itself.
+    // The device's locale and the length of a video for the next SetUp; a fixture of its own may
+    // change them before calling this SetUp.
     std::string locale = "en_US";
     double adSeconds = 0.02;
 
-    void SetUp() override { Start(); }
+    void SetUp() override {
+        GameServerFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        AssetBundleManager::Instance()->Load();
+        ASSERT_TRUE(rt.RunUntil([] { return AssetBundleManager::Instance()->IsInited(); }, 10));
+    }
 
-    void Start() {
-        Dbg::SetDebugLevel(Dbg::DEBUGLEVEL::DEBUG);
-        engine::PlayerPrefs::UseInMemory();
-        UserInfo::Reset();
-        ResetPlatform();
+    void StartHost() override {
         LanguageData::Reset();
         host::DesktopHostOptions options;
         options.lang = locale;
@@ -73,49 +58,14 @@ protected:
         desktop = host::DesktopHost::Create(options);
         PlatformController::Init();
         LanguageData::ApplyTextLanguage();
-        engine::Resources::SetRoot(std::string(TRAYFALL_ASSETS_DIR) + "/Resources");
-        engine::Screen::SetSize(540, 960);
-        auto scene = engine::Resources::Load<engine::PrefabAsset>("Scenes/Game");
-        ASSERT_TRUE(scene);
-        scene->Instantiate();
-        server = std::make_unique<servertest::TestServer>("sqlite", 4);
-        HttpUtils::SetKey(server->KeyHex());
-        NetManager::GameUrl::Build(server->Origin(), server->Origin());
-        AssetBundleManager::Instance()->Load();
-        ASSERT_TRUE(rt.RunUntil([] { return AssetBundleManager::Instance()->IsInited(); }, 10));
     }
 
     void TearDown() override {
         if (desktop)
             desktop->Shutdown();
-        ResetPlatform();
+        GameServerFixture::TearDown();
         LanguageData::Reset();
-        NetErrorWindow::OnConfirm = nullptr;
-        HttpUtils::SetKey(buildsettings::PayloadKeyHex);
-        NetManager::GameUrl::Build(buildsettings::ServerOrigin, buildsettings::TimeServiceOrigin);
         engine::Time::SetTimeScale(1);
-    }
-
-    static void ResetPlatform() {
-        engine::host::HostTransport::Reset();
-        AdController::Reset();
-        AnalysisController::Reset();
-        PlatformController::Reset();
-    }
-
-    // The server and the host answer on their own threads: a frame per millisecond of wall time.
-    bool RunUntil(const std::function<bool()>& done, double limitSeconds = 20) {
-        auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(limitSeconds);
-        while (!done() && std::chrono::steady_clock::now() < until) {
-            rt.RunFrames(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
-    }
-    // Frames until no request the player waits for is under way.
-    bool Answered() {
-        rt.RunFrames(1);
-        return RunUntil([this] { return !Shown("NetLoadingWindow"); });
     }
 
     // A new account on the server, signed in as the loading screen would.
@@ -157,7 +107,6 @@ protected:
         rt.RunFrames(2);
         return ui->GetWindow<T>(name);
     }
-    bool Shown(const char* window) { return UIFrameWork::UIManager::Instance()->IsShowWindow(window); }
 
     // The keys of the tips on screen now.
     std::vector<std::string> TipKeys() {
@@ -180,8 +129,5 @@ protected:
         return t ? t->text : std::string("<no text>");
     }
 
-    engine::Runtime rt;
-    LogCapture log;
-    std::unique_ptr<servertest::TestServer> server;
     std::shared_ptr<host::DesktopHost> desktop;
 };
