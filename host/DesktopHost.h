@@ -45,6 +45,10 @@ public:
     // Withdraws the host from the transport and ends its thread; callbacks not yet sent are dropped.
     void Shutdown();
 
+    // With DesktopHostOptions::frameTimeline: the host's time moves on by `seconds`, and what falls
+    // due runs now, on the calling (main) thread. Nothing otherwise.
+    void AdvanceTimeline(double seconds);
+
     const DesktopHostOptions& Options() const { return options_; }
     // The web addresses the game asked the host to open, in order.
     std::vector<std::string> OpenedUrls() const;

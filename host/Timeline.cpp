@@ -6,7 +6,10 @@
 
 namespace host {
 
-Timeline::Timeline() : thread_([this] { Run(); }) {}
+Timeline::Timeline(Mode mode) : mode_(mode) {
+    if (mode_ == Mode::Thread)
+        thread_ = std::thread([this] { Run(); });
+}
 
 Timeline::~Timeline() {
     Stop();
@@ -15,12 +18,12 @@ Timeline::~Timeline() {
 void Timeline::After(double seconds, std::function<void()> job) {
     if (!job)
         return;
-    auto due = Clock::now() +
-               std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds > 0 ? seconds : 0.0));
+    auto wait = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds > 0 ? seconds : 0.0));
     {
         std::lock_guard lock(mutex_);
         if (stopping_)
             return;
+        auto due = (mode_ == Mode::Manual ? manualNow_ : Clock::now()) + wait;
         jobs_.emplace(std::make_pair(due, nextSeq_++), std::move(job));
     }
     wake_.notify_one();
@@ -41,6 +44,25 @@ void Timeline::Stop() {
 size_t Timeline::PendingCount() const {
     std::lock_guard lock(mutex_);
     return jobs_.size();
+}
+
+void Timeline::Advance(double seconds) {
+    if (mode_ != Mode::Manual)
+        return;
+    std::unique_lock lock(mutex_);
+    manualNow_ += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds > 0 ? seconds : 0.0));
+    while (!stopping_ && !jobs_.empty() && jobs_.begin()->first.first <= manualNow_) {
+        std::function<void()> job = std::move(jobs_.begin()->second);
+        jobs_.erase(jobs_.begin());
+        lock.unlock();
+        try {
+            job();
+        } catch (const std::exception& e) {
+            engine::Log::Error(std::string("Timeline::Advance(): a job failed: ") + e.what());
+        }
+        job = nullptr;
+        lock.lock();
+    }
 }
 
 void Timeline::Run() {
