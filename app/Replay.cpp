@@ -9,6 +9,7 @@
 #include "engine/io/Prefs.h"
 #include "engine/net/WebRequest.h"
 #include "engine/render/Screen.h"
+#include "game/tables/GameData.h"
 #include "host/DesktopHost.h"
 #include "host/Locale.h"
 #include "server/lib/GameService.h"
@@ -126,6 +127,9 @@ std::unique_ptr<ReplaySession> ReplaySession::Prepare(AppOptions& options, std::
     options.host.seed = s->file_.hostSeed;
     options.host.frameTimeline = true;
 
+    // The tables as shipped: composing a level shuffles the item groups in place, so the tables an
+    // earlier run in this process used would compose other levels.
+    GameData::Unload();
     engine::Clock::SetManual(s->file_.clockMs);
     engine::Clock::SetManualUtcOffsetMinutes(s->file_.utcOffsetMinutes);
     engine::WebRequest::SetLockstep(true);

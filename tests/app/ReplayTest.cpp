@@ -138,8 +138,8 @@ TEST_F(ReplayTest, OtherInputEndsElsewhereAndTheReplaySaysSo) {
 
 // The window's frames take what they take; the recording keeps each delta time, and the headless
 // replay runs the same frames. The run stops while the level is in play, taps and items falling.
-// Both run as programs of their own, each from a fresh process: runs made one after another in one
-// process can differ in their physics by a hair (seen after six runs; not chased down yet).
+// The window runs as a program of its own (a windowed run leaves SDL and the GL driver loaded in
+// the process that made it); the replay runs here.
 TEST_F(ReplayTest, ARecordingMadeInAWindowReplaysHeadlessToTheSameDigest) {
     fs::path program = fs::path(TRAYFALL_ASSETS_DIR).parent_path().parent_path() / "bin" / "trayfall";
     if (!fs::exists(program)) GTEST_SKIP() << "no " << program;
@@ -159,19 +159,14 @@ TEST_F(ReplayTest, ARecordingMadeInAWindowReplaysHeadlessToTheSameDigest) {
     std::string recordedState = Slurp(state);
     EXPECT_THAT(recordedState, HasSubstr("\nitem "));
 
-    fs::path replayedState = dir / "headless.state";
-    command = "'" + program.string() + "' --replay '" + file.string() + "' --end-state '" + replayedState.string() +
-              "' > '" + (dir / "headless.out").string() + "' 2>&1";
-    status = std::system(command.c_str());
-    out = Slurp(dir / "headless.out");
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
-    EXPECT_EQ(Slurp(replayedState), recordedState);
-    EXPECT_THAT(out, HasSubstr("; digest " + recording->digest.value_or("?") + "\n"));
+    // After another run in this process, which leaves the tables' item groups shuffled: the replay
+    // composes its level from the tables as shipped, as the recorded program did.
+    ASSERT_EQ(RecordLevel(dir / "other.rec", 6).rc, 0);
+    Run replayed = Replay(file, "headless");
+    EXPECT_EQ(replayed.rc, 0) << replayed.out;
+    EXPECT_EQ(replayed.endState, recordedState);
+    EXPECT_EQ(replayed.digest, recording->digest.value_or(""));
 }
-
-} // namespace
-
-namespace {
 
 TEST_F(ReplayTest, RunsThatCannotBeRecordedOrReplayedAreRefusedBeforeTheyStart) {
     fs::path file = dir / "level3.rec";
