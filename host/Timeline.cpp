@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace host {
@@ -50,19 +51,14 @@ void Timeline::Advance(double seconds) {
     if (mode_ != Mode::Manual)
         return;
     std::unique_lock lock(mutex_);
-    manualNow_ += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds > 0 ? seconds : 0.0));
-    while (!stopping_ && !jobs_.empty() && jobs_.begin()->first.first <= manualNow_) {
-        std::function<void()> job = std::move(jobs_.begin()->second);
-        jobs_.erase(jobs_.begin());
-        lock.unlock();
-        try {
-            job();
-        } catch (const std::exception& e) {
-            engine::Log::Error(std::string("Timeline::Advance(): a job failed: ") + e.what());
-        }
-        job = nullptr;
-        lock.lock();
+    Clock::time_point target =
+        manualNow_ + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds > 0 ? seconds : 0.0));
+    // Each job runs at its own due time, so what it schedules counts from then, as on the thread.
+    while (!stopping_ && !jobs_.empty() && jobs_.begin()->first.first <= target) {
+        manualNow_ = std::max(manualNow_, jobs_.begin()->first.first);
+        RunFirst(lock, "Timeline::Advance()");
     }
+    manualNow_ = target;
 }
 
 void Timeline::Run() {
@@ -77,17 +73,21 @@ void Timeline::Run() {
             wake_.wait_until(lock, first->first.first);
             continue;
         }
-        std::function<void()> job = std::move(first->second);
-        jobs_.erase(first);
-        lock.unlock();
-        try {
-            job();
-        } catch (const std::exception& e) {
-            engine::Log::Error(std::string("Timeline::Run(): a job failed: ") + e.what());
-        }
-        job = nullptr;
-        lock.lock();
+        RunFirst(lock, "Timeline::Run()");
     }
+}
+
+void Timeline::RunFirst(std::unique_lock<std::mutex>& lock, const char* where) {
+    std::function<void()> job = std::move(jobs_.begin()->second);
+    jobs_.erase(jobs_.begin());
+    lock.unlock();
+    try {
+        job();
+    } catch (const std::exception& e) {
+        engine::Log::Error(std::string(where) + ": a job failed: " + e.what());
+    }
+    job = nullptr;
+    lock.lock();
 }
 
 } // namespace host

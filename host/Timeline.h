@@ -30,11 +30,14 @@ public:
     size_t PendingCount() const;
 
     // Manual mode: moves the timeline's time on by `seconds` and runs every job due by then, in
-    // order, including the ones those jobs schedule within the step. Nothing in thread mode.
+    // order, each at its due time (what a job schedules counts from there, and runs in this step
+    // when it falls due within it). Nothing in thread mode.
     void Advance(double seconds);
 
 private:
     void Run();
+    // Runs the earliest job with the lock released; `where` names the caller in a failure's log line.
+    void RunFirst(std::unique_lock<std::mutex>& lock, const char* where);
 
     using Clock = std::chrono::steady_clock;
     mutable std::mutex mutex_;
