@@ -4,6 +4,7 @@
 #include "app/HostOptions.h"
 #include "app/LevelStart.h"
 #include "app/OptionChecks.h"
+#include "app/Replay.h"
 #include "app/WindowOpener.h"
 #include "app/ScriptedPress.h"
 #include "app/WindowHostPresenter.h"
@@ -97,6 +98,15 @@ void AddAppOptions(CLI::App& cli, AppOptions& o) {
     cli.add_option("--press", o.press,
                    "press the button at WINDOW/PATH once that window is shown (repeatable; one a second, in order)")
         ->type_name("WINDOW/PATH");
+    cli.add_option("--record", o.record,
+                   "write the run's input, seeds and frame times to FILE (from a new save), for --replay")
+        ->type_name("FILE");
+    cli.add_option("--replay", o.replay,
+                   "play the recording FILE back headless and print the digest of its end state")
+        ->type_name("FILE");
+    cli.add_option("--end-state", o.endState,
+                   "with --record or --replay: also write the end state the digest is taken of to FILE")
+        ->type_name("FILE");
 }
 
 namespace {
@@ -112,7 +122,8 @@ struct EmbeddedServer {
     std::shared_ptr<std::mutex> logMutex = std::make_shared<std::mutex>();
 };
 
-std::optional<EmbeddedServer> StartEmbeddedServer(const fs::path& dataDir, std::ostream& out) {
+std::optional<EmbeddedServer> StartEmbeddedServer(const fs::path& dataDir, std::ostream& out,
+                                                  const ReplaySession* session) {
     EmbeddedServer e;
     std::error_code ec;
     fs::create_directories(dataDir, ec);
@@ -123,6 +134,7 @@ std::optional<EmbeddedServer> StartEmbeddedServer(const fs::path& dataDir, std::
     o.keepAliveSeconds = 1; // the game's exit waits for its own idle connection
     o.database = (dataDir / "server.db").string();
     o.payloadKeyHex = buildsettings::PayloadKeyHex;
+    if (session) session->PinServer(o.service);
     e.log = std::make_shared<std::ofstream>(dataDir / "server-access.log", std::ios::app);
     if (*e.log) {
         o.accessLog = [log = e.log, mutex = e.logMutex](const std::string& line) {
@@ -146,7 +158,7 @@ std::optional<EmbeddedServer> StartEmbeddedServer(const fs::path& dataDir, std::
 // Headless frames keep to the wall clock, as a phone's frames do: the host's callbacks (the install
 // attribution after its delay, the end of an ad) and the server's answers then arrive at the game
 // time they would on a device, rather than after the run has raced through all its frames.
-void RunHeadless(engine::Runtime& runtime, int frames, double seconds) {
+void RunHeadless(engine::Runtime& runtime, int frames, double seconds, bool paced) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
     const double startTime = runtime.Time().unscaledTime;
@@ -154,6 +166,7 @@ void RunHeadless(engine::Runtime& runtime, int frames, double seconds) {
         double elapsed = runtime.Time().unscaledTime - startTime;
         if ((frames >= 0 && ran >= frames) || (seconds >= 0 && elapsed >= seconds - 1e-9)) break;
         runtime.RunFrames(1);
+        if (!paced) continue;
         auto due = std::chrono::duration<double>(runtime.Time().unscaledTime - startTime);
         std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(due));
     }
@@ -170,7 +183,12 @@ std::optional<fs::path> FindAssetsDir(const std::string& option, const fs::path&
     return std::nullopt;
 }
 
-int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
+int RunGame(const AppOptions& given, const fs::path& exe, std::ostream& out) {
+    // A recording pins what makes a run differ from the next; a replay takes its options from one.
+    AppOptions options = given;
+    bool refused = false;
+    std::unique_ptr<ReplaySession> session = ReplaySession::Prepare(options, out, refused);
+    if (refused) return 1;
     if (!options.logFile.empty() && !engine::Log::SetFile(options.logFile)) {
         out << "trayfall: cannot open the log file " << options.logFile << "\n";
         return 1;
@@ -200,7 +218,7 @@ int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
     std::optional<EmbeddedServer> embedded;
     std::string serverOrigin = options.server;
     if (serverOrigin.empty()) {
-        embedded = StartEmbeddedServer(dataDir, out);
+        embedded = StartEmbeddedServer(dataDir, out, session.get());
         if (!embedded) return 1;
         serverOrigin = embedded->server->Origin();
         out << "trayfall: game server " << serverOrigin << " (built in; database "
@@ -213,6 +231,7 @@ int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
     engine::Runtime runtime;
     // The host activity stand-in, published before the boot's handshake looks for it.
     auto desktopHost = StartDesktopHost(options.host, options.dataDir, runtime);
+    if (session) session->Attach(runtime, desktopHost);
     out << "trayfall: assets " << assets->string() << "\n";
     out << "trayfall: save " << (dataDir / engine::PlayerPrefs::FileName).string() << "\n";
     GameEntry::onBootStep = [&out](int step, const std::string& what) {
@@ -282,6 +301,7 @@ int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
         // The boot opens the loading screen at the end of the first frame; the window shows from
         // the frame that draws it, so the player never sees the bare scene behind it.
         window.showWhen = [] { return GameEntry::HasInstance() && GameEntry::Instance()->Booted(); };
+        if (session) window.onAppPause = session->PauseObserver();
         // The host's ads, banner and vibrations drawn in the window, over the game.
         auto windowPresenter = std::make_shared<WindowHostPresenter>(desktopHost);
         desktopHost->AddPresenter(windowPresenter);
@@ -303,7 +323,12 @@ int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
     }
     if (!windowed) {
         if (!options.screenshot.empty()) out << "trayfall: --screenshot needs a window; none is written\n";
-        if (frames < 0 && seconds < 0 && levelStarter) {
+        // A recorded run and its replay show the host's ads the same way with and without a window:
+        // the ad's overlay takes the touches while it stands, and a close button is there to tap.
+        if (session) desktopHost->AddPresenter(std::make_shared<WindowHostPresenter>(desktopHost));
+        if (session && session->IsReplay()) {
+            session->Play(runtime);
+        } else if (frames < 0 && seconds < 0 && levelStarter) {
             // A level without a limit runs until it ends on its result screen (or its revive screen,
             // where nobody answers), and a moment longer.
             runtime.RunUntil([&] { return !levelStarter || levelStarter->Ended(); }, LevelRunLimitSeconds);
@@ -311,7 +336,8 @@ int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
         } else {
             // A headless run with no limit shows the boot and a few seconds of play, then ends.
             if (frames < 0 && seconds < 0) seconds = 5.0;
-            RunHeadless(runtime, frames, seconds);
+            // Nothing of a recorded run waits for the wall clock: it runs as fast as it can.
+            RunHeadless(runtime, frames, seconds, !session);
         }
     }
     stats.Finish();
@@ -320,6 +346,7 @@ int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
     LoadingWindow::onProgress = nullptr;
     WidgetGallery::onProgress = nullptr;
     std::string bootError = GameEntry::HasInstance() ? GameEntry::Instance()->BootError() : std::string();
+    int sessionRc = session ? session->Finish(runtime, embedded ? &embedded->server->Db() : nullptr, out) : 0;
     engine::AudioDevice::Close();
     engine::PlayerPrefs::Close();
     out << "trayfall: ran " << engine::Time::FrameCount() << " frames ("
@@ -330,5 +357,5 @@ int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
         out << "trayfall: " << bootError << "\n";
         return 1;
     }
-    return 0;
+    return sessionRc;
 }

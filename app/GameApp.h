@@ -38,6 +38,9 @@ struct AppOptions {
     std::string timeServer;
     std::optional<std::string> console; // --console [PANEL]: the developer's debug console (empty: fps)
     std::vector<std::string> press;     // --press WINDOW/PATH: buttons pressed once their window shows
+    std::string record;   // --record FILE: the run's input and what pins it, written at its end
+    std::string replay;   // --replay FILE: plays a recording back headless and prints the end state's digest
+    std::string endState; // --end-state FILE: with either, the text the digest is taken of
 };
 
 // Adds the options above to a command line.
@@ -54,6 +57,7 @@ int RunGame(const AppOptions& options, const std::filesystem::path& exe, std::os
 namespace engine {
 class Runtime;
 }
-// Runs headless frames, paced to the wall clock, until `frames` frames or `seconds` of frame time
-// have passed, whichever comes first (-1: no such limit), or until a quit request.
-void RunHeadless(engine::Runtime& runtime, int frames, double seconds);
+// Runs headless frames, paced to the wall clock (unless `paced` is false: as fast as they run),
+// until `frames` frames or `seconds` of frame time have passed, whichever comes first (-1: no such
+// limit), or until a quit request.
+void RunHeadless(engine::Runtime& runtime, int frames, double seconds, bool paced = true);

@@ -45,6 +45,10 @@ public:
     // Withdraws the host from the transport and ends its thread; callbacks not yet sent are dropped.
     void Shutdown();
 
+    // With DesktopHostOptions::frameTimeline: the host's time moves on by `seconds`, and what falls
+    // due runs now, on the calling (main) thread. Nothing otherwise.
+    void AdvanceTimeline(double seconds);
+
     const DesktopHostOptions& Options() const { return options_; }
     // Whether the host defines `method` (every name of the contract's method list).
     bool Defines(const std::string& method) const { return methods_.Has(method); }

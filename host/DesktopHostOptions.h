@@ -36,6 +36,10 @@ struct DesktopHostOptions {
     std::string lang;        // "ll_CC"; empty: the environment's locale
     std::string versionName; // the build's version name
     std::string dataDir;     // analytics.jsonl is written here; empty: analytics only logged
+
+    // The host's delays (ads, attribution, sign-in) count the game's frame time, moved on by
+    // DesktopHost::AdvanceTimeline, instead of the wall clock on a thread of their own.
+    bool frameTimeline = false;
 };
 
 } // namespace host

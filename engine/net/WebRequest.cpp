@@ -24,6 +24,9 @@ public:
 struct WebRequestPoller {
     CURLM* multi = nullptr;
     std::vector<std::shared_ptr<WebRequest>> active; // kept alive until done
+    // In lockstep: sent this frame, added to the transfers at the next frame's poll.
+    std::vector<std::shared_ptr<WebRequest>> waiting;
+    bool lockstep = false;
     Ref<WebRequestPump> pump;
 
     static WebRequestPoller& Get() {
@@ -50,6 +53,10 @@ struct WebRequestPoller {
         pump = n->AddComponent<WebRequestPump>();
     }
     void Poll() {
+        if (lockstep) {
+            RunWaiting();
+            return;
+        }
         if (!multi || active.empty())
             return;
         int running = 0;
@@ -69,8 +76,40 @@ struct WebRequestPoller {
             req->Finish(static_cast<int>(code), req->errorBuffer_);
         }
     }
+    // Lockstep: the requests sent before this frame, each to its end before the next one starts;
+    // those their completions send wait for the next frame.
+    void RunWaiting() {
+        std::vector<std::shared_ptr<WebRequest>> batch;
+        batch.swap(waiting);
+        for (auto& req : batch) {
+            if (req->IsDone())
+                continue; // aborted while it waited
+            active.push_back(req);
+            curl_multi_add_handle(multi, req->easy_);
+            while (!req->IsDone() && std::find(active.begin(), active.end(), req) != active.end()) {
+                int running = 0;
+                curl_multi_perform(multi, &running);
+                bool finished = false;
+                int left = 0;
+                while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+                    if (msg->msg != CURLMSG_DONE || msg->easy_handle != req->easy_)
+                        continue;
+                    CURLcode code = msg->data.result;
+                    std::erase(active, req);
+                    curl_multi_remove_handle(multi, req->easy_);
+                    req->Finish(static_cast<int>(code), req->errorBuffer_);
+                    finished = true;
+                    break;
+                }
+                if (!finished && running > 0)
+                    curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+            }
+        }
+    }
     void AbortAll(const char* why) {
         auto list = active;
+        list.insert(list.end(), waiting.begin(), waiting.end());
+        waiting.clear();
         active.clear();
         for (auto& r : list) {
             if (multi && r->easy_)
@@ -134,8 +173,12 @@ WebRequest::~WebRequest() {
 }
 
 int WebRequest::InFlight() {
-    return static_cast<int>(WebRequestPoller::Get().active.size());
+    auto& poller = WebRequestPoller::Get();
+    return static_cast<int>(poller.active.size() + poller.waiting.size());
 }
+
+void WebRequest::SetLockstep(bool on) { WebRequestPoller::Get().lockstep = on; }
+bool WebRequest::Lockstep() { return WebRequestPoller::Get().lockstep; }
 
 WaitAwaiter WebRequest::Wait() {
     std::shared_ptr<WebRequest> self = shared_from_this();
@@ -192,6 +235,10 @@ void WebRequest::Send(std::function<void(WebRequest&)> onComplete) {
     curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
 
     poller.EnsurePump();
+    if (poller.lockstep) {
+        poller.waiting.push_back(shared_from_this());
+        return;
+    }
     poller.active.push_back(shared_from_this());
     curl_multi_add_handle(poller.multi, easy);
 }
@@ -205,6 +252,11 @@ void WebRequest::Abort() {
     if (it != poller.active.end()) {
         keep = *it;
         poller.active.erase(it);
+    }
+    auto queued = std::find_if(poller.waiting.begin(), poller.waiting.end(), [this](auto& r) { return r.get() == this; });
+    if (queued != poller.waiting.end()) {
+        keep = *queued;
+        poller.waiting.erase(queued);
     }
     if (easy_ && poller.multi)
         curl_multi_remove_handle(poller.multi, easy_);

@@ -58,6 +58,15 @@ public:
     // Requests in flight in this process.
     static int InFlight();
 
+    // Lockstep (off by default): every request sent during a frame is carried out at the next
+    // frame's event step, one after another in the order sent, and that step waits for them. The
+    // game then sees each answer at a frame fixed by its own course, not by the network's pace, and
+    // a server sees the requests in the order they were made: a recorded run and its replay
+    // exchange the same requests and answers at the same frames. The step waits as long as a
+    // request takes: one without a timeout whose peer never answers holds the frame.
+    static void SetLockstep(bool on);
+    static bool Lockstep();
+
 private:
     friend struct WebRequestPoller;
     WebRequest() = default;

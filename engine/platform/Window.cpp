@@ -41,6 +41,8 @@ void SetPaused(InputTranslator& t, Runtime& rt, bool paused) {
     if (t.paused == paused)
         return;
     t.paused = paused;
+    if (t.onAppPause)
+        t.onAppPause(paused);
     rt.SetApplicationPaused(paused);
 }
 
@@ -290,6 +292,7 @@ int RunWindowed(Runtime& rt, const WindowOptions& o) {
         return 1;
     }
     openSession = &s;
+    s.input.onAppPause = o.onAppPause;
     // Input fields ask for the platform's text input (and place the candidate window) while edited.
     TextInput::SetHooks({[&s](Rect area) {
                              float sx = static_cast<float>(s.metrics.windowWidth) / std::max(1, s.metrics.drawableWidth);

@@ -29,6 +29,9 @@ struct WindowOptions {
     // When set, the window opens hidden and appears with the first frame after which this holds (at
     // the latest after a second), so that the player's first sight is a finished frame.
     std::function<bool()> showWhen;
+    // Told of each pause and resume the platform causes (focus lost or gained, the app sent to the
+    // background and back), before the runtime hears of it: a recording keeps them as input.
+    std::function<void(bool paused)> onAppPause;
 };
 
 // True when SDL can be expected to open a video driver: DISPLAY or WAYLAND_DISPLAY is set, or
@@ -58,6 +61,7 @@ struct InputTranslator {
     bool paused = false;
     long long activeFinger = -1; // the touch that drives the pointer
     bool mouseHeld = false;
+    std::function<void(bool paused)> onAppPause; // see WindowOptions
     // Applies one platform event to the runtime: pointer and keys to runtime.Input(), focus to
     // SetApplicationPaused, quit to RequestQuit. Exposed so tests can feed synthetic events.
     void Apply(const SDL_Event& event, Runtime& runtime, const WindowMetrics& metrics);

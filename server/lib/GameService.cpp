@@ -19,24 +19,26 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-uint32_t RandomU32() {
+using Draw = std::function<uint32_t()>;
+
+uint32_t SecureRandomU32() {
     engine::crypto::Bytes b = engine::crypto::RandomBytes(4);
     return (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | uint32_t{b[3]};
 }
 
 // A fresh reward id: positive, 31 bits, unguessable, never the one it replaces.
-int32_t NewRewardId(int32_t previous) {
+int32_t NewRewardId(int32_t previous, const Draw& draw) {
     for (;;) {
-        auto id = static_cast<int32_t>(RandomU32() & 0x7fffffffu);
+        auto id = static_cast<int32_t>(draw() & 0x7fffffffu);
         if (id != 0 && id != previous) return id;
     }
 }
 
 // Uniform in [0, bound) without modulo bias.
-uint32_t UniformBelow(uint32_t bound) {
+uint32_t UniformBelow(uint32_t bound, const Draw& draw) {
     uint32_t limit = UINT32_MAX - UINT32_MAX % bound;
     for (;;) {
-        uint32_t r = RandomU32();
+        uint32_t r = draw();
         if (r < limit) return r % bound;
     }
 }
@@ -64,6 +66,8 @@ std::string LocalDateTimeText(int64_t nowMs, int32_t offsetMinutes) {
 
 // One account row, as a request reads and writes it. Balances are not here: they are ledger sums.
 struct GameService::Account {
+    explicit Account(Draw random) : draw(std::move(random)) {}
+    Draw draw; // the random source of reward ids and wheel sectors
     int64_t id = 0;
     int32_t utcOffset = 0, mode = 0, level = 1;
     int64_t regenFrom = 0;
@@ -178,7 +182,7 @@ struct GameService::Account {
 
     void NewLevelReward() {
         Reward r = LevelReward(level);
-        lvId = NewRewardId(lvId);
+        lvId = NewRewardId(lvId, draw);
         lvThis = level;
         lvType = r.type;
         lvAmount = r.amount;
@@ -187,8 +191,8 @@ struct GameService::Account {
     }
 
     void NewWheelReward() {
-        int sector = WheelSectorFor(UniformBelow(static_cast<uint32_t>(WheelTotalWeight())));
-        spId = NewRewardId(spId);
+        int sector = WheelSectorFor(UniformBelow(static_cast<uint32_t>(WheelTotalWeight()), draw));
+        spId = NewRewardId(spId, draw);
         spThis = spinsClaimed + 1;
         spType = WheelSectors[static_cast<size_t>(sector)].type;
         spAmount = WheelSectors[static_cast<size_t>(sector)].amount;
@@ -253,6 +257,10 @@ int64_t GameService::NowMs() const {
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+std::function<uint32_t()> GameService::RandomSource() const {
+    return options_.random ? options_.random : Draw(&SecureRandomU32);
+}
+
 Answer GameService::Time() const {
     return {200, std::to_string(NowMs() / 1000), "text/plain"};
 }
@@ -307,7 +315,7 @@ Answer GameService::Register(const nlohmann::json& fields) {
 
     // 128 random bits; only their digest is stored.
     std::string token = engine::crypto::HexEncode(engine::crypto::RandomBytes(16));
-    Account a;
+    Account a(RandomSource());
     a.utcOffset = UtcOffsetMinutes(country);
     a.level = 1;
     a.regenFrom = now;
@@ -376,7 +384,7 @@ Answer GameService::WithAccount(std::string_view path, const nlohmann::json& fie
             return;
         }
         int64_t now = NowMs();
-        Account a;
+        Account a(RandomSource());
         a.FromRow(rows.front());
         const std::vector<DbValue> stored = a.Fields();
         a.LoadBalances(c);

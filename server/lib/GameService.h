@@ -22,6 +22,10 @@ struct ServiceOptions {
     std::string minVersion = "0";
     // Milliseconds since 1970; the system clock when empty (tests set their own).
     std::function<int64_t()> clock;
+    // 32 random bits for reward ids and wheel sectors (called from any worker); the secure random
+    // source when empty. A recorded run pins it so that its replay draws the same.
+    // Login tokens always come from the secure source.
+    std::function<uint32_t()> random;
 };
 
 struct Answer {
@@ -45,6 +49,7 @@ public:
 
 private:
     struct Account;
+    std::function<uint32_t()> RandomSource() const;
     Answer Register(const nlohmann::json& fields);
     Answer WithAccount(std::string_view path, const nlohmann::json& fields);
 

@@ -162,3 +162,35 @@ TEST(WebRequestTest, ARequestLeftInFlightEndsWithItsRuntime) {
     EXPECT_EQ(req->GetResult(), WebRequest::Result::Aborted);
     EXPECT_EQ(WebRequest::InFlight(), 0);
 }
+
+// In lockstep every request made in a frame is answered at the next frame, whatever the network's
+// pace, in the order made; those the answers make wait for the frame after. The server sees them
+// one after another.
+TEST(WebRequestTest, InLockstepTheRequestsOfAFrameAreAnsweredAtTheNextOneInTheirOrder) {
+    TinyServer server(3);
+    Runtime rt;
+    WebRequest::SetLockstep(true);
+    std::string base = "http://127.0.0.1:" + std::to_string(server.port);
+    std::vector<std::string> answered;
+    std::shared_ptr<WebRequest> followUp;
+    auto first = WebRequest::Post(base + "/first", "1");
+    auto second = WebRequest::Post(base + "/second", "2");
+    first->Send([&](WebRequest& r) {
+        answered.push_back(r.Text());
+        followUp = WebRequest::Post(base + "/third", "3");
+        followUp->Send([&](WebRequest& f) { answered.push_back(f.Text()); });
+    });
+    second->Send([&](WebRequest& r) { answered.push_back(r.Text()); });
+    EXPECT_EQ(WebRequest::InFlight(), 2);
+
+    rt.RunFrames(1);
+    EXPECT_EQ(answered, (std::vector<std::string>{"pong:1", "pong:2"}));
+    ASSERT_TRUE(followUp);
+    EXPECT_FALSE(followUp->IsDone()) << "made during the frame's answers: answered at the next frame";
+    rt.RunFrames(1);
+    EXPECT_EQ(answered, (std::vector<std::string>{"pong:1", "pong:2", "pong:3"}));
+    WebRequest::SetLockstep(false);
+    ASSERT_EQ(server.seen.size(), 3u);
+    EXPECT_EQ(server.seen[0].head.rfind("POST /first", 0), 0u);
+    EXPECT_EQ(server.seen[1].head.rfind("POST /second", 0), 0u);
+}
