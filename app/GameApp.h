@@ -3,7 +3,9 @@
 
 #include "host/DesktopHostOptions.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -29,7 +31,9 @@ struct AppOptions {
     bool gallery = false;           // the widget gallery instead of the game
     int level = 0;                  // > 0: start this level right after the boot
     std::string openWindow;         // a developer's run: this window opens after the boot
-    bool autoplay = false;          // with a level: the automatic player plays it
+    bool autoplay = false;          // the player program plays (with a level: that level alone)
+    std::string levels;             // with autoplay and no level: the levels to play, "A-B" (default: all)
+    double minTimeLeft = -1;        // with autoplay: percent of a level's time a win must leave (-1: not judged)
     host::DesktopHostOptions host;  // the desktop host: --lang, --ads, --ad-seconds, --attribution-delay
     // The game server's origin; empty: the reference server runs inside the game on a loopback port
     // with its database in the data folder.
@@ -48,7 +52,8 @@ std::optional<std::filesystem::path> FindAssetsDir(const std::string& option, co
 
 // Boots the game and runs it until its limits or a quit request; reports on `out`. 0 when the run
 // ended normally; 1 when the game could not start (no assets, no save, a broken scene) or a boot
-// step failed.
+// step failed; 3 when an autoplay run judged with a least time left lost a level, won one with
+// less time left, or did not reach all its levels.
 int RunGame(const AppOptions& options, const std::filesystem::path& exe, std::ostream& out);
 
 namespace engine {
@@ -57,3 +62,13 @@ class Runtime;
 // Runs headless frames, paced to the wall clock, until `frames` frames or `seconds` of frame time
 // have passed, whichever comes first (-1: no such limit), or until a quit request.
 void RunHeadless(engine::Runtime& runtime, int frames, double seconds);
+
+namespace host {
+class DesktopHost;
+}
+// Runs headless frames as fast as the CPU allows until `done` holds, `frames` frames or `seconds` of
+// frame time have passed (-1: no such limit), or a quit request. The world keeps to the frame clock:
+// after each frame the device clock is set to `clockStartMs` plus the frame time and the host's
+// jobs due by then are run, so its delays (the install attribution, an ad) pass in frame time.
+void RunOnFrameClock(engine::Runtime& runtime, host::DesktopHost& host, int64_t clockStartMs, int frames,
+                     double seconds, const std::function<bool()>& done);

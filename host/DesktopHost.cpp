@@ -74,7 +74,7 @@ std::shared_ptr<DesktopHost> DesktopHost::Create(DesktopHostOptions options) {
     return desktop;
 }
 
-DesktopHost::DesktopHost(DesktopHostOptions options) : options_(std::move(options)) {
+DesktopHost::DesktopHost(DesktopHostOptions options) : options_(std::move(options)), timeline_(options_.clock) {
     if (!options_.lang.empty()) {
         auto tag = NormalizeLanguageTag(options_.lang);
         if (tag) {

@@ -42,6 +42,9 @@ public:
     // Only a rewarded ad can be closed early; it grants nothing. Returns whether an ad was closed.
     bool CloseAd();
 
+    // With a clock in the options: runs the host's jobs that are due by that clock (once a frame).
+    void RunDue() { timeline_.RunDue(); }
+
     // Withdraws the host from the transport and ends its thread; callbacks not yet sent are dropped.
     void Shutdown();
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -34,6 +35,11 @@ struct DesktopHostOptions {
     std::string lang;        // "ll_CC"; empty: the environment's locale
     std::string versionName; // the build's version name
     std::string dataDir;     // analytics.jsonl is written here; empty: analytics only logged
+
+    // The clock the delays above pass on, in seconds (the game's frame clock, for runs that race
+    // through frames); the owner then runs the host's due jobs each frame (DesktopHost::RunDue).
+    // Empty: the wall clock, on the host's own thread.
+    std::function<double()> clock;
 };
 
 } // namespace host

@@ -6,17 +6,31 @@
 
 namespace host {
 
-Timeline::Timeline() : thread_([this] { Run(); }) {}
+namespace {
+using Steady = std::chrono::steady_clock;
+
+double SteadySeconds() {
+    return std::chrono::duration<double>(Steady::now().time_since_epoch()).count();
+}
+} // namespace
+
+Timeline::Timeline(ClockFn clock) : clock_(std::move(clock)) {
+    if (!clock_)
+        thread_ = std::thread([this] { Run(); });
+}
 
 Timeline::~Timeline() {
     Stop();
 }
 
+double Timeline::Now() const {
+    return clock_ ? clock_() : SteadySeconds();
+}
+
 void Timeline::After(double seconds, std::function<void()> job) {
     if (!job)
         return;
-    auto due = Clock::now() +
-               std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds > 0 ? seconds : 0.0));
+    double due = Now() + (seconds > 0 ? seconds : 0.0);
     {
         std::lock_guard lock(mutex_);
         if (stopping_)
@@ -24,6 +38,39 @@ void Timeline::After(double seconds, std::function<void()> job) {
         jobs_.emplace(std::make_pair(due, nextSeq_++), std::move(job));
     }
     wake_.notify_one();
+}
+
+std::function<void()> Timeline::TakeDue(double now) {
+    if (stopping_ || jobs_.empty() || jobs_.begin()->first.first > now)
+        return {};
+    std::function<void()> job = std::move(jobs_.begin()->second);
+    jobs_.erase(jobs_.begin());
+    return job;
+}
+
+void Timeline::RunJob(std::function<void()>& job) {
+    try {
+        job();
+    } catch (const std::exception& e) {
+        engine::Log::Error(std::string("Timeline::Run(): a job failed: ") + e.what());
+    }
+    job = nullptr;
+}
+
+void Timeline::RunDue() {
+    if (!clock_)
+        return;
+    double now = Now();
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::lock_guard lock(mutex_);
+            job = TakeDue(now);
+        }
+        if (!job)
+            return;
+        RunJob(job);
+    }
 }
 
 void Timeline::Stop() {
@@ -50,21 +97,15 @@ void Timeline::Run() {
             wake_.wait(lock);
             continue;
         }
-        auto first = jobs_.begin();
-        if (first->first.first > Clock::now()) {
-            wake_.wait_until(lock, first->first.first);
+        double due = jobs_.begin()->first.first;
+        if (std::function<void()> job = TakeDue(SteadySeconds())) {
+            lock.unlock();
+            RunJob(job);
+            lock.lock();
             continue;
         }
-        std::function<void()> job = std::move(first->second);
-        jobs_.erase(first);
-        lock.unlock();
-        try {
-            job();
-        } catch (const std::exception& e) {
-            engine::Log::Error(std::string("Timeline::Run(): a job failed: ") + e.what());
-        }
-        job = nullptr;
-        lock.lock();
+        wake_.wait_until(lock, Steady::time_point(std::chrono::duration_cast<Steady::duration>(
+                                   std::chrono::duration<double>(due))));
     }
 }
 
