@@ -50,6 +50,8 @@ public:
     int Taps() const { return taps_; }
     // The run has won its last level and is back on the main screen, or has given up.
     bool Finished() const { return finished_; }
+    // On the main screen with nothing to do until energy has regenerated.
+    bool WaitingForEnergy() const { return waitingForEnergy_; }
     // Why the run stopped before its last level; empty when it did not.
     const std::string& GaveUp() const { return gaveUp_; }
 

@@ -2,6 +2,7 @@
 
 #include "app/AutoPlayer.h"
 #include "app/AutoplayRun.h"
+#include "app/FrameClock.h"
 #include "app/FrameStats.h"
 #include "app/HostOptions.h"
 #include "app/LevelStart.h"
@@ -183,15 +184,13 @@ void RunHeadless(engine::Runtime& runtime, int frames, double seconds) {
     }
 }
 
-void RunOnFrameClock(engine::Runtime& runtime, host::DesktopHost& host, int64_t clockStartMs, int frames,
-                     double seconds, const std::function<bool()>& done) {
+void RunOnFrameClock(engine::Runtime& runtime, FrameClock& clock, host::DesktopHost& host, int frames, double seconds,
+                     const std::function<bool()>& done, const std::function<bool()>& idle) {
     const double startTime = runtime.Time().unscaledTime;
     for (int64_t ran = 0; !runtime.QuitRequested() && !(done && done()); ++ran) {
         double elapsed = runtime.Time().unscaledTime - startTime;
         if ((frames >= 0 && ran >= frames) || (seconds >= 0 && elapsed >= seconds - 1e-9)) break;
-        runtime.RunFrames(1);
-        engine::Clock::SetManual(clockStartMs + std::llround(runtime.Time().unscaledTime * 1000));
-        host.RunDue();
+        clock.Step(&host, idle && idle());
     }
 }
 
@@ -284,9 +283,11 @@ int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
     NetManager::GameUrl::Build(serverOrigin, options.timeServer.empty() ? serverOrigin : options.timeServer);
 
     engine::Runtime runtime;
+    std::optional<FrameClock> frameClockState;
+    if (frameClock) frameClockState.emplace(runtime, clockStartMs);
     // The host activity stand-in, published before the boot's handshake looks for it.
     host::DesktopHostOptions hostOptions = options.host;
-    if (frameClock) hostOptions.clock = [&runtime] { return runtime.Time().unscaledTime; };
+    if (frameClock) hostOptions.clock = [&frameClockState] { return frameClockState->Seconds(); };
     auto desktopHost = StartDesktopHost(hostOptions, options.dataDir, runtime);
     out << "trayfall: assets " << assets->string() << "\n";
     out << "trayfall: save " << (dataDir / engine::PlayerPrefs::FileName).string() << "\n";
@@ -394,17 +395,18 @@ int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
                 }
                 return now - lastEndingAt > AutoplayStandstillSeconds;
             };
-            RunOnFrameClock(runtime, *desktopHost, clockStartMs, frames, seconds,
-                            [&] { return autoplay.player->Finished() || stuck(); });
+            RunOnFrameClock(runtime, *frameClockState, *desktopHost, frames, seconds,
+                            [&] { return autoplay.player->Finished() || stuck(); },
+                            [&] { return autoplay.player->WaitingForEnergy(); });
             if (!autoplay.player->Finished() && frames < 0 && seconds < 0)
                 out << fmt::format("autoplay: no level ended in {} h of play; stopped on: {}\n",
                                    AutoplayStandstillSeconds / 3600, AutoPlayer::Sight());
         } else if (frameClock && frames < 0 && seconds < 0 && levelStarter) {
-            RunOnFrameClock(runtime, *desktopHost, clockStartMs, -1, LevelRunLimitSeconds,
+            RunOnFrameClock(runtime, *frameClockState, *desktopHost, -1, LevelRunLimitSeconds,
                             [&] { return !levelStarter || levelStarter->Ended(); });
-            RunOnFrameClock(runtime, *desktopHost, clockStartMs, -1, 1.0, {});
+            RunOnFrameClock(runtime, *frameClockState, *desktopHost, -1, 1.0, {});
         } else if (frameClock) {
-            RunOnFrameClock(runtime, *desktopHost, clockStartMs, frames, seconds, {});
+            RunOnFrameClock(runtime, *frameClockState, *desktopHost, frames, seconds, {});
         } else if (frames < 0 && seconds < 0 && levelStarter) {
             // A level without a limit runs until it ends on its result screen (or its revive screen,
             // where nobody answers), and a moment longer.

@@ -66,9 +66,9 @@ void RunHeadless(engine::Runtime& runtime, int frames, double seconds);
 namespace host {
 class DesktopHost;
 }
-// Runs headless frames as fast as the CPU allows until `done` holds, `frames` frames or `seconds` of
-// frame time have passed (-1: no such limit), or a quit request. The world keeps to the frame clock:
-// after each frame the device clock is set to `clockStartMs` plus the frame time and the host's
-// jobs due by then are run, so its delays (the install attribution, an ad) pass in frame time.
-void RunOnFrameClock(engine::Runtime& runtime, host::DesktopHost& host, int64_t clockStartMs, int frames,
-                     double seconds, const std::function<bool()>& done);
+class FrameClock;
+// Runs headless frames as fast as the CPU allows on `clock` (which keeps the device clock and the
+// host's delays to the frame clock) until `done` holds, `frames` frames or `seconds` of frame time
+// have passed (-1: no such limit), or a quit request; frames are idle ones while `idle` holds.
+void RunOnFrameClock(engine::Runtime& runtime, FrameClock& clock, host::DesktopHost& host, int frames, double seconds,
+                     const std::function<bool()>& done, const std::function<bool()>& idle = {});
