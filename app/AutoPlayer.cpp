@@ -258,6 +258,11 @@ std::optional<engine::Vector2> AutoPlayer::ScreenTap() {
             return TapButton(*revive, revive->btnClose.Get());
     int level = PlayerData::CurLevel().Value();
     auto* failed = ShownWindow<FailedWindow>(FailedWindow::Name);
+    auto* success = ShownWindow<SuccessWindow>(SuccessWindow::Name);
+    const UIBaseWindow* result = failed ? static_cast<UIBaseWindow*>(failed) : success;
+    if (result && result != resultShown_)
+        ++played_;
+    resultShown_ = result;
     if (!failed)
         lossCounted_ = false;
     if (failed) {
@@ -274,7 +279,7 @@ std::optional<engine::Vector2> AutoPlayer::ScreenTap() {
             gaveUp_ = fmt::format("level {} lost {} times", level, losses_);
         return TapButton(*failed, failed->btnHome.Get());
     }
-    if (auto* success = ShownWindow<SuccessWindow>(SuccessWindow::Name)) {
+    if (success) {
         if (!success->gaButton || !success->gaButton->ActiveInHierarchy())
             return std::nullopt;
         return TapButton(*success, success->btnHome.Get());
@@ -286,7 +291,14 @@ std::optional<engine::Vector2> AutoPlayer::ScreenTap() {
 
 std::optional<engine::Vector2> AutoPlayer::MainScreenTap(UIBaseWindow& main) {
     int level = PlayerData::CurLevel().Value();
-    if (!gaveUp_.empty() || level > run_->last || level > static_cast<int>(GameData::LevelInfoDic().size())) {
+    int levels = static_cast<int>(GameData::LevelInfoDic().size());
+    bool pastRange = level > run_->last || level > levels;
+    if (run_->plays > 0 && played_ < run_->plays && pastRange && gaveUp_.empty()) {
+        PlayerData::CurLevel().SetValue(run_->first);
+        level = run_->first;
+        pastRange = false;
+    }
+    if (!gaveUp_.empty() || pastRange || (run_->plays > 0 && played_ >= run_->plays)) {
         finished_ = true;
         return std::nullopt;
     }

@@ -34,11 +34,14 @@ public:
     static constexpr float RestingSpeed = 0.1f;
 
     // Levels to play from the main screen, first to last; a lost level is restarted from the
-    // failed screen until it has been lost `attempts` times, and then the run gives up.
+    // failed screen until it has been lost `attempts` times, and then the run gives up. With
+    // `plays`, a soak: that many levels in all (wins and losses), the range over and over — after
+    // its last level the save's next level is set back to its first, as a developer resets a save.
     struct Run {
         int first = 1;
         int last = 1;
         int attempts = 3;
+        int plays = 0;
     };
 
     AutoPlayer() = default;
@@ -86,6 +89,8 @@ private:
     bool pressed_ = false;
     engine::Vector2 point_;
     int taps_ = 0;
+    int played_ = 0; // results seen (success and failed screens)
+    const UIFrameWork::UIBaseWindow* resultShown_ = nullptr;
     bool finished_ = false;
     std::string gaveUp_;
     int losses_ = 0;        // of the level now played

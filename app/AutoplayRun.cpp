@@ -84,11 +84,17 @@ void PrintVerdict(std::ostream& out, const AutoplayVerdict& verdict, LevelRange 
         out << "autoplay: gave up: " << gaveUp << "\n";
 }
 
-AutoplayRun StartAutoplayRun(LevelRange range, std::ostream& out) {
+AutoplayRun StartAutoplayRun(LevelRange range, int plays, std::ostream& out,
+                             std::function<void(const LevelEnding&)> onEnding) {
     engine::Node* node = engine::Node::Create("AutoPlayer");
     AutoplayRun run;
-    run.player = node->AddComponent<AutoPlayer>(AutoPlayer::Run{range.first, range.last});
+    AutoPlayer::Run levels;
+    levels.first = range.first;
+    levels.last = range.last;
+    levels.plays = plays;
+    run.player = node->AddComponent<AutoPlayer>(levels);
     AutoPlayer* player = run.player;
     run.report = node->AddComponent<LevelReport>(out, [player] { return player->Taps(); });
+    run.report->onEnding = std::move(onEnding);
     return run;
 }

@@ -43,9 +43,11 @@ AutoplayVerdict JudgeRun(const std::vector<LevelEnding>& endings, LevelRange ran
 void PrintVerdict(std::ostream& out, const AutoplayVerdict& verdict, LevelRange range, double minTimeLeft,
                   double wallSeconds, const std::string& gaveUp);
 
-// Puts the player and the level report into the current runtime's scene.
+// Puts the player and the level report into the current runtime's scene; `plays` > 0 makes a soak
+// of that many levels (AutoPlayer::Run); `onEnding` runs at each end of a level.
 struct AutoplayRun {
     AutoPlayer* player = nullptr;
     LevelReport* report = nullptr;
 };
-AutoplayRun StartAutoplayRun(LevelRange range, std::ostream& out);
+AutoplayRun StartAutoplayRun(LevelRange range, int plays, std::ostream& out,
+                             std::function<void(const LevelEnding&)> onEnding = {});

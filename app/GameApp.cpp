@@ -106,6 +106,10 @@ void AddAppOptions(CLI::App& cli, AppOptions& o) {
                    "its time left, or not reached")
         ->check(CLI::Range(0.0, 100.0))
         ->type_name("PERCENT");
+    cli.add_option("--soak", o.soak,
+                   "with --autoplay: play N levels in all, the range over and over (after its last level the save's "
+                   "next level goes back to its first)")
+        ->check(WholeNumberFrom(1, "a number of levels"));
     AddHostOptions(cli, o.host);
     cli.add_option("--server", o.server, "game server origin (default: the reference server, run inside the game)");
     cli.add_option("--time-server", o.timeServer, "time service origin (default: the game server's)");
@@ -332,7 +336,7 @@ int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
     } else {
         GameEntry::Instance();
         if (options.level > 0) levelStarter = StartLevelAfterBoot(options.level, out, options.autoplay);
-        if (autoplayRange) autoplay = StartAutoplayRun(*autoplayRange, out);
+        if (autoplayRange) autoplay = StartAutoplayRun(*autoplayRange, options.soak, out, options.onLevelEnd);
         PressAfterShown(options.press, out);
     }
     if (!options.openWindow.empty()) {

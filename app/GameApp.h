@@ -15,6 +15,8 @@ namespace CLI {
 class App;
 }
 
+struct LevelEnding;
+
 struct AppOptions {
     bool headless = false;
     int frames = -1;      // stop after this many frames (-1: no limit)
@@ -34,6 +36,10 @@ struct AppOptions {
     bool autoplay = false;          // the player program plays (with a level: that level alone)
     std::string levels;             // with autoplay and no level: the levels to play, "A-B" (default: all)
     double minTimeLeft = -1;        // with autoplay: percent of a level's time a win must leave (-1: not judged)
+    int soak = 0;                   // with autoplay and no level: levels to play in all, the range over and over
+    // For programs that drive the game (benchmarks): runs at each end of a level the player program
+    // played, on the main thread.
+    std::function<void(const LevelEnding&)> onLevelEnd;
     host::DesktopHostOptions host;  // the desktop host: --lang, --ads, --ad-seconds, --attribution-delay
     // The game server's origin; empty: the reference server runs inside the game on a loopback port
     // with its database in the data folder.
