@@ -196,6 +196,10 @@ std::optional<engine::Vector2> AutoPlayer::NextTap() {
         return TapButton(*error, error->btnRetry.Get());
     if (auto* rate = ShownWindow<RateUsWindow>(RateUsWindow::Name))
         return TapButton(*rate, rate->btnClose.Get());
+    // The in-game screen offers a prop for a video when the last one is used: no props for the bot.
+    if (auto* shop = ShownWindow<VideoShopWindow>("VideoShopWindow");
+        shop && shop->rewardInfo.type != PropType::Strength)
+        return TapButton(*shop, shop->btnClose.Get());
     if (run_)
         if (auto point = ScreenTap())
             return point;
@@ -246,8 +250,7 @@ std::optional<engine::Vector2> AutoPlayer::ScreenTap() {
     if (auto* tasks = ShownWindow<TaskWindow>("TaskWindow"))
         return TapButton(*tasks, tasks->btnClose.Get());
     if (auto* shop = ShownWindow<VideoShopWindow>("VideoShopWindow")) {
-        bool energy = shop->rewardInfo.type == PropType::Strength;
-        if (energy && UserInfo::DailyADStrength > 0 && AdController::IsRewardedAdReady())
+        if (UserInfo::DailyADStrength > 0 && AdController::IsRewardedAdReady())
             return TapButton(*shop, shop->btnWatchVideo.Get());
         // No video to watch now (the day's are used, or none has loaded): close and wait.
         return TapButton(*shop, shop->btnClose.Get());
@@ -284,12 +287,12 @@ std::optional<engine::Vector2> AutoPlayer::ScreenTap() {
             return std::nullopt;
         return TapButton(*success, success->btnHome.Get());
     }
-    if (auto* main = ShownWindow("MainWindow"); main && UIManager::Instance()->ShowedPopupCount() == 0)
+    if (auto* main = ShownWindow<MainWindow>("MainWindow"); main && UIManager::Instance()->ShowedPopupCount() == 0)
         return MainScreenTap(*main);
     return std::nullopt;
 }
 
-std::optional<engine::Vector2> AutoPlayer::MainScreenTap(UIBaseWindow& main) {
+std::optional<engine::Vector2> AutoPlayer::MainScreenTap(MainWindow& main) {
     int level = PlayerData::CurLevel().Value();
     int levels = static_cast<int>(GameData::LevelInfoDic().size());
     bool pastRange = level > run_->last || level > levels;
@@ -311,18 +314,17 @@ std::optional<engine::Vector2> AutoPlayer::MainScreenTap(UIBaseWindow& main) {
     }
     waitingForEnergy_ = false;
     // The task guide covers the screen until its button is pressed.
-    auto& screen = static_cast<MainWindow&>(main);
-    if (screen.guideTask && screen.guideTask->ActiveInHierarchy())
-        return TapButton(main, screen.btnGuideTask.Get());
+    if (main.guideTask && main.guideTask->ActiveInHierarchy())
+        return TapButton(main, main.btnGuideTask.Get());
     // Without energy the start button opens the video shop, which offers energy for a video.
-    return TapButton(main, screen.btnStart.Get());
+    return TapButton(main, main.btnStart.Get());
 }
 
 void AutoPlayer::Press(engine::Vector2 point) {
     point_ = point;
     GetNode().GetRuntime().InjectPointerDown(point_);
     pressed_ = true;
-    wait_ = TapInterval;
+    wait_ = tapInterval;
     ++taps_;
 }
 

@@ -19,6 +19,7 @@
 #include <string>
 
 class Item;
+class MainWindow;
 namespace engine {
 class Button;
 }
@@ -46,6 +47,9 @@ public:
 
     AutoPlayer() = default;
     explicit AutoPlayer(Run run) : run_(run) {}
+
+    // Seconds between two taps: TapInterval, or slower (a test that needs a level lost).
+    float tapInterval = TapInterval;
 
     std::string TypeName() const override { return "AutoPlayer"; }
     void Update() override;
@@ -79,7 +83,7 @@ private:
     std::optional<engine::Vector2> NextTap();
     std::optional<engine::Vector2> InGameTap();
     std::optional<engine::Vector2> ScreenTap();
-    std::optional<engine::Vector2> MainScreenTap(UIFrameWork::UIBaseWindow& main);
+    std::optional<engine::Vector2> MainScreenTap(MainWindow& main);
     std::optional<engine::Vector2> TapButton(UIFrameWork::UIBaseWindow& window, const engine::Button* button);
     void Press(engine::Vector2 point);
     void Note(const std::string& what);
@@ -93,8 +97,8 @@ private:
     const UIFrameWork::UIBaseWindow* resultShown_ = nullptr;
     bool finished_ = false;
     std::string gaveUp_;
-    int losses_ = 0;        // of the level now played
-    int lossesLevel_ = 0;   // which level `losses_` counts
+    int losses_ = 0;      // of the level now played
+    int lossesLevel_ = 0; // which level `losses_` counts
     bool lossCounted_ = false;
     bool waitingForEnergy_ = false;
     // A button of this window was tapped: its window's buttons wait until the window changes (hides,

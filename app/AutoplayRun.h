@@ -28,10 +28,10 @@ struct LevelRange {
 std::optional<LevelRange> ParseLevelRange(const std::string& text, int levelCount, std::string& error);
 
 struct AutoplayVerdict {
-    int played = 0;                  // levels of the range with an ending
-    std::vector<LevelEnding> lost;   // first attempts that were lost
-    std::vector<LevelEnding> tight;  // first attempts won with too little time left
-    std::vector<int> notReached;     // levels of the range without an ending
+    int played = 0;                 // levels of the range with an ending
+    std::vector<LevelEnding> lost;  // first attempts that were lost
+    std::vector<LevelEnding> tight; // first attempts won with too little time left
+    std::vector<int> notReached;    // levels of the range without an ending
     bool Passed() const { return lost.empty() && tight.empty() && notReached.empty(); }
 };
 

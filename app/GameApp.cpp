@@ -16,6 +16,7 @@
 #include "engine/core/Node.h"
 #include "engine/core/Random.h"
 #include "engine/core/Runtime.h"
+#include "engine/host/HostTransport.h"
 #include "engine/io/DataDir.h"
 #include "engine/io/PrefabAsset.h"
 #include "engine/io/Prefs.h"
@@ -26,6 +27,10 @@
 #include "game/flow/GameController.h"
 #include "game/flow/GameEntry.h"
 #include "game/net/NetManager.h"
+#include "game/net/UserInfo.h"
+#include "game/platform/AdController.h"
+#include "game/platform/AnalysisController.h"
+#include "game/platform/PlatformController.h"
 #include "game/persistence/PlayerData.h"
 #include "game/tables/GameData.h"
 #include "game/screens/LoadingWindow.h"
@@ -198,6 +203,14 @@ void RunOnFrameClock(engine::Runtime& runtime, FrameClock& clock, host::DesktopH
     }
 }
 
+void ClearRunState() {
+    engine::host::HostTransport::Reset();
+    PlatformController::Reset();
+    AnalysisController::Reset();
+    AdController::Reset();
+    UserInfo::Reset();
+}
+
 std::optional<fs::path> FindAssetsDir(const std::string& option, const fs::path& exe) {
     std::error_code ec;
     if (!option.empty()) {
@@ -350,8 +363,10 @@ int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
     double lastEndingAt = 0;
     int frames = options.frames;
     double seconds = options.seconds;
+    // Every frame's timings are kept for the summary: only when it is asked for, since a long
+    // session would otherwise hold them all.
     FrameStats stats;
-    stats.Attach(runtime);
+    if (options.stats) stats.Attach(runtime);
     if (windowed) {
         engine::platform::WindowOptions window;
         if (!engine::platform::ParseWindowSize(options.window, window.width, window.height)) {

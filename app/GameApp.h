@@ -61,6 +61,10 @@ std::optional<std::filesystem::path> FindAssetsDir(const std::string& option, co
 // step failed; 3 when an autoplay run judged with a least time left lost a level, won one with
 // less time left, or did not reach all its levels.
 int RunGame(const AppOptions& options, const std::filesystem::path& exe, std::ostream& out);
+// Clears what a run leaves in the process-wide facades (the host transport, the platform, analytics
+// and ad controllers) and the account, so that the same process can run the game again (tests,
+// benchmarks).
+void ClearRunState();
 
 namespace engine {
 class Runtime;

@@ -49,8 +49,8 @@ void LevelReport::End(bool won, int stars) {
         ending.taps = taps_() - tapsAtStart_;
     endings_.push_back(ending);
     // Whole seconds, as the timer shows them.
-    std::string line = fmt::format("level {}: {}, stars {}, time left {} s", ending.level, won ? "won" : "lost",
-                                   stars, static_cast<int>(ending.timeLeft));
+    std::string line = fmt::format("level {}: {}, stars {}, time left {} s", ending.level, won ? "won" : "lost", stars,
+                                   static_cast<int>(ending.timeLeft));
     if (ending.taps >= 0)
         line += fmt::format(", taps {}", ending.taps);
     out_ << line << "\n" << std::flush;

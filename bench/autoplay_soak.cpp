@@ -8,6 +8,7 @@
 //   peak_rss_at_N_mb   the process's peak resident set (VmHWM) when level N has ended
 //   growth_after_100   (peak at the last level − peak at level 100) / peak at level 100; the goal
 //                      is under 10 %
+//   rss_at_N_mb        the resident set then (the peak may stand from the start's loading)
 //   frame_p99_us, frame_median_us       the engine's own measure of each whole frame (its work, not
 //                      the frame clock), over every frame from the end of level 1 on: levels, the
 //                      screens between them, the waits for energy
@@ -19,12 +20,7 @@
 #include "app/GameApp.h"
 #include "app/LevelReport.h"
 #include "engine/core/Runtime.h"
-#include "engine/host/HostTransport.h"
 #include "game/flow/GameController.h"
-#include "game/net/UserInfo.h"
-#include "game/platform/AdController.h"
-#include "game/platform/AnalysisController.h"
-#include "game/platform/PlatformController.h"
 
 #include <benchmark/benchmark.h>
 
@@ -74,14 +70,6 @@ private:
     uint64_t total_ = 0;
 };
 
-void ResetStatics() {
-    engine::host::HostTransport::Reset();
-    PlatformController::Reset();
-    AnalysisController::Reset();
-    AdController::Reset();
-    UserInfo::Reset();
-}
-
 void Soak(benchmark::State& state) {
     const int levels = static_cast<int>(state.range(0));
     const std::array<int, 3> marks{10, 100, levels};
@@ -101,7 +89,7 @@ void Soak(benchmark::State& state) {
         options.dataDir = pattern;
 
         Histogram all, play;
-        std::vector<double> peaks;
+        std::vector<double> peaks, resident;
         int ended = 0;
         int hook = 0;
         options.onLevelEnd = [&](const LevelEnding&) {
@@ -116,15 +104,17 @@ void Soak(benchmark::State& state) {
                         play.Add(us);
                 });
             }
-            while (peaks.size() < marks.size() && ended == marks[peaks.size()])
+            while (peaks.size() < marks.size() && ended == marks[peaks.size()]) {
                 peaks.push_back(StatusKb("VmHWM:") / 1024);
+                resident.push_back(StatusKb("VmRSS:") / 1024);
+            }
         };
         std::ostringstream out;
         auto start = std::chrono::steady_clock::now();
         int rc = RunGame(options, exe, out);
         double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         (void)hook; // the runtime, and its hooks, ended with the run
-        ResetStatics();
+        ClearRunState();
         fs::remove_all(pattern, ec);
         if (rc != 0 || ended < levels || peaks.size() < marks.size()) {
             state.SkipWithError(("the soak stopped after " + std::to_string(ended) + " levels").c_str());
@@ -135,6 +125,8 @@ void Soak(benchmark::State& state) {
         state.counters["peak_rss_at_100_mb"] = peaks[1];
         state.counters["peak_rss_at_" + std::to_string(levels) + "_mb"] = peaks[2];
         state.counters["growth_after_100"] = (peaks[2] - peaks[1]) / peaks[1];
+        for (size_t i = 0; i < marks.size(); ++i)
+            state.counters["rss_at_" + std::to_string(marks[i]) + "_mb"] = resident[i];
         state.counters["frames"] = static_cast<double>(all.Total());
         state.counters["frame_median_us"] = all.Percentile(0.5);
         state.counters["frame_p99_us"] = all.Percentile(0.99);

@@ -104,8 +104,8 @@ void Timeline::Run() {
             lock.lock();
             continue;
         }
-        wake_.wait_until(lock, Steady::time_point(std::chrono::duration_cast<Steady::duration>(
-                                   std::chrono::duration<double>(due))));
+        wake_.wait_until(
+            lock, Steady::time_point(std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(due))));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/EventSystem.h"
+#include "game/persistence/PlayerData.h"
 #include "tests/game/screens/ScreensFixture.h"
 
 #include <algorithm>
@@ -90,6 +91,27 @@ TEST_F(AutoPlayerTest, ItPlaysALevelThroughThePointerAtAHumanPace) {
         if (i > 0)
             EXPECT_GE(presses[i].at - presses[i - 1].at, AutoPlayer::TapInterval - 1e-6) << "tap " << i;
     }
+}
+
+// A level it cannot win in time: it declines the revives (a revive would hide the loss), restarts
+// from the failed screen, and after the run's attempts goes home and gives up.
+TEST_F(AutoPlayerTest, ALostLevelIsRestartedUntilItsAttemptsAreUsedThenTheRunGivesUp) {
+    for (const char* name : {"ChestOpenWindow", "PotWindow", "MainWindow", "VideoShopWindow"})
+        InstallStandIn(name);
+    int coins = PlayerData::CoinCount().Value();
+    StartLevel(5);
+    AutoPlayer::Run run;
+    run.first = run.last = 5;
+    run.attempts = 2;
+    auto* player = engine::Node::Create("Player")->AddComponent<AutoPlayer>(run);
+    player->tapInterval = 30; // far too slow for the level's 65 s
+    ASSERT_TRUE(rt.RunUntil([&] { return !player->GaveUp().empty() && gc->State == GameState::Idle; }, 400))
+        << AutoPlayer::Sight();
+    EXPECT_EQ(player->GaveUp(), "level 5 lost 2 times");
+    EXPECT_EQ(PlayerData::FailedCountDic.Get(5), 2) << "two failed screens";
+    EXPECT_EQ(PlayerData::CoinCount().Value(), coins) << "no revive was bought";
+    EXPECT_EQ(PlayerData::CurLevel().Value(), 5);
+    EXPECT_TRUE(Shown("MainWindow"));
 }
 
 } // namespace

@@ -2,19 +2,13 @@
 // the main screen into each level and back, against the built-in server; the run's range and the
 // judgement of its endings.
 #include "app/AutoplayRun.h"
-#include "app/GameApp.h"
 #include "engine/core/Clock.h"
-#include "engine/host/HostTransport.h"
 #include "engine/io/Prefs.h"
-#include "game/net/UserInfo.h"
-#include "game/platform/AdController.h"
-#include "game/platform/AnalysisController.h"
-#include "game/platform/PlatformController.h"
+#include "tests/app/GameRunFixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -25,36 +19,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class AutoplayRunTest : public ::testing::Test {
+class AutoplayRunTest : public GameRunTest {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "trayfall-autoplay-XXXXXX").string();
-        ASSERT_TRUE(mkdtemp(pattern.data()));
-        dir = pattern;
-        options.headless = true;
+        GameRunTest::SetUp();
         options.autoplay = true;
-        options.dataDir = dir.string();
-        options.assetsDir = TRAYFALL_ASSETS_DIR;
         options.seed = 3;
-    }
-    void TearDown() override {
-        Reset();
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    static void Reset() {
-        engine::host::HostTransport::Reset();
-        PlatformController::Reset();
-        AnalysisController::Reset();
-        AdController::Reset();
-        UserInfo::Reset();
-    }
-    int Run(std::string& text) {
-        std::ostringstream out;
-        int rc = RunGame(options, "trayfall", out);
-        Reset();
-        text = out.str();
-        return rc;
     }
     int Count(const std::string& file, const std::string& what) const {
         std::ifstream in(dir / file);
@@ -63,8 +33,6 @@ protected:
             n += line.find(what) != std::string::npos;
         return n;
     }
-    fs::path dir;
-    AppOptions options;
 };
 
 TEST_F(AutoplayRunTest, TwoLevelsArePlayedFromTheLoadingScreenThroughTheMainScreenAndBack) {
@@ -146,12 +114,12 @@ TEST(JudgeRunTest, EachLevelCountsByItsFirstAttempt) {
         return e;
     };
     std::vector<LevelEnding> endings{
-        ending(1, true, 10),  // before the range: not judged
-        ending(2, true, 20),  // exactly the share left: holds
-        ending(3, false, 0),  // lost, then won at the restart: still lost
-        ending(3, true, 50),  //
-        ending(4, true, 19),  // tight
-        ending(9, false, 0),  // past the range
+        ending(1, true, 10), // before the range: not judged
+        ending(2, true, 20), // exactly the share left: holds
+        ending(3, false, 0), // lost, then won at the restart: still lost
+        ending(3, true, 50), //
+        ending(4, true, 19), // tight
+        ending(9, false, 0), // past the range
     };
     AutoplayVerdict v = JudgeRun(endings, {2, 6}, 0.2);
     EXPECT_EQ(v.played, 3);
