@@ -276,14 +276,6 @@ int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
     // and the host's delays then follow the frame clock, so a day of play is a day on every clock.
     bool windowed = !options.headless && engine::platform::HasDisplay();
     bool frameClock = options.autoplay && !windowed;
-    int64_t clockStartMs = engine::Clock::NowMs();
-    struct ClockGuard {
-        bool on;
-        ~ClockGuard() {
-            if (on) engine::Clock::UseSystem();
-        }
-    } clockGuard{frameClock};
-    if (frameClock) engine::Clock::SetManual(clockStartMs);
 
     // The game server: another one when named, else the reference server inside the game.
     std::optional<EmbeddedServer> embedded;
@@ -300,8 +292,8 @@ int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
     NetManager::GameUrl::Build(serverOrigin, options.timeServer.empty() ? serverOrigin : options.timeServer);
 
     engine::Runtime runtime;
-    std::optional<FrameClock> frameClockState;
-    if (frameClock) frameClockState.emplace(runtime, clockStartMs);
+    std::optional<FrameClock> frameClockState; // before the first frame and the first request
+    if (frameClock) frameClockState.emplace(runtime, engine::Clock::NowMs());
     // The host activity stand-in, published before the boot's handshake looks for it.
     host::DesktopHostOptions hostOptions = options.host;
     if (frameClock) hostOptions.clock = [&frameClockState] { return frameClockState->Seconds(); };
@@ -359,8 +351,6 @@ int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
     }
 
     const double wallStart = engine::MonotonicSeconds();
-    size_t endingsSeen = 0;
-    double lastEndingAt = 0;
     int frames = options.frames;
     double seconds = options.seconds;
     // Every frame's timings are kept for the summary: only when it is asked for, since a long
@@ -404,7 +394,8 @@ int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
         if (!options.screenshot.empty()) out << "trayfall: --screenshot needs a window; none is written\n";
         if (frameClock && autoplay.player) {
             // The run ends when its last level is won, or stops when play stands still that long.
-            lastEndingAt = runtime.Time().unscaledTime;
+            size_t endingsSeen = 0;
+            double lastEndingAt = runtime.Time().unscaledTime;
             auto stuck = [&] {
                 size_t ended = autoplay.report->Endings().size();
                 double now = runtime.Time().unscaledTime;
