@@ -180,9 +180,11 @@ void AutoPlayer::Update() {
         pressed_ = false;
         return;
     }
+    WatchTappedWindow();
     wait_ -= engine::Time::UnscaledDeltaTime();
     if (wait_ > 0 || finished_)
         return;
+    waitingForEnergy_ = false; // until this frame's look at the main screen finds it so
     if (auto point = NextTap())
         Press(*point);
 }
@@ -219,14 +221,20 @@ std::optional<engine::Vector2> AutoPlayer::InGameTap() {
     return std::nullopt;
 }
 
+void AutoPlayer::WatchTappedWindow() {
+    if (!tappedWindow_)
+        return;
+    bool changed = tappedWindow_->DisplayState() != UIFrameWork::DisplayState::Show ||
+                   UIManager::Instance()->ShowedPopupCount() != tappedPopups_ ||
+                   engine::Time::UnscaledTimeSinceStart() > tappedUntil_;
+    if (changed)
+        tappedWindow_ = nullptr;
+}
+
 std::optional<engine::Vector2> AutoPlayer::TapButton(UIBaseWindow& window, const engine::Button* button) {
     UIManager* ui = UIManager::Instance();
-    if (&window == tappedWindow_) {
-        bool changed = window.DisplayState() != UIFrameWork::DisplayState::Show ||
-                       ui->ShowedPopupCount() != tappedPopups_ || engine::Time::UnscaledTimeSinceStart() > tappedUntil_;
-        if (!changed)
-            return std::nullopt;
-    }
+    if (&window == tappedWindow_)
+        return std::nullopt;
     // The screen's input is off while its stars fly: a player waits for them.
     engine::EventSystem* events = ui->EventSystem();
     if (events && !events->IsActiveAndEnabled())
@@ -305,14 +313,21 @@ std::optional<engine::Vector2> AutoPlayer::MainScreenTap(MainWindow& main) {
         finished_ = true;
         return std::nullopt;
     }
-    if (UserInfo::N1 == 0 && UserInfo::Strength <= 0 && UserInfo::DailyADStrength <= 0) {
-        if (!waitingForEnergy_)
-            Note(fmt::format("no energy and no energy video left today: waiting for energy (next in {} s)",
+    // Without energy, and without a video to buy it (the day's are used, or none has loaded), the
+    // player waits for it to regenerate.
+    // The start button was pressed: the energy it spent is on its way to the level.
+    if (&main == tappedWindow_)
+        return std::nullopt;
+    if (UserInfo::N1 == 0 && UserInfo::Strength <= 0 &&
+        (UserInfo::DailyADStrength <= 0 || !AdController::IsRewardedAdReady())) {
+        if (!notedWait_)
+            Note(fmt::format("no energy and no energy video to watch: waiting for energy (next in {} s)",
                              static_cast<int64_t>(UserInfo::LeftRecoverStrengthMilliseconds / 1000)));
+        notedWait_ = true;
         waitingForEnergy_ = true;
         return std::nullopt;
     }
-    waitingForEnergy_ = false;
+    notedWait_ = false;
     // The task guide covers the screen until its button is pressed.
     if (main.guideTask && main.guideTask->ActiveInHierarchy())
         return TapButton(main, main.btnGuideTask.Get());

@@ -85,6 +85,7 @@ private:
     std::optional<engine::Vector2> ScreenTap();
     std::optional<engine::Vector2> MainScreenTap(MainWindow& main);
     std::optional<engine::Vector2> TapButton(UIFrameWork::UIBaseWindow& window, const engine::Button* button);
+    void WatchTappedWindow();
     void Press(engine::Vector2 point);
     void Note(const std::string& what);
 
@@ -100,7 +101,8 @@ private:
     int losses_ = 0;      // of the level now played
     int lossesLevel_ = 0; // which level `losses_` counts
     bool lossCounted_ = false;
-    bool waitingForEnergy_ = false;
+    bool waitingForEnergy_ = false; // found so by the last look at the main screen
+    bool notedWait_ = false;
     // A button of this window was tapped: its window's buttons wait until the window changes (hides,
     // or a popup comes over it), so one tap is not repeated while its effect is on its way.
     UIFrameWork::UIBaseWindow* tappedWindow_ = nullptr;

@@ -3,6 +3,7 @@
 // judgement of its endings.
 #include "app/AutoplayRun.h"
 #include "engine/core/Clock.h"
+#include "engine/core/Runtime.h"
 #include "engine/io/Prefs.h"
 #include "tests/app/GameRunFixture.h"
 
@@ -11,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 using ::testing::ContainsRegex;
@@ -72,6 +74,27 @@ TEST_F(AutoplayRunTest, LevelsBeforeTheRangeArePlayedButOnlyTheRangeIsJudged) {
     EXPECT_THAT(again, HasSubstr("trayfall --autoplay: the save in " + dir.string() +
                                  " is at level 3, past level 2; levels won cannot be played again"));
     EXPECT_THAT(again, ::testing::Not(HasSubstr("boot 1:")));
+}
+
+// Five energy and the rewards of levels 2 and 5 start seven levels; without videos (no ad ever
+// loads) the eighth waits on the main screen for a point to regenerate, ten minutes of idle frames,
+// and is then played at full frames like the others.
+TEST_F(AutoplayRunTest, WithoutEnergyOrVideosThePlayerWaitsForEnergyThenPlaysOn) {
+    options.levels = "1-8";
+    options.host.ads = host::AdFill::None;
+    std::vector<float> endingFrames;
+    options.onLevelEnd = [&](const LevelEnding&) { endingFrames.push_back(engine::Time::UnscaledDeltaTime()); };
+    std::string text;
+    EXPECT_EQ(Run(text), 0) << text;
+    EXPECT_THAT(text, HasSubstr("autoplay: levels 1-8: 8 played, 0 lost"));
+    std::smatch ran;
+    ASSERT_TRUE(std::regex_search(text, ran, std::regex("trayfall: ran [0-9]+ frames \\(([0-9.]+) s\\)")));
+    EXPECT_GT(std::stod(ran[1]), 500) << "most of ten minutes of waiting";
+    ASSERT_EQ(endingFrames.size(), 8u);
+    for (float delta : endingFrames)
+        EXPECT_FLOAT_EQ(delta, 1.0f / 60) << "levels are played at 60 frames a second";
+    EXPECT_EQ(Count("server-access.log", "POST /orb/gonext 200"), 8);
+    EXPECT_EQ(Count("server-access.log", "/orb/strength/adv"), 0);
 }
 
 TEST(LevelRangeTest, ARangeIsTwoLevelsOfTheTablesInOrder) {
