@@ -88,8 +88,9 @@ TEST_F(AutoPlayerTest, ItPlaysALevelThroughThePointerAtAHumanPace) {
     for (size_t i = 0; i < presses.size(); ++i) {
         EXPECT_FALSE(presses[i].onUi) << "tap " << i;
         EXPECT_TRUE(presses[i].restingItem) << "tap " << i;
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GE(presses[i].at - presses[i - 1].at, AutoPlayer::TapInterval - 1e-6) << "tap " << i;
+        }
     }
 }
 
