@@ -1,5 +1,8 @@
 #include "app/GameApp.h"
 
+#include "app/AutoPlayer.h"
+#include "app/AutoplayRun.h"
+#include "app/FrameClock.h"
 #include "app/FrameStats.h"
 #include "app/HostOptions.h"
 #include "app/LevelStart.h"
@@ -9,10 +12,12 @@
 #include "app/ScriptedPress.h"
 #include "app/WindowHostPresenter.h"
 #include "engine/audio/AudioDevice.h"
+#include "engine/core/Clock.h"
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
 #include "engine/core/Random.h"
 #include "engine/core/Runtime.h"
+#include "engine/host/HostTransport.h"
 #include "engine/io/DataDir.h"
 #include "engine/io/PrefabAsset.h"
 #include "engine/io/Prefs.h"
@@ -23,6 +28,12 @@
 #include "game/flow/GameController.h"
 #include "game/flow/GameEntry.h"
 #include "game/net/NetManager.h"
+#include "game/net/UserInfo.h"
+#include "game/platform/AdController.h"
+#include "game/platform/AnalysisController.h"
+#include "game/platform/PlatformController.h"
+#include "game/persistence/PlayerData.h"
+#include "game/tables/GameData.h"
 #include "game/screens/LoadingWindow.h"
 #include "game/ui/WidgetGallery.h"
 #include "host/DesktopHost.h"
@@ -30,6 +41,10 @@
 #include "trayfall/BuildSettings.h"
 
 #include <CLI/CLI.hpp>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include <chrono>
 #include <cstdlib>
@@ -86,7 +101,21 @@ void AddAppOptions(CLI::App& cli, AppOptions& o) {
         ->check(CLI::PositiveNumber);
     cli.add_option("--open-window", o.openWindow,
                    "developer's run: open the window NAME (such as WheelWindow) once the boot has signed in");
-    cli.add_flag("--autoplay", o.autoplay, "with --level: the automatic player plays the level");
+    cli.add_flag("--autoplay", o.autoplay,
+                 "the player program plays from the loading screen on (with --level: that level alone)");
+    cli.add_option("--levels", o.levels,
+                   "with --autoplay: the levels to play, A-B (default: all); the run starts from the save's next "
+                   "level")
+        ->type_name("A-B");
+    cli.add_option("--min-time-left", o.minTimeLeft,
+                   "with --autoplay: exit with 3 when a level of the range is lost, won with less than PERCENT % of "
+                   "its time left, or not reached")
+        ->check(CLI::Range(0.0, 100.0))
+        ->type_name("PERCENT");
+    cli.add_option("--soak", o.soak,
+                   "with --autoplay: play N levels in all, the range over and over (after its last level the save's "
+                   "next level goes back to its first)")
+        ->check(WholeNumberFrom(1, "a number of levels"));
     AddHostOptions(cli, o.host);
     cli.add_option("--server", o.server, "game server origin (default: the reference server, run inside the game)");
     cli.add_option("--time-server", o.timeServer, "time service origin (default: the game server's)");
@@ -113,6 +142,9 @@ namespace {
 
 // A headless level without a limit stops after this much game time even if it never ends.
 constexpr double LevelRunLimitSeconds = 1200;
+// A run of the player program stops when no level has ended in this much game time (it waits for
+// energy at most a few minutes at a time, so play has stood still).
+constexpr double AutoplayStandstillSeconds = 3 * 3600;
 
 // The reference server inside the game: loopback only, a free port, its database and access log in
 // the data folder. None (and the reason on `out`) when it cannot start.
@@ -122,7 +154,9 @@ struct EmbeddedServer {
     std::shared_ptr<std::mutex> logMutex = std::make_shared<std::mutex>();
 };
 
-std::optional<EmbeddedServer> StartEmbeddedServer(const fs::path& dataDir, std::ostream& out,
+// With `frameClock` the server's clock is the device clock, which then follows the frame clock; a
+// recording or replay `session` pins the server's clock and draws itself.
+std::optional<EmbeddedServer> StartEmbeddedServer(const fs::path& dataDir, bool frameClock, std::ostream& out,
                                                   const ReplaySession* session) {
     EmbeddedServer e;
     std::error_code ec;
@@ -135,6 +169,7 @@ std::optional<EmbeddedServer> StartEmbeddedServer(const fs::path& dataDir, std::
     o.database = (dataDir / "server.db").string();
     o.payloadKeyHex = buildsettings::PayloadKeyHex;
     if (session) session->PinServer(o.service);
+    else if (frameClock) o.service.clock = [] { return engine::Clock::NowMs(); };
     e.log = std::make_shared<std::ofstream>(dataDir / "server-access.log", std::ios::app);
     if (*e.log) {
         o.accessLog = [log = e.log, mutex = e.logMutex](const std::string& line) {
@@ -172,6 +207,24 @@ void RunHeadless(engine::Runtime& runtime, int frames, double seconds, bool pace
     }
 }
 
+void RunOnFrameClock(engine::Runtime& runtime, FrameClock& clock, host::DesktopHost& host, int frames, double seconds,
+                     const std::function<bool()>& done, const std::function<bool()>& idle) {
+    const double startTime = runtime.Time().unscaledTime;
+    for (int64_t ran = 0; !runtime.QuitRequested() && !(done && done()); ++ran) {
+        double elapsed = runtime.Time().unscaledTime - startTime;
+        if ((frames >= 0 && ran >= frames) || (seconds >= 0 && elapsed >= seconds - 1e-9)) break;
+        clock.Step(&host, idle && idle());
+    }
+}
+
+void ClearRunState() {
+    engine::host::HostTransport::Reset();
+    PlatformController::Reset();
+    AnalysisController::Reset();
+    AdController::Reset();
+    UserInfo::Reset();
+}
+
 std::optional<fs::path> FindAssetsDir(const std::string& option, const fs::path& exe) {
     std::error_code ec;
     if (!option.empty()) {
@@ -205,6 +258,24 @@ int RunGame(const AppOptions& given, const fs::path& exe, std::ostream& out) {
         out << "trayfall --level: " << error << "\n";
         return 1;
     }
+    // The player program's run over levels (autoplay without a level).
+    std::optional<LevelRange> autoplayRange;
+    if (options.autoplay && options.level == 0) {
+        std::string error;
+        int levelCount = 0;
+        try {
+            levelCount = static_cast<int>(GameData::LevelInfoDic().size());
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        if (error.empty())
+            autoplayRange = ParseLevelRange(options.levels.empty() ? fmt::format("1-{}", levelCount) : options.levels,
+                                            levelCount, error);
+        if (!autoplayRange) {
+            out << "trayfall --levels: " << error << "\n";
+            return 1;
+        }
+    }
 
     // Without its save the game does not run: progress kept in memory would be lost at exit.
     fs::path dataDir = engine::DataDir::Resolve(options.dataDir);
@@ -213,12 +284,24 @@ int RunGame(const AppOptions& given, const fs::path& exe, std::ostream& out) {
         out << "trayfall: cannot open the save: " << saveError << "\n";
         return 1;
     }
+    if (autoplayRange && PlayerData::CurLevel().Value() > autoplayRange->first) {
+        out << fmt::format("trayfall --autoplay: the save in {} is at level {}, past level {}; levels won cannot be "
+                           "played again (start from another --data-dir)\n",
+                           dataDir.string(), PlayerData::CurLevel().Value(), autoplayRange->first);
+        engine::PlayerPrefs::Close();
+        return 1;
+    }
+    // A headless player program races through frames; the device clock, the embedded server's clock
+    // and the host's delays then follow the frame clock, so a day of play is a day on every clock.
+    bool windowed = !options.headless && engine::platform::HasDisplay();
+    // A recording or replay keeps those clocks to the frames itself.
+    bool frameClock = options.autoplay && !windowed && !session;
 
     // The game server: another one when named, else the reference server inside the game.
     std::optional<EmbeddedServer> embedded;
     std::string serverOrigin = options.server;
     if (serverOrigin.empty()) {
-        embedded = StartEmbeddedServer(dataDir, out, session.get());
+        embedded = StartEmbeddedServer(dataDir, frameClock, out, session.get());
         if (!embedded) return 1;
         serverOrigin = embedded->server->Origin();
         out << "trayfall: game server " << serverOrigin << " (built in; database "
@@ -229,8 +312,12 @@ int RunGame(const AppOptions& given, const fs::path& exe, std::ostream& out) {
     NetManager::GameUrl::Build(serverOrigin, options.timeServer.empty() ? serverOrigin : options.timeServer);
 
     engine::Runtime runtime;
+    std::optional<FrameClock> frameClockState; // before the first frame and the first request
+    if (frameClock) frameClockState.emplace(runtime, engine::Clock::NowMs());
     // The host activity stand-in, published before the boot's handshake looks for it.
-    auto desktopHost = StartDesktopHost(options.host, options.dataDir, runtime);
+    host::DesktopHostOptions hostOptions = options.host;
+    if (frameClock) hostOptions.clock = [&frameClockState] { return frameClockState->Seconds(); };
+    auto desktopHost = StartDesktopHost(hostOptions, options.dataDir, runtime);
     if (session) session->Attach(runtime, desktopHost);
     out << "trayfall: assets " << assets->string() << "\n";
     out << "trayfall: save " << (dataDir / engine::PlayerPrefs::FileName).string() << "\n";
@@ -238,7 +325,6 @@ int RunGame(const AppOptions& given, const fs::path& exe, std::ostream& out) {
         out << "boot " << step << ": " << what << "\n";
     };
     LoadingWindow::onProgress = [&out](const std::string& what) { out << "loading: " << what << "\n"; };
-    bool windowed = !options.headless && engine::platform::HasDisplay();
     // Real sound with a window someone looks at; headless and offscreen runs keep the null device,
     // whose virtual playback time behaves the same.
     const char* videoDriver = std::getenv("SDL_VIDEODRIVER");
@@ -269,12 +355,14 @@ int RunGame(const AppOptions& given, const fs::path& exe, std::ostream& out) {
         return 1;
     }
     engine::Ref<LevelStarter> levelStarter;
+    AutoplayRun autoplay;
     if (options.gallery) {
         WidgetGallery::onProgress = [&out](const std::string& what) { out << "gallery: " << what << "\n"; };
         WidgetGallery::Instance();
     } else {
         GameEntry::Instance();
         if (options.level > 0) levelStarter = StartLevelAfterBoot(options.level, out, options.autoplay);
+        if (autoplayRange) autoplay = StartAutoplayRun(*autoplayRange, options.soak, out, options.onLevelEnd);
         PressAfterShown(options.press, out);
     }
     if (!options.openWindow.empty()) {
@@ -283,10 +371,13 @@ int RunGame(const AppOptions& given, const fs::path& exe, std::ostream& out) {
         opener->onProgress = [&out](const std::string& what) { out << "open-window: " << what << "\n"; };
     }
 
+    const double wallStart = engine::MonotonicSeconds();
     int frames = options.frames;
     double seconds = options.seconds;
+    // Every frame's timings are kept for the summary: only when it is asked for, since a long
+    // session would otherwise hold them all.
     FrameStats stats;
-    stats.Attach(runtime);
+    if (options.stats) stats.Attach(runtime);
     if (windowed) {
         engine::platform::WindowOptions window;
         if (!engine::platform::ParseWindowSize(options.window, window.width, window.height)) {
@@ -328,6 +419,31 @@ int RunGame(const AppOptions& given, const fs::path& exe, std::ostream& out) {
         if (session) desktopHost->AddPresenter(std::make_shared<WindowHostPresenter>(desktopHost));
         if (session && session->IsReplay()) {
             session->Play(runtime);
+        } else if (frameClock && autoplay.player) {
+            // The run ends when its last level is won, or stops when play stands still that long.
+            size_t endingsSeen = 0;
+            double lastEndingAt = runtime.Time().unscaledTime;
+            auto stuck = [&] {
+                size_t ended = autoplay.report->Endings().size();
+                double now = runtime.Time().unscaledTime;
+                if (ended != endingsSeen) {
+                    endingsSeen = ended;
+                    lastEndingAt = now;
+                }
+                return now - lastEndingAt > AutoplayStandstillSeconds;
+            };
+            RunOnFrameClock(runtime, *frameClockState, *desktopHost, frames, seconds,
+                            [&] { return autoplay.player->Finished() || stuck(); },
+                            [&] { return autoplay.player->WaitingForEnergy(); });
+            if (!autoplay.player->Finished() && frames < 0 && seconds < 0)
+                out << fmt::format("autoplay: no level ended in {} h of play; stopped on: {}\n",
+                                   AutoplayStandstillSeconds / 3600, AutoPlayer::Sight());
+        } else if (frameClock && frames < 0 && seconds < 0 && levelStarter) {
+            RunOnFrameClock(runtime, *frameClockState, *desktopHost, -1, LevelRunLimitSeconds,
+                            [&] { return !levelStarter || levelStarter->Ended(); });
+            RunOnFrameClock(runtime, *frameClockState, *desktopHost, -1, 1.0, {});
+        } else if (frameClock) {
+            RunOnFrameClock(runtime, *frameClockState, *desktopHost, frames, seconds, {});
         } else if (frames < 0 && seconds < 0 && levelStarter) {
             // A level without a limit runs until it ends on its result screen (or its revive screen,
             // where nobody answers), and a moment longer.
@@ -341,6 +457,7 @@ int RunGame(const AppOptions& given, const fs::path& exe, std::ostream& out) {
         }
     }
     stats.Finish();
+    double wallSeconds = engine::MonotonicSeconds() - wallStart;
 
     GameEntry::onBootStep = nullptr;
     LoadingWindow::onProgress = nullptr;
@@ -353,9 +470,16 @@ int RunGame(const AppOptions& given, const fs::path& exe, std::ostream& out) {
         << runtime.Time().unscaledTime << " s); controller state "
         << (GameController::HasInstance() ? ToString(GameController::Instance()->State) : "none") << "\n";
     if (options.stats) stats.Print(out);
+    int verdictCode = 0;
+    if (autoplay.player && autoplay.report) {
+        double share = std::max(options.minTimeLeft, 0.0) / 100.0;
+        AutoplayVerdict verdict = JudgeRun(autoplay.report->Endings(), *autoplayRange, share);
+        PrintVerdict(out, verdict, *autoplayRange, share, wallSeconds, autoplay.player->GaveUp());
+        if (options.minTimeLeft >= 0 && !verdict.Passed()) verdictCode = 3;
+    }
     if (!bootError.empty()) {
         out << "trayfall: " << bootError << "\n";
         return 1;
     }
-    return sessionRc;
+    return sessionRc ? sessionRc : verdictCode;
 }

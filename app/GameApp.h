@@ -3,7 +3,9 @@
 
 #include "host/DesktopHostOptions.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -12,6 +14,8 @@
 namespace CLI {
 class App;
 }
+
+struct LevelEnding;
 
 struct AppOptions {
     bool headless = false;
@@ -29,7 +33,13 @@ struct AppOptions {
     bool gallery = false;           // the widget gallery instead of the game
     int level = 0;                  // > 0: start this level right after the boot
     std::string openWindow;         // a developer's run: this window opens after the boot
-    bool autoplay = false;          // with a level: the automatic player plays it
+    bool autoplay = false;          // the player program plays (with a level: that level alone)
+    std::string levels;             // with autoplay and no level: the levels to play, "A-B" (default: all)
+    double minTimeLeft = -1;        // with autoplay: percent of a level's time a win must leave (-1: not judged)
+    int soak = 0;                   // with autoplay and no level: levels to play in all, the range over and over
+    // For programs that drive the game (benchmarks): runs at each end of a level the player program
+    // played, on the main thread.
+    std::function<void(const LevelEnding&)> onLevelEnd;
     host::DesktopHostOptions host;  // the desktop host: --lang, --ads, --ad-seconds, --attribution-delay
     // The game server's origin; empty: the reference server runs inside the game on a loopback port
     // with its database in the data folder.
@@ -51,8 +61,13 @@ std::optional<std::filesystem::path> FindAssetsDir(const std::string& option, co
 
 // Boots the game and runs it until its limits or a quit request; reports on `out`. 0 when the run
 // ended normally; 1 when the game could not start (no assets, no save, a broken scene) or a boot
-// step failed.
+// step failed; 3 when an autoplay run judged with a least time left lost a level, won one with
+// less time left, or did not reach all its levels.
 int RunGame(const AppOptions& options, const std::filesystem::path& exe, std::ostream& out);
+// Clears what a run leaves in the process-wide facades (the host transport, the platform, analytics
+// and ad controllers) and the account, so that the same process can run the game again (tests,
+// benchmarks).
+void ClearRunState();
 
 namespace engine {
 class Runtime;
@@ -61,3 +76,13 @@ class Runtime;
 // until `frames` frames or `seconds` of frame time have passed, whichever comes first (-1: no such
 // limit), or until a quit request.
 void RunHeadless(engine::Runtime& runtime, int frames, double seconds, bool paced = true);
+
+namespace host {
+class DesktopHost;
+}
+class FrameClock;
+// Runs headless frames as fast as the CPU allows on `clock` (which keeps the device clock and the
+// host's delays to the frame clock) until `done` holds, `frames` frames or `seconds` of frame time
+// have passed (-1: no such limit), or a quit request; frames are idle ones while `idle` holds.
+void RunOnFrameClock(engine::Runtime& runtime, FrameClock& clock, host::DesktopHost& host, int frames, double seconds,
+                     const std::function<bool()>& done, const std::function<bool()>& idle = {});

@@ -1,6 +1,7 @@
 #include "app/LevelStart.h"
 
 #include "app/AutoPlayer.h"
+#include "app/LevelReport.h"
 #include "engine/core/Node.h"
 #include "engine/core/Runtime.h"
 #include "game/board/ItemManager.h"
@@ -11,8 +12,6 @@
 #include "game/net/UserInfo.h"
 #include "game/persistence/PlayerData.h"
 #include "game/platform/AnalysisController.h"
-#include "game/screens/GameWindow.h"
-#include "game/screens/SuccessWindow.h"
 #include "game/tables/GameData.h"
 #include "game/ui/UIManager.h"
 
@@ -45,7 +44,6 @@ void LevelStarter::Update() {
         out_ << fmt::format("trayfall: level {}: {} items in play after {:.2f} s\n", level_, board->items.size(),
                             engine::Time::TimeSinceStart() - startedAt_);
     }
-    WatchLevel();
 }
 
 void LevelStarter::Begin() {
@@ -84,32 +82,8 @@ void LevelStarter::SignIn() {
         NetManager::Instance()->Regist(signedIn, again);
 }
 
-void LevelStarter::WatchLevel() {
-    GameController* gc = GameController::Instance();
-    auto* game = UIManager::Instance()->GetWindow<GameWindow>(GameWindow::Name);
-    if (!game)
-        return;
-    // A level runs while its screen is up and not yet won; a start or a revive begins a new watch.
-    if (game->IsShow() && !game->isGameSuccess && gc->State == GameState::Gaming) {
-        if (over_ || playing_ == 0)
-            playing_ = PlayerData::CurLevel().Value();
-        over_ = false;
-        timeLeft_ = game->countDownTime;
-    }
-    if (over_ || playing_ == 0)
-        return;
-    auto* success = UIManager::Instance()->GetWindow<SuccessWindow>(SuccessWindow::Name);
-    if (success && success->IsShow())
-        Report(playing_, true, success->starCount);
-    else if (gc->State == GameState::Clearing)
-        Report(playing_, false, gc->starCount);
-}
-
-void LevelStarter::Report(int level, bool won, int stars) {
-    over_ = true;
-    ++endings_;
-    out_ << fmt::format("level {}: {}, stars {}, time left {} s\n", level, won ? "won" : "lost", stars,
-                        static_cast<int>(timeLeft_));
+int LevelStarter::Endings() const {
+    return static_cast<int>(report_.Endings().size());
 }
 
 bool LevelExists(int level, std::string& error) {
@@ -124,8 +98,10 @@ bool LevelExists(int level, std::string& error) {
 
 LevelStarter* StartLevelAfterBoot(int level, std::ostream& out, bool autoplay) {
     engine::Node* node = engine::Node::Create("LevelStarter");
-    auto* starter = node->AddComponent<LevelStarter>(level, out);
-    if (autoplay)
-        node->AddComponent<AutoPlayer>();
-    return starter;
+    AutoPlayer* player = autoplay ? node->AddComponent<AutoPlayer>() : nullptr;
+    std::function<int()> taps;
+    if (player)
+        taps = [player] { return player->Taps(); };
+    auto* report = node->AddComponent<LevelReport>(out, std::move(taps));
+    return node->AddComponent<LevelStarter>(level, out, *report);
 }

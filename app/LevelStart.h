@@ -12,36 +12,33 @@
 // Whether the tables hold `level`; otherwise `error` says which levels exist.
 bool LevelExists(int level, std::string& error);
 
+class LevelReport;
+
 // Starts the level after the boot and reports on `out`: when it starts, when the bag has dropped
-// everything, and one line each time a level ends ("level N: won, stars S, time left T s", or
-// lost, at the time-out or full tray).
+// everything, and one line each time a level ends (LevelReport: "level N: won, stars S, time left
+// T s", or lost, at the time-out or full tray).
 class LevelStarter : public engine::Component {
 public:
-    LevelStarter(int level, std::ostream& out) : level_(level), out_(out) {}
+    LevelStarter(int level, std::ostream& out, LevelReport& report) : level_(level), out_(out), report_(report) {}
 
     std::string TypeName() const override { return "LevelStarter"; }
     void Update() override;
 
     // A level has ended (won or lost) since the start.
-    bool Ended() const { return endings_ > 0; }
-    int Endings() const { return endings_; }
+    bool Ended() const { return Endings() > 0; }
+    int Endings() const;
 
 private:
     void Begin();
     void SignIn();
-    void WatchLevel();
-    void Report(int level, bool won, int stars);
 
     int level_;
     std::ostream& out_;
+    LevelReport& report_; // on the same node
     bool loadingBundles_ = false;
     bool started_ = false;
     bool reportedDrop_ = false;
     bool signingIn_ = false;
-    bool over_ = false;   // the level being watched has ended
-    int playing_ = 0;     // the level being watched
-    float timeLeft_ = 0;  // its countdown while it last ran (whole seconds are reported, as the timer shows)
-    int endings_ = 0;
     double startedAt_ = 0;
 };
 

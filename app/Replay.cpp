@@ -125,7 +125,8 @@ std::unique_ptr<ReplaySession> ReplaySession::Prepare(AppOptions& options, std::
                                 "folder)",
                                 dataDir.string(), s->replay_ ? "replay" : "recording"));
     options.host.seed = s->file_.hostSeed;
-    options.host.frameTimeline = true;
+    // The host's delays pass in frame time, run by FollowFrames.
+    options.host.clock = [time = s->hostTime_] { return *time; };
 
     // The tables as shipped: composing a level shuffles the item groups in place, so the tables an
     // earlier run in this process used would compose other levels.
@@ -182,8 +183,8 @@ std::function<void(bool)> ReplaySession::PauseObserver() {
 void ReplaySession::FollowFrames(engine::Runtime& runtime) {
     double now = runtime.Time().unscaledTime;
     engine::Clock::SetManual(file_.clockMs + std::llround(now * 1000.0));
-    if (auto host = host_.lock()) host->AdvanceTimeline(now - hostTime_);
-    hostTime_ = now;
+    *hostTime_ = now;
+    if (auto host = host_.lock()) host->RunDue();
 }
 
 void ReplaySession::RecordFrameInput(engine::Runtime& runtime) {

@@ -76,7 +76,8 @@ private:
     std::filesystem::path ownDataDir_; // a replay's temporary save, removed at the end
     ReplayFile file_;
     std::weak_ptr<host::DesktopHost> host_;
-    double hostTime_ = 0;
+    // Shared with the host's clock, which may outlive the session.
+    std::shared_ptr<double> hostTime_ = std::make_shared<double>(0.0);
     // Recording: the pointer as last written down.
     ReplayFile::Pointer pointer_;
     ReplayFile::Screen screen_;

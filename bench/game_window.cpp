@@ -1,6 +1,6 @@
 // A level in play as the game runs it, on one core: the shipped scene and window bundle, the largest
 // shipped level dropped onto a full board, the in-game screen over it, and the automatic player
-// tapping a triple's items every 0.3 s, so removal stars fly to the counter, the clock ticks and, at
+// tapping a triple's items every 0.6 s, so removal stars fly to the counter, the clock ticks and, at
 // the end, the time stars fly. Each frame is timed in parts, on the main thread's CPU clock:
 //
 //   own_*     our own code: the frame (input step, board, screen, physics, routines, tweens,

@@ -77,8 +77,7 @@ std::shared_ptr<DesktopHost> DesktopHost::Create(DesktopHostOptions options) {
     return desktop;
 }
 
-DesktopHost::DesktopHost(DesktopHostOptions options)
-    : options_(std::move(options)), timeline_(options_.frameTimeline ? Timeline::Mode::Manual : Timeline::Mode::Thread) {
+DesktopHost::DesktopHost(DesktopHostOptions options) : options_(std::move(options)), timeline_(options_.clock) {
     if (!options_.lang.empty()) {
         auto tag = NormalizeLanguageTag(options_.lang);
         if (tag) {
@@ -118,10 +117,6 @@ void DesktopHost::Shutdown() {
         }
     }
     timeline_.Stop();
-}
-
-void DesktopHost::AdvanceTimeline(double seconds) {
-    timeline_.Advance(seconds);
 }
 
 std::vector<std::string> DesktopHost::OpenedUrls() const {

@@ -42,12 +42,11 @@ public:
     // Only a rewarded ad can be closed early; it grants nothing. Returns whether an ad was closed.
     bool CloseAd();
 
+    // With a clock in the options: runs the host's jobs that are due by that clock (once a frame).
+    void RunDue() { timeline_.RunDue(); }
+
     // Withdraws the host from the transport and ends its thread; callbacks not yet sent are dropped.
     void Shutdown();
-
-    // With DesktopHostOptions::frameTimeline: the host's time moves on by `seconds`, and what falls
-    // due runs now, on the calling (main) thread. Nothing otherwise.
-    void AdvanceTimeline(double seconds);
 
     const DesktopHostOptions& Options() const { return options_; }
     // Whether the host defines `method` (every name of the contract's method list).

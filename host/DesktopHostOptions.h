@@ -5,6 +5,7 @@
 #include "engine/host/HostContract.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -37,9 +38,10 @@ struct DesktopHostOptions {
     std::string versionName; // the build's version name
     std::string dataDir;     // analytics.jsonl is written here; empty: analytics only logged
 
-    // The host's delays (ads, attribution, sign-in) count the game's frame time, moved on by
-    // DesktopHost::AdvanceTimeline, instead of the wall clock on a thread of their own.
-    bool frameTimeline = false;
+    // The clock the delays above pass on, in seconds (the game's frame clock, for runs that race
+    // through frames); the owner then runs the host's due jobs each frame (DesktopHost::RunDue).
+    // Empty: the wall clock, on the host's own thread.
+    std::function<double()> clock;
 };
 
 } // namespace host

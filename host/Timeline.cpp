@@ -2,13 +2,20 @@
 
 #include "engine/core/Log.h"
 
-#include <algorithm>
 #include <exception>
 
 namespace host {
 
-Timeline::Timeline(Mode mode) : mode_(mode) {
-    if (mode_ == Mode::Thread)
+namespace {
+using Steady = std::chrono::steady_clock;
+
+double SteadySeconds() {
+    return std::chrono::duration<double>(Steady::now().time_since_epoch()).count();
+}
+} // namespace
+
+Timeline::Timeline(ClockFn clock) : clock_(std::move(clock)) {
+    if (!clock_)
         thread_ = std::thread([this] { Run(); });
 }
 
@@ -16,18 +23,54 @@ Timeline::~Timeline() {
     Stop();
 }
 
+double Timeline::Now() const {
+    return clock_ ? clock_() : SteadySeconds();
+}
+
 void Timeline::After(double seconds, std::function<void()> job) {
     if (!job)
         return;
-    auto wait = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds > 0 ? seconds : 0.0));
+    double due = Now() + (seconds > 0 ? seconds : 0.0);
     {
         std::lock_guard lock(mutex_);
         if (stopping_)
             return;
-        auto due = (mode_ == Mode::Manual ? manualNow_ : Clock::now()) + wait;
         jobs_.emplace(std::make_pair(due, nextSeq_++), std::move(job));
     }
     wake_.notify_one();
+}
+
+std::function<void()> Timeline::TakeDue(double now) {
+    if (stopping_ || jobs_.empty() || jobs_.begin()->first.first > now)
+        return {};
+    std::function<void()> job = std::move(jobs_.begin()->second);
+    jobs_.erase(jobs_.begin());
+    return job;
+}
+
+void Timeline::RunJob(std::function<void()>& job) {
+    try {
+        job();
+    } catch (const std::exception& e) {
+        engine::Log::Error(std::string("Timeline::Run(): a job failed: ") + e.what());
+    }
+    job = nullptr;
+}
+
+void Timeline::RunDue() {
+    if (!clock_)
+        return;
+    double now = Now();
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::lock_guard lock(mutex_);
+            job = TakeDue(now);
+        }
+        if (!job)
+            return;
+        RunJob(job);
+    }
 }
 
 void Timeline::Stop() {
@@ -47,20 +90,6 @@ size_t Timeline::PendingCount() const {
     return jobs_.size();
 }
 
-void Timeline::Advance(double seconds) {
-    if (mode_ != Mode::Manual)
-        return;
-    std::unique_lock lock(mutex_);
-    Clock::time_point target =
-        manualNow_ + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds > 0 ? seconds : 0.0));
-    // Each job runs at its own due time, so what it schedules counts from then, as on the thread.
-    while (!stopping_ && !jobs_.empty() && jobs_.begin()->first.first <= target) {
-        manualNow_ = std::max(manualNow_, jobs_.begin()->first.first);
-        RunFirst(lock, "Timeline::Advance()");
-    }
-    manualNow_ = target;
-}
-
 void Timeline::Run() {
     std::unique_lock lock(mutex_);
     while (!stopping_) {
@@ -68,26 +97,16 @@ void Timeline::Run() {
             wake_.wait(lock);
             continue;
         }
-        auto first = jobs_.begin();
-        if (first->first.first > Clock::now()) {
-            wake_.wait_until(lock, first->first.first);
+        double due = jobs_.begin()->first.first;
+        if (std::function<void()> job = TakeDue(SteadySeconds())) {
+            lock.unlock();
+            RunJob(job);
+            lock.lock();
             continue;
         }
-        RunFirst(lock, "Timeline::Run()");
+        wake_.wait_until(
+            lock, Steady::time_point(std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(due))));
     }
-}
-
-void Timeline::RunFirst(std::unique_lock<std::mutex>& lock, const char* where) {
-    std::function<void()> job = std::move(jobs_.begin()->second);
-    jobs_.erase(jobs_.begin());
-    lock.unlock();
-    try {
-        job();
-    } catch (const std::exception& e) {
-        engine::Log::Error(std::string(where) + ": a job failed: " + e.what());
-    }
-    job = nullptr;
-    lock.lock();
 }
 
 } // namespace host

@@ -1,7 +1,8 @@
-// The desktop host's own thread: jobs run at their due time, in time order, and in the order they
-// were scheduled when due at the same time. A manual timeline has no thread and no wall clock: its
-// time moves only by Advance, which runs the jobs that fall due on the caller's thread (a recorded
-// run and its replay keep the host to the game's frames this way).
+// The desktop host's timeline: jobs run at their due time, in time order, and in the order they
+// were scheduled when due at the same time. By default the timeline keeps its own thread on the
+// wall clock. Given a clock instead (the game's frame clock, for runs that race through frames),
+// it has no thread: the owner runs the due jobs with RunDue, and the host's delays pass in that
+// clock's time, at the same frame on every run.
 #pragma once
 
 #include <chrono>
@@ -17,36 +18,37 @@ namespace host {
 
 class Timeline {
 public:
-    enum class Mode { Thread, Manual };
-    explicit Timeline(Mode mode = Mode::Thread);
+    // Seconds on some monotonic clock.
+    using ClockFn = std::function<double()>;
+
+    // No clock: the wall clock, and a thread of its own.
+    explicit Timeline(ClockFn clock = {});
     ~Timeline();
     Timeline(const Timeline&) = delete;
     Timeline& operator=(const Timeline&) = delete;
 
-    // Runs `job` on the timeline's thread `seconds` from now (negative counts as now).
+    // Runs `job` `seconds` from now (negative counts as now): on the timeline's thread, or in the
+    // RunDue call that finds it due.
     void After(double seconds, std::function<void()> job);
+    // With a clock of its own: runs every job due by now, including jobs those jobs schedule for now.
+    void RunDue();
     // Drops the jobs not yet run and ends the thread; later jobs are dropped. Not from a job.
     void Stop();
     size_t PendingCount() const;
 
-    // Manual mode: moves the timeline's time on by `seconds` and runs every job due by then, in
-    // order, each at its due time (what a job schedules counts from there, and runs in this step
-    // when it falls due within it). Nothing in thread mode.
-    void Advance(double seconds);
-
 private:
     void Run();
-    // Runs the earliest job with the lock released; `where` names the caller in a failure's log line.
-    void RunFirst(std::unique_lock<std::mutex>& lock, const char* where);
+    double Now() const;
+    // Takes the first job if it is due; empty otherwise.
+    std::function<void()> TakeDue(double now);
+    static void RunJob(std::function<void()>& job);
 
-    using Clock = std::chrono::steady_clock;
+    ClockFn clock_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
-    std::map<std::pair<Clock::time_point, uint64_t>, std::function<void()>> jobs_;
+    std::map<std::pair<double, uint64_t>, std::function<void()>> jobs_; // by due second and order
     uint64_t nextSeq_ = 0;
     bool stopping_ = false;
-    Mode mode_;
-    Clock::time_point manualNow_{}; // manual mode: the timeline's own time
     std::thread thread_;
 };
 

@@ -1,56 +1,27 @@
 // The whole program headless, as `trayfall --frames 600 --data-dir D` runs it: the embedded server,
 // the desktop host (its install attribution after 2 s of wall time) and frames that keep to the wall
 // clock; the run signs in and reaches the main screen, and the next run logs in with its token.
-#include "app/GameApp.h"
-#include "engine/host/HostTransport.h"
-#include "game/net/UserInfo.h"
-#include "game/platform/AdController.h"
-#include "game/platform/AnalysisController.h"
-#include "game/platform/PlatformController.h"
+#include "tests/app/GameRunFixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <sstream>
 
 using ::testing::HasSubstr;
-namespace fs = std::filesystem;
 
 namespace {
 
-class HeadlessRunTest : public ::testing::Test {
+class HeadlessRunTest : public GameRunTest {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "trayfall-run-XXXXXX").string();
-        ASSERT_TRUE(mkdtemp(pattern.data()));
-        dir = pattern;
-        options.headless = true;
-        options.dataDir = dir.string();
-        options.assetsDir = TRAYFALL_ASSETS_DIR;
+        GameRunTest::SetUp();
         options.frames = 600;
     }
-    void TearDown() override {
-        Reset();
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    static void Reset() {
-        engine::host::HostTransport::Reset();
-        PlatformController::Reset();
-        AnalysisController::Reset();
-        AdController::Reset();
-        UserInfo::Reset();
-    }
     std::string Run() {
-        std::ostringstream out;
-        EXPECT_EQ(RunGame(options, "trayfall", out), 0);
-        Reset();
-        return out.str();
+        std::string text;
+        EXPECT_EQ(GameRunTest::Run(text), 0);
+        return text;
     }
-    fs::path dir;
-    AppOptions options;
 };
 
 } // namespace

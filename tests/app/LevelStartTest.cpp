@@ -1,17 +1,11 @@
 // trayfall --level N: the whole program, headless: the boot, then the level at once, its drop to the
 // end; and a level the tables do not hold, refused before anything starts.
-#include "app/GameApp.h"
-#include "engine/host/HostTransport.h"
 #include "engine/io/Prefs.h"
-#include "game/net/UserInfo.h"
-#include "game/platform/AdController.h"
-#include "game/platform/AnalysisController.h"
-#include "game/platform/PlatformController.h"
+#include "tests/app/GameRunFixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -20,31 +14,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class LevelStartTest : public ::testing::Test {
+class LevelStartTest : public GameRunTest {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "trayfall-level-XXXXXX").string();
-        dir = mkdtemp(pattern.data());
-        options.headless = true;
-        options.dataDir = dir.string();
-        options.assetsDir = TRAYFALL_ASSETS_DIR;
+        GameRunTest::SetUp();
         options.seed = 4;
     }
-    void TearDown() override {
-        TearDownStatics();
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    // The state a run leaves in the platform facades and the account.
-    static void TearDownStatics() {
-        engine::host::HostTransport::Reset();
-        PlatformController::Reset();
-        AnalysisController::Reset();
-        AdController::Reset();
-        UserInfo::Reset();
-    }
-    fs::path dir;
-    AppOptions options;
 };
 
 TEST_F(LevelStartTest, TheLevelStartsRightAfterTheBootAndItsDropRunsToTheEnd) {
@@ -67,7 +42,7 @@ TEST_F(LevelStartTest, AHeadlessLevelRunsToItsEndAndSaysHowItEnded) {
     options.autoplay = true;
     std::ostringstream won;
     EXPECT_EQ(RunGame(options, "trayfall", won), 0);
-    EXPECT_THAT(won.str(), ::testing::ContainsRegex("\nlevel 4: won, stars [4-9], time left [0-9]+ s\n"))
+    EXPECT_THAT(won.str(), ::testing::ContainsRegex("\nlevel 4: won, stars [4-9], time left [0-9]+ s, taps [0-9]+\n"))
         << "four triples and a star per started 20 s left";
     {
         // Closed again before the next run: a save is used by one game at a time.
@@ -75,7 +50,7 @@ TEST_F(LevelStartTest, AHeadlessLevelRunsToItsEndAndSaysHowItEnded) {
         EXPECT_EQ(store->GetInt("CurLevel", 0), 5);
     }
 
-    TearDownStatics();
+    ClearRunState();
     options.level = 5;
     options.autoplay = false; // nobody plays: the clock runs out
     std::ostringstream lost;

@@ -362,3 +362,39 @@ TEST_F(DesktopHostTest, ReleasingTheHostWithdrawsItAndTheGameSeesNoAds) {
     EXPECT_THROW(HostTransport::GetStatic("sdk.SdkActivity", "activity"), HostError);
     EXPECT_FALSE(AdController::IsRewardedAdReady());
 }
+
+// On a clock of the game's (a run that races through frames), the host has no thread: its delays
+// pass in frame time, and its jobs run when the owner asks, each at the frame it falls due.
+TEST_F(DesktopHostTest, OnTheFrameClockTheDelaysPassInFrameTime) {
+    options.clock = [this] { return rt.Time().unscaledTime; };
+    options.attributionDelay = 2;
+    options.adLoadSeconds = 1;
+    options.adSeconds = 5;
+    Start();
+    auto* recorder = Record();
+    auto runFor = [&](double seconds) {
+        double end = rt.Time().unscaledTime + seconds - 1e-9;
+        while (rt.Time().unscaledTime < end) {
+            rt.RunFrames(1);
+            desktop->RunDue();
+        }
+    };
+    engine::host::Call(*desktop, "kivoIsReady");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    rt.RunFrames(3);
+    EXPECT_TRUE(recorder->Of({"AppsFlyer", "LoadState"}).empty()) << "wall time alone moves nothing";
+
+    runFor(1.0);
+    EXPECT_TRUE(recorder->Has("OnRewardedAdLoadState:true")) << "loaded after one second of frames";
+    EXPECT_TRUE(recorder->Of({"AppsFlyer"}).empty());
+    runFor(1.0);
+    EXPECT_EQ(recorder->Of({"AppsFlyer"}).size(), 1u) << "the attribution after two seconds of frames";
+
+    recorder->received.clear();
+    engine::host::Call(*desktop, "showRewardedAd");
+    runFor(4.9);
+    EXPECT_FALSE(recorder->Has("OnUserRewarded:")) << "the ad runs five seconds of frame time";
+    runFor(0.2);
+    EXPECT_TRUE(recorder->Has("OnUserRewarded:"));
+    EXPECT_EQ(presenter->seen, (std::vector<std::string>{"shown rewarded closable", "hidden rewarded completed"}));
+}

@@ -1,5 +1,5 @@
-// The desktop host's timeline: a manual one moves only when advanced and runs what falls due then,
-// in due order, on the caller's thread.
+// The desktop host's timeline on a given clock: no thread; what is due by that clock runs when the
+// owner asks, in due order, on the owner's thread.
 #include "host/Timeline.h"
 
 #include <gtest/gtest.h>
@@ -10,25 +10,32 @@
 
 namespace {
 
-TEST(TimelineTest, AManualTimelineRunsWhatFallsDueWhenAdvancedInDueOrder) {
-    host::Timeline timeline(host::Timeline::Mode::Manual);
+TEST(TimelineTest, OnAGivenClockWhatIsDueRunsAtRunDueInDueOrder) {
+    double now = 0;
+    host::Timeline timeline([&now] { return now; });
     std::vector<std::string> ran;
     std::thread::id caller = std::this_thread::get_id();
     timeline.After(2.0, [&] { ran.push_back("two"); });
     timeline.After(0.5, [&] {
         ran.push_back("half");
         EXPECT_EQ(std::this_thread::get_id(), caller);
-        // Scheduled by a job within the step and due within it: runs in the same step.
-        timeline.After(0.25, [&] { ran.push_back("three quarters"); });
+        // Scheduled by a job: counts from the clock's time when it runs.
+        timeline.After(0.25, [&] { ran.push_back("a quarter after"); });
     });
     timeline.After(0, [&] { ran.push_back("now"); });
-    EXPECT_TRUE(ran.empty()) << "nothing runs before the timeline is advanced";
+    EXPECT_TRUE(ran.empty()) << "nothing runs before the owner asks";
 
-    timeline.Advance(1.0);
-    EXPECT_EQ(ran, (std::vector<std::string>{"now", "half", "three quarters"}));
-    timeline.Advance(0.999);
-    EXPECT_EQ(ran.size(), 3u);
-    timeline.Advance(0.001);
+    now = 1.0;
+    timeline.RunDue();
+    EXPECT_EQ(ran, (std::vector<std::string>{"now", "half"}));
+    now = 1.249;
+    timeline.RunDue();
+    EXPECT_EQ(ran.size(), 2u);
+    now = 1.25;
+    timeline.RunDue();
+    EXPECT_EQ(ran.back(), "a quarter after");
+    now = 2.0;
+    timeline.RunDue();
     EXPECT_EQ(ran.back(), "two");
     EXPECT_EQ(timeline.PendingCount(), 0u);
 }

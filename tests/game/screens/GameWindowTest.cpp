@@ -267,9 +267,13 @@ TEST_F(GameWindowTest, TheClockRunningOutEndsTheLevelAndARevivedOneRestartsAtOne
     EXPECT_EQ(gc->State, GameState::Clearing);
     EXPECT_FALSE(game->IsShow());
     EXPECT_TRUE(Shown("TimeOutWindow"));
+    // As the revive screen does it: it hides, then the level goes on.
+    ui->HideWindow("TimeOutWindow");
     gc->ContinueGameByAddTime();
     EXPECT_EQ(game->txtLeftTime->text, "01:00");
     EXPECT_EQ(game->txtStarCount->text, "0") << "the counter starts over after a revive";
+    // The player taps once the revive screen has gone from over the board.
+    ASSERT_TRUE(rt.RunUntil([&] { return !Shown("TimeOutWindow") && AutoPlayer::ChooseItem(); }, 2));
     ASSERT_TRUE(TapOnce() && TapOnce() && TapOnce());
     rt.RunFor(1.5);
     EXPECT_EQ(game->txtStarCount->text, "2") << "until a star lands and shows the level's full count";

@@ -1,0 +1,59 @@
+#include "app/LevelReport.h"
+
+#include "game/flow/GameController.h"
+#include "game/persistence/PlayerData.h"
+#include "game/screens/GameWindow.h"
+#include "game/screens/SuccessWindow.h"
+#include "game/tables/GameData.h"
+#include "game/ui/UIManager.h"
+
+#include <fmt/format.h>
+
+#include <ostream>
+
+using UIFrameWork::UIManager;
+
+void LevelReport::Update() {
+    // Only screens that exist already: asking for one would load it, bundles open or not.
+    UIManager* ui = UIManager::Instance();
+    if (!ui->allWindows.count(GameWindow::Name))
+        return;
+    GameController* gc = GameController::Instance();
+    auto* game = ui->GetWindow<GameWindow>(GameWindow::Name);
+    if (game->IsShow() && !game->isGameSuccess && gc->State == GameState::Gaming) {
+        if (over_ || watched_.level == 0) {
+            watched_ = {};
+            watched_.level = PlayerData::CurLevel().Value();
+            watched_.levelTime = GameData::LevelTime(watched_.level);
+            tapsAtStart_ = taps_ ? taps_() : 0;
+        }
+        over_ = false;
+        watched_.timeLeft = game->countDownTime;
+    }
+    if (over_ || watched_.level == 0)
+        return;
+    auto* success =
+        ui->allWindows.count(SuccessWindow::Name) ? ui->GetWindow<SuccessWindow>(SuccessWindow::Name) : nullptr;
+    if (success && success->IsShow())
+        End(true, success->starCount);
+    else if (gc->State == GameState::Clearing)
+        End(false, gc->starCount);
+}
+
+void LevelReport::End(bool won, int stars) {
+    over_ = true;
+    LevelEnding ending = watched_;
+    ending.won = won;
+    ending.stars = stars;
+    if (taps_)
+        ending.taps = taps_() - tapsAtStart_;
+    endings_.push_back(ending);
+    // Whole seconds, as the timer shows them.
+    std::string line = fmt::format("level {}: {}, stars {}, time left {} s", ending.level, won ? "won" : "lost", stars,
+                                   static_cast<int>(ending.timeLeft));
+    if (ending.taps >= 0)
+        line += fmt::format(", taps {}", ending.taps);
+    out_ << line << "\n" << std::flush;
+    if (onEnding)
+        onEnding(ending);
+}

@@ -1,0 +1,45 @@
+// The line a headless run prints when a level ends: "level N: won|lost, stars S, time left T s",
+// with ", taps K" added when a player program plays. It watches the in-game screen and the
+// controller: a level runs while its screen is up and not yet won; it has ended when the success
+// screen shows (won) or the controller clears the level at a time-out or a full tray (lost). A start,
+// a restart or a revive begins a new watch.
+#pragma once
+
+#include "engine/core/Component.h"
+
+#include <functional>
+#include <iosfwd>
+#include <vector>
+
+struct LevelEnding {
+    int level = 0;
+    bool won = false;
+    int stars = 0;
+    float timeLeft = 0;  // seconds on the countdown when the level last ran
+    float levelTime = 0; // the level's whole time in the tables
+    int taps = -1;       // taps of the player program during the level; -1 when nobody counted
+};
+
+class LevelReport : public engine::Component {
+public:
+    // `taps`, when given, counts the player program's taps so far.
+    explicit LevelReport(std::ostream& out, std::function<int()> taps = {}) : out_(out), taps_(std::move(taps)) {}
+
+    std::string TypeName() const override { return "LevelReport"; }
+    void Update() override;
+
+    // Every ending since the start, in order.
+    const std::vector<LevelEnding>& Endings() const { return endings_; }
+    // Runs at each ending, after its line.
+    std::function<void(const LevelEnding&)> onEnding;
+
+private:
+    void End(bool won, int stars);
+
+    std::ostream& out_;
+    std::function<int()> taps_;
+    bool over_ = false; // the level being watched has ended
+    LevelEnding watched_;
+    int tapsAtStart_ = 0;
+    std::vector<LevelEnding> endings_;
+};
