@@ -63,7 +63,15 @@ CATEGORIES = [
     }),
 ]
 
-LEVEL_COUNT = 120
+LEVEL_COUNT = 300
+
+# The play area at the reference screen of 1080 x 1920 pixels (Terrain: spaceTop 300, spaceMiddle
+# 500), in square scene units, and the floor a kind of each size class covers where it lies (its
+# nominal extent squared). Items that cover much of the floor lie on top of each other, and a player
+# can only tap what is on top: the share of the floor a level's items cover is what makes a level
+# of many kinds hard to see through, more than the number of kinds itself.
+PLAY_AREA = 10.8 * 11.2
+COVER = {size: extent * extent for size, extent in NOMINAL_EXTENT.items()}
 
 
 def items():
@@ -104,8 +112,14 @@ def capacity(category):
     return cap
 
 
+def progress(level):
+    """How far `level` lies along the ramp: 0 at level 2 (the first composed level), 1 at the last."""
+    return (level - 2) / (LEVEL_COUNT - 2)
+
+
 def size_weights(level):
-    """The size mix: small and medium first, big from level 4, giant from level 8."""
+    """The size mix: small and medium first, big from level 4, giant from level 8, and from
+    level 50 on every class alike (the cover budget then thins out the large ones)."""
     if level < 4:
         return {SMALL: 2, MEDIUM: 1, BIG: 0, GIANT: 0}
     if level < 8:
@@ -129,6 +143,42 @@ def split(kinds, weights, cap):
         placed = sum(counts.values()) + 1
         best = max(open_sizes, key=lambda s: (weights[s] / total * placed - counts[s], -s))
         counts[best] += 1
+    return counts
+
+
+def cover(counts):
+    """The floor a level's items cover, in square scene units (three items of each kind)."""
+    return 3 * sum(COVER[size] * n for size, n in counts.items())
+
+
+def cover_budget(level):
+    """The floor a level's items may cover: from 30 % of the play area at level 2 to 55 % at the
+    last level, quickly at first. Beyond about 60 % items lie two and three deep and the kinds a
+    player needs end up under the others; the late levels get harder through more kinds of
+    smaller items instead."""
+    return PLAY_AREA * (0.30 + 0.25 * progress(level) ** 0.5)
+
+
+def fit_cover(counts, cap, budget):
+    """Swaps large kinds for small ones until the level's items cover no more than `budget`: a kind
+    of the class that covers the most floor becomes one of the smaller class that has the fewest
+    kinds (ties to the smaller class). The number of kinds stays; only when no kind can shrink is
+    one dropped."""
+    counts = dict(counts)
+    while cover(counts) > budget:
+        # The class whose items cover the most floor gives up a kind first.
+        larger = sorted((s for s in (GIANT, BIG, MEDIUM) if counts[s] > 0), key=lambda s: -COVER[s] * counts[s])
+        moved = False
+        for source in larger:
+            targets = [s for s in range(SMALL, source) if counts[s] < cap[s]]
+            if targets:
+                target = min(targets, key=lambda s: (counts[s], s))
+                counts[source] -= 1
+                counts[target] += 1
+                moved = True
+                break
+        if not moved:
+            counts[larger[0] if larger else SMALL] -= 1
     return counts
 
 
@@ -169,6 +219,47 @@ def round5(seconds):
     return float(int(5 * round(seconds / 5)))
 
 
+def seconds_per_item(level):
+    """Seconds on the countdown per item: 4.0 at level 2 down to 2.0 at the last level. A player
+    who sees what to tap needs well under a second an item; the rest is for searching the pile."""
+    return 4.0 - 2.0 * progress(level) ** 0.75
+
+
+def level_row(level, categories):
+    kind = level_kind(level)
+    # Kinds grow from 3 at level 2 to 12 at the last level, quickly at first and then more slowly:
+    # 4 at level 10, 6 at level 30, 8 at level 100, 10 at level 200.
+    kinds = 3 + round(9 * progress(level) ** 0.5)
+    # Categories take turns, shifted by one every five levels so that the lighter levels do not
+    # always fall on the same category.
+    category = categories[(level - 2 + (level - 2) // 5) % len(categories)]
+    if kind == "challenge":
+        category = "all"
+        kinds = kinds + 3
+    elif kind == "breather":
+        kinds = max(3, kinds - 2)
+    cap = capacity(category)
+    kinds = min(kinds, sum(cap.values()))
+    counts = fit_cover(split(kinds, size_weights(level), cap), cap, cover_budget(level))
+    ids = 3 * sum(counts.values())
+    # Bigger items are harder to sort: three seconds more for each big or giant kind.
+    seconds = 20 + ids * seconds_per_item(level) + 3 * (counts[BIG] + counts[GIANT])
+    if kind == "breather":
+        seconds *= 1.15
+    elif kind == "challenge":
+        seconds *= 1.1
+    return {
+        "id": level,
+        "itemCategory": category,
+        "smallItemGroup": counts[SMALL],
+        "mediumItemGroup": counts[MEDIUM],
+        "bigItemGroup": counts[BIG],
+        "giantItemGroup": counts[GIANT],
+        "itemSequence": patterns_for(level, counts),
+        "levelTime": round5(seconds),
+    }
+
+
 def levels():
     categories = [name for name, _ in CATEGORIES]
     rows = [{
@@ -177,39 +268,7 @@ def levels():
         "id": 1, "itemCategory": "all", "smallItemGroup": 2, "mediumItemGroup": 0, "bigItemGroup": 1,
         "giantItemGroup": 0, "itemSequence": [], "levelTime": 120.0,
     }]
-    for level in range(2, LEVEL_COUNT + 1):
-        kind = level_kind(level)
-        # Kinds grow from 3 at level 2 to 14 (all of one category) at the last level, quickly at
-        # first and then more slowly: 5 at level 10, 7 at level 30, 10 at level 60.
-        kinds = 3 + round(11 * ((level - 2) / (LEVEL_COUNT - 2)) ** 0.7)
-        # Categories take turns, shifted by one every five levels so that the lighter levels
-        # do not always fall on the same category.
-        category = categories[(level - 2 + (level - 2) // 5) % len(categories)]
-        if kind == "challenge":
-            category = "all"
-            kinds = kinds + 3
-        elif kind == "breather":
-            kinds = max(3, kinds - 2)
-        kinds = min(kinds, 20 if category == "all" else 14)
-        counts = split(kinds, size_weights(level), capacity(category))
-        ids = 3 * sum(counts.values())
-        # Seconds per item fall from 4.0 to 2.4 across the range; bigger items are harder to sort.
-        per_item = 4.0 - 1.6 * (level - 2) / (LEVEL_COUNT - 2)
-        seconds = 20 + ids * per_item + 3 * (counts[BIG] + counts[GIANT])
-        if kind == "breather":
-            seconds *= 1.15
-        elif kind == "challenge":
-            seconds *= 1.1
-        rows.append({
-            "id": level,
-            "itemCategory": category,
-            "smallItemGroup": counts[SMALL],
-            "mediumItemGroup": counts[MEDIUM],
-            "bigItemGroup": counts[BIG],
-            "giantItemGroup": counts[GIANT],
-            "itemSequence": patterns_for(level, counts),
-            "levelTime": round5(seconds),
-        })
+    rows += [level_row(level, categories) for level in range(2, LEVEL_COUNT + 1)]
     return rows
 
 
