@@ -17,6 +17,7 @@ along x. Ids are stable: a kind keeps its id and its resource name for good.
 """
 import argparse
 import json
+import math
 import pathlib
 import sys
 
@@ -229,7 +230,8 @@ def level_row(level, categories):
     kind = level_kind(level)
     # Kinds grow from 3 at level 2 to 12 at the last level, quickly at first and then more slowly:
     # 4 at level 10, 6 at level 30, 8 at level 100, 10 at level 200.
-    kinds = 3 + round(9 * progress(level) ** 0.5)
+    # Levels 2 and 3 introduce the props and keep to three kinds.
+    kinds = 3 if level <= 3 else 3 + round(9 * progress(level) ** 0.5)
     # Categories take turns, shifted by one every five levels so that the lighter levels do not
     # always fall on the same category.
     category = categories[(level - 2 + (level - 2) // 5) % len(categories)]
@@ -260,6 +262,38 @@ def level_row(level, categories):
     }
 
 
+# The player program proves every level at a human pace: a tap at most every 0.6 s, and a level
+# holds when at least a fifth of its time is left. A level with less time than this per item
+# could not hold even when every tap were right.
+HUMAN_TAP_SECONDS = 0.6
+TIME_LEFT_SHARE = 0.2
+
+
+def check_ramp(rows):
+    """The ramp's own rules, beyond what the pack's table check knows: every composed level keeps
+    within its cover budget, leaves a human time to spare, and does not fall behind the level
+    five before it in kinds unless one of the two is a breather or a challenge."""
+    problems = []
+    by_id = {row["id"]: row for row in rows}
+    for row in rows[1:]:
+        level = row["id"]
+        counts = {SMALL: row["smallItemGroup"], MEDIUM: row["mediumItemGroup"],
+                  BIG: row["bigItemGroup"], GIANT: row["giantItemGroup"]}
+        ids = 3 * sum(counts.values())
+        if cover(counts) > cover_budget(level) + 1e-9:
+            problems.append(f"level {level}: its items cover {cover(counts):.1f}, above the budget "
+                            f"{cover_budget(level):.1f}")
+        if row["levelTime"] * (1 - TIME_LEFT_SHARE) < ids * HUMAN_TAP_SECONDS:
+            problems.append(f"level {level}: {row['levelTime']} s is too short for {ids} items at a human pace")
+        before = by_id.get(level - 5)
+        if before and before["id"] > 1 and level_kind(level) == level_kind(before["id"]) == "normal":
+            had = sum(before[f"{size}ItemGroup"] for size in ("small", "medium", "big", "giant"))
+            if 3 * had > ids:
+                problems.append(f"level {level}: fewer kinds than level {level - 5}")
+    if problems:
+        raise SystemExit("generate_tables: the level ramp is broken:\n  " + "\n  ".join(problems))
+
+
 def levels():
     categories = [name for name, _ in CATEGORIES]
     rows = [{
@@ -269,12 +303,15 @@ def levels():
         "giantItemGroup": 0, "itemSequence": [], "levelTime": 120.0,
     }]
     rows += [level_row(level, categories) for level in range(2, LEVEL_COUNT + 1)]
+    check_ramp(rows)
     return rows
 
 
 def level_boxes():
     """A level chest every five levels up to the last; the rewards take turns so that chests of
-    one, two and three rewards all occur."""
+    one, two and three rewards all occur. Prop rewards grow up to 4 Remind and 3 Freeze (the
+    chest at level 120) and then stay, so that late chests do not flood the player with props;
+    coins keep growing."""
     # Which rewards a chest holds, in turn: all three, Remind and coins, coins only, Freeze and coins.
     mixes = [(True, True), (True, False), (False, False), (False, True)]
     rows = []
@@ -282,21 +319,49 @@ def level_boxes():
         remind, freeze = mixes[i % len(mixes)]
         rows.append({
             "id": i, "unlockLevel": unlock,
-            "remindCount": 1 + i // 8 if remind else 0,
-            "freezeCount": 1 + i // 10 if freeze else 0,
+            "remindCount": min(1 + i // 8, 4) if remind else 0,
+            "freezeCount": min(1 + i // 10, 3) if freeze else 0,
             "coinCount": 50 + 10 * i,
         })
     return rows
 
 
-def star_boxes():
+def most_stars(levels):
+    """The most stars the levels can earn: one per triple, and for the time left at most one per
+    started 20 s of the level's time, ten at most. The tutorial has no timer."""
+    stars = 0
+    for row in levels:
+        triples = sum(row[f"{size}ItemGroup"] for size in ("small", "medium", "big", "giant"))
+        bonus = 0 if row["id"] == 1 else min(10, math.ceil(row["levelTime"] / 20))
+        stars += triples + bonus
+    return stars
+
+
+def ladder_length(price, stars, at_least):
+    """How many chests of the prices `price(1)`, `price(2)`, ... it takes to spend `stars`; never
+    fewer than `at_least` (chests once shipped stay)."""
+    count, spent = 0, 0
+    while spent < stars:
+        count += 1
+        spent += price(count)
+    return max(count, at_least)
+
+
+def star_price(i):
+    return min(15 + 5 * (i - 1), 60)
+
+
+def collection_price(i):
+    return min(30 + 15 * (i - 1), 150)
+
+
+def star_boxes(stars):
     """Star chests: the price grows from 15 stars by 5 up to 60, then stays; enough chests for
-    the stars of the whole level range."""
+    every star the whole level range can earn."""
     rows = []
-    for i in range(1, 51):
-        price = min(15 + 5 * (i - 1), 60)
+    for i in range(1, ladder_length(star_price, stars, 50) + 1):
         rows.append({
-            "id": i, "unlockStar": price,
+            "id": i, "unlockStar": star_price(i),
             "remindCount": 1 if i % 2 == 1 else 0,
             "freezeCount": 1 if i % 3 == 0 else 0,
             "coinCount": 20 + 2 * i,
@@ -304,13 +369,13 @@ def star_boxes():
     return rows
 
 
-def collection_boxes():
-    """Collection chests: collected stars from 30 by 15 up to 150, then steady."""
+def collection_boxes(stars):
+    """Collection chests: collected stars from 30 by 15 up to 150, then steady; enough chests
+    for every star the whole level range can earn."""
     rows = []
-    for i in range(1, 41):
-        need = min(30 + 15 * (i - 1), 150)
+    for i in range(1, ladder_length(collection_price, stars, 40) + 1):
         rows.append({
-            "id": i, "collectionCount": need,
+            "id": i, "collectionCount": collection_price(i),
             "remindCount": 1 + i // 10,
             "freezeCount": 1 if i % 2 == 0 else 0,
             "coinCount": 80 + 10 * i,
@@ -328,12 +393,14 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--check", action="store_true", help="only compare with the files")
     args = parser.parse_args()
+    level_rows = levels()
+    stars = most_stars(level_rows)
     outputs = {
         "ItemInfo.json": dump(items()),
-        "LevelInfo.json": dump(levels()),
+        "LevelInfo.json": dump(level_rows),
         "LevelBoxInfo.json": dump(level_boxes()),
-        "StarBoxInfo.json": dump(star_boxes()),
-        "CollectionBoxInfo.json": dump(collection_boxes()),
+        "StarBoxInfo.json": dump(star_boxes(stars)),
+        "CollectionBoxInfo.json": dump(collection_boxes(stars)),
     }
     stale = []
     for name, text in outputs.items():
