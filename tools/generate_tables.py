@@ -153,11 +153,11 @@ def cover(counts):
 
 
 def cover_budget(level):
-    """The floor a level's items may cover: from 30 % of the play area at level 2 to 55 % at the
-    last level, quickly at first. Beyond about 60 % items lie two and three deep and the kinds a
-    player needs end up under the others; the late levels get harder through more kinds of
+    """The floor a level's items may cover: from 25 % of the play area at level 2 to 46 % at the
+    last level, quickly at first. Beyond about half the floor items lie two and three deep and the
+    kinds a player needs end up under the others; the late levels get harder through more kinds of
     smaller items instead."""
-    return PLAY_AREA * (0.30 + 0.25 * progress(level) ** 0.5)
+    return PLAY_AREA * (0.25 + 0.21 * progress(level) ** 0.5)
 
 
 def fit_cover(counts, cap, budget):
