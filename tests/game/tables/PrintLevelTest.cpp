@@ -36,9 +36,9 @@ TEST_F(PrintLevelTest, TheSameSeedPrintsTheSameIds) {
     std::string first = Print(30, 7u);
     EXPECT_EQ(Print(30, 7u), first);
     EXPECT_NE(Print(30, 8u), first);
-    EXPECT_THAT(first, StartsWith("level 30: category all, kinds 3 small 3 medium 2 big 1 giant, 27 ids, 140 s\n"
-                                  "pattern 1_4,4_3\n"));
-    // One line per id: position, id, model name; the pattern puts a giant triple first.
+    EXPECT_THAT(first, StartsWith("level 30: category all, kinds 4 small 3 medium 1 big 1 giant, 27 ids, 135 s\n"
+                                  "pattern 1_1,4_1\n"));
+    // One line per id: position, id, model name; the pattern puts a small triple first.
     std::istringstream lines(first);
     std::string line;
     std::getline(lines, line);
