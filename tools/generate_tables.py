@@ -269,6 +269,12 @@ HUMAN_TAP_SECONDS = 0.6
 TIME_LEFT_SHARE = 0.2
 
 
+def kinds_of(row):
+    """A level row's kinds per size class."""
+    return {SMALL: row["smallItemGroup"], MEDIUM: row["mediumItemGroup"],
+            BIG: row["bigItemGroup"], GIANT: row["giantItemGroup"]}
+
+
 def check_ramp(rows):
     """The ramp's own rules, beyond what the pack's table check knows: every composed level keeps
     within its cover budget, leaves a human time to spare, and does not fall behind the level
@@ -277,8 +283,7 @@ def check_ramp(rows):
     by_id = {row["id"]: row for row in rows}
     for row in rows[1:]:
         level = row["id"]
-        counts = {SMALL: row["smallItemGroup"], MEDIUM: row["mediumItemGroup"],
-                  BIG: row["bigItemGroup"], GIANT: row["giantItemGroup"]}
+        counts = kinds_of(row)
         ids = 3 * sum(counts.values())
         if cover(counts) > cover_budget(level) + 1e-9:
             problems.append(f"level {level}: its items cover {cover(counts):.1f}, above the budget "
@@ -287,8 +292,7 @@ def check_ramp(rows):
             problems.append(f"level {level}: {row['levelTime']} s is too short for {ids} items at a human pace")
         before = by_id.get(level - 5)
         if before and before["id"] > 1 and level_kind(level) == level_kind(before["id"]) == "normal":
-            had = sum(before[f"{size}ItemGroup"] for size in ("small", "medium", "big", "giant"))
-            if 3 * had > ids:
+            if 3 * sum(kinds_of(before).values()) > ids:
                 problems.append(f"level {level}: fewer kinds than level {level - 5}")
     if problems:
         raise SystemExit("generate_tables: the level ramp is broken:\n  " + "\n  ".join(problems))
@@ -331,7 +335,7 @@ def most_stars(levels):
     started 20 s of the level's time, ten at most. The tutorial has no timer."""
     stars = 0
     for row in levels:
-        triples = sum(row[f"{size}ItemGroup"] for size in ("small", "medium", "big", "giant"))
+        triples = sum(kinds_of(row).values())
         bonus = 0 if row["id"] == 1 else min(10, math.ceil(row["levelTime"] / 20))
         stars += triples + bonus
     return stars
