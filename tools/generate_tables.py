@@ -17,6 +17,7 @@ along x. Ids are stable: a kind keeps its id and its resource name for good.
 """
 import argparse
 import json
+import math
 import pathlib
 import sys
 
@@ -63,7 +64,15 @@ CATEGORIES = [
     }),
 ]
 
-LEVEL_COUNT = 120
+LEVEL_COUNT = 300
+
+# The play area at the reference screen of 1080 x 1920 pixels (Terrain: spaceTop 300, spaceMiddle
+# 500), in square scene units, and the floor a kind of each size class covers where it lies (its
+# nominal extent squared). Items that cover much of the floor lie on top of each other, and a player
+# can only tap what is on top: the share of the floor a level's items cover is what makes a level
+# of many kinds hard to see through, more than the number of kinds itself.
+PLAY_AREA = 10.8 * 11.2
+COVER = {size: extent * extent for size, extent in NOMINAL_EXTENT.items()}
 
 
 def items():
@@ -104,8 +113,14 @@ def capacity(category):
     return cap
 
 
+def progress(level):
+    """How far `level` lies along the ramp: 0 at level 2 (the first composed level), 1 at the last."""
+    return (level - 2) / (LEVEL_COUNT - 2)
+
+
 def size_weights(level):
-    """The size mix: small and medium first, big from level 4, giant from level 8."""
+    """The size mix: small and medium first, big from level 4, giant from level 8, and from
+    level 50 on every class alike (the cover budget then thins out the large ones)."""
     if level < 4:
         return {SMALL: 2, MEDIUM: 1, BIG: 0, GIANT: 0}
     if level < 8:
@@ -129,6 +144,42 @@ def split(kinds, weights, cap):
         placed = sum(counts.values()) + 1
         best = max(open_sizes, key=lambda s: (weights[s] / total * placed - counts[s], -s))
         counts[best] += 1
+    return counts
+
+
+def cover(counts):
+    """The floor a level's items cover, in square scene units (three items of each kind)."""
+    return 3 * sum(COVER[size] * n for size, n in counts.items())
+
+
+def cover_budget(level):
+    """The floor a level's items may cover: from 25 % of the play area at level 2 to 46 % at the
+    last level, quickly at first. Beyond about half the floor items lie two and three deep and the
+    kinds a player needs end up under the others; the late levels get harder through more kinds of
+    smaller items instead."""
+    return PLAY_AREA * (0.25 + 0.21 * progress(level) ** 0.5)
+
+
+def fit_cover(counts, cap, budget):
+    """Swaps large kinds for small ones until the level's items cover no more than `budget`: a kind
+    of the class that covers the most floor becomes one of the smaller class that has the fewest
+    kinds (ties to the smaller class). The number of kinds stays; only when no kind can shrink is
+    one dropped."""
+    counts = dict(counts)
+    while cover(counts) > budget:
+        # The class whose items cover the most floor gives up a kind first.
+        larger = sorted((s for s in (GIANT, BIG, MEDIUM) if counts[s] > 0), key=lambda s: -COVER[s] * counts[s])
+        moved = False
+        for source in larger:
+            targets = [s for s in range(SMALL, source) if counts[s] < cap[s]]
+            if targets:
+                target = min(targets, key=lambda s: (counts[s], s))
+                counts[source] -= 1
+                counts[target] += 1
+                moved = True
+                break
+        if not moved:
+            counts[larger[0] if larger else SMALL] -= 1
     return counts
 
 
@@ -169,6 +220,84 @@ def round5(seconds):
     return float(int(5 * round(seconds / 5)))
 
 
+def seconds_per_item(level):
+    """Seconds on the countdown per item: 4.0 at level 2 down to 2.0 at the last level. A player
+    who sees what to tap needs well under a second an item; the rest is for searching the pile."""
+    return 4.0 - 2.0 * progress(level) ** 0.75
+
+
+def level_row(level, categories):
+    kind = level_kind(level)
+    # Kinds grow from 3 at level 2 to 12 at the last level, quickly at first and then more slowly:
+    # 4 at level 10, 6 at level 30, 8 at level 100, 10 at level 200.
+    # Levels 2 and 3 introduce the props and keep to three kinds.
+    kinds = 3 if level <= 3 else 3 + round(9 * progress(level) ** 0.5)
+    # Categories take turns, shifted by one every five levels so that the lighter levels do not
+    # always fall on the same category.
+    category = categories[(level - 2 + (level - 2) // 5) % len(categories)]
+    if kind == "challenge":
+        category = "all"
+        kinds = kinds + 3
+    elif kind == "breather":
+        kinds = max(3, kinds - 2)
+    cap = capacity(category)
+    kinds = min(kinds, sum(cap.values()))
+    counts = fit_cover(split(kinds, size_weights(level), cap), cap, cover_budget(level))
+    ids = 3 * sum(counts.values())
+    # Bigger items are harder to sort: three seconds more for each big or giant kind.
+    seconds = 20 + ids * seconds_per_item(level) + 3 * (counts[BIG] + counts[GIANT])
+    if kind == "breather":
+        seconds *= 1.15
+    elif kind == "challenge":
+        seconds *= 1.1
+    return {
+        "id": level,
+        "itemCategory": category,
+        "smallItemGroup": counts[SMALL],
+        "mediumItemGroup": counts[MEDIUM],
+        "bigItemGroup": counts[BIG],
+        "giantItemGroup": counts[GIANT],
+        "itemSequence": patterns_for(level, counts),
+        "levelTime": round5(seconds),
+    }
+
+
+# The player program proves every level at a human pace: a tap at most every 0.6 s, and a level
+# holds when at least a fifth of its time is left. A level with less time than this per item
+# could not hold even when every tap were right.
+HUMAN_TAP_SECONDS = 0.6
+TIME_LEFT_SHARE = 0.2
+
+
+def kinds_of(row):
+    """A level row's kinds per size class."""
+    return {SMALL: row["smallItemGroup"], MEDIUM: row["mediumItemGroup"],
+            BIG: row["bigItemGroup"], GIANT: row["giantItemGroup"]}
+
+
+def check_ramp(rows):
+    """The ramp's own rules, beyond what the pack's table check knows: every composed level keeps
+    within its cover budget, leaves a human time to spare, and does not fall behind the level
+    five before it in kinds unless one of the two is a breather or a challenge."""
+    problems = []
+    by_id = {row["id"]: row for row in rows}
+    for row in rows[1:]:
+        level = row["id"]
+        counts = kinds_of(row)
+        ids = 3 * sum(counts.values())
+        if cover(counts) > cover_budget(level) + 1e-9:
+            problems.append(f"level {level}: its items cover {cover(counts):.1f}, above the budget "
+                            f"{cover_budget(level):.1f}")
+        if row["levelTime"] * (1 - TIME_LEFT_SHARE) < ids * HUMAN_TAP_SECONDS:
+            problems.append(f"level {level}: {row['levelTime']} s is too short for {ids} items at a human pace")
+        before = by_id.get(level - 5)
+        if before and before["id"] > 1 and level_kind(level) == level_kind(before["id"]) == "normal":
+            if 3 * sum(kinds_of(before).values()) > ids:
+                problems.append(f"level {level}: fewer kinds than level {level - 5}")
+    if problems:
+        raise SystemExit("generate_tables: the level ramp is broken:\n  " + "\n  ".join(problems))
+
+
 def levels():
     categories = [name for name, _ in CATEGORIES]
     rows = [{
@@ -177,45 +306,16 @@ def levels():
         "id": 1, "itemCategory": "all", "smallItemGroup": 2, "mediumItemGroup": 0, "bigItemGroup": 1,
         "giantItemGroup": 0, "itemSequence": [], "levelTime": 120.0,
     }]
-    for level in range(2, LEVEL_COUNT + 1):
-        kind = level_kind(level)
-        # Kinds grow from 3 at level 2 to 14 (all of one category) at the last level, quickly at
-        # first and then more slowly: 5 at level 10, 7 at level 30, 10 at level 60.
-        kinds = 3 + round(11 * ((level - 2) / (LEVEL_COUNT - 2)) ** 0.7)
-        # Categories take turns, shifted by one every five levels so that the lighter levels
-        # do not always fall on the same category.
-        category = categories[(level - 2 + (level - 2) // 5) % len(categories)]
-        if kind == "challenge":
-            category = "all"
-            kinds = kinds + 3
-        elif kind == "breather":
-            kinds = max(3, kinds - 2)
-        kinds = min(kinds, 20 if category == "all" else 14)
-        counts = split(kinds, size_weights(level), capacity(category))
-        ids = 3 * sum(counts.values())
-        # Seconds per item fall from 4.0 to 2.4 across the range; bigger items are harder to sort.
-        per_item = 4.0 - 1.6 * (level - 2) / (LEVEL_COUNT - 2)
-        seconds = 20 + ids * per_item + 3 * (counts[BIG] + counts[GIANT])
-        if kind == "breather":
-            seconds *= 1.15
-        elif kind == "challenge":
-            seconds *= 1.1
-        rows.append({
-            "id": level,
-            "itemCategory": category,
-            "smallItemGroup": counts[SMALL],
-            "mediumItemGroup": counts[MEDIUM],
-            "bigItemGroup": counts[BIG],
-            "giantItemGroup": counts[GIANT],
-            "itemSequence": patterns_for(level, counts),
-            "levelTime": round5(seconds),
-        })
+    rows += [level_row(level, categories) for level in range(2, LEVEL_COUNT + 1)]
+    check_ramp(rows)
     return rows
 
 
 def level_boxes():
     """A level chest every five levels up to the last; the rewards take turns so that chests of
-    one, two and three rewards all occur."""
+    one, two and three rewards all occur. Prop rewards grow up to 4 Remind and 3 Freeze (the
+    chest at level 120) and then stay, so that late chests do not flood the player with props;
+    coins keep growing."""
     # Which rewards a chest holds, in turn: all three, Remind and coins, coins only, Freeze and coins.
     mixes = [(True, True), (True, False), (False, False), (False, True)]
     rows = []
@@ -223,21 +323,49 @@ def level_boxes():
         remind, freeze = mixes[i % len(mixes)]
         rows.append({
             "id": i, "unlockLevel": unlock,
-            "remindCount": 1 + i // 8 if remind else 0,
-            "freezeCount": 1 + i // 10 if freeze else 0,
+            "remindCount": min(1 + i // 8, 4) if remind else 0,
+            "freezeCount": min(1 + i // 10, 3) if freeze else 0,
             "coinCount": 50 + 10 * i,
         })
     return rows
 
 
-def star_boxes():
+def most_stars(levels):
+    """The most stars the levels can earn: one per triple, and for the time left at most one per
+    started 20 s of the level's time, ten at most. The tutorial has no timer."""
+    stars = 0
+    for row in levels:
+        triples = sum(kinds_of(row).values())
+        bonus = 0 if row["id"] == 1 else min(10, math.ceil(row["levelTime"] / 20))
+        stars += triples + bonus
+    return stars
+
+
+def ladder_length(price, stars, at_least):
+    """How many chests of the prices `price(1)`, `price(2)`, ... it takes to spend `stars`; never
+    fewer than `at_least` (chests once shipped stay)."""
+    count, spent = 0, 0
+    while spent < stars:
+        count += 1
+        spent += price(count)
+    return max(count, at_least)
+
+
+def star_price(i):
+    return min(15 + 5 * (i - 1), 60)
+
+
+def collection_price(i):
+    return min(30 + 15 * (i - 1), 150)
+
+
+def star_boxes(stars):
     """Star chests: the price grows from 15 stars by 5 up to 60, then stays; enough chests for
-    the stars of the whole level range."""
+    every star the whole level range can earn."""
     rows = []
-    for i in range(1, 51):
-        price = min(15 + 5 * (i - 1), 60)
+    for i in range(1, ladder_length(star_price, stars, 50) + 1):
         rows.append({
-            "id": i, "unlockStar": price,
+            "id": i, "unlockStar": star_price(i),
             "remindCount": 1 if i % 2 == 1 else 0,
             "freezeCount": 1 if i % 3 == 0 else 0,
             "coinCount": 20 + 2 * i,
@@ -245,13 +373,13 @@ def star_boxes():
     return rows
 
 
-def collection_boxes():
-    """Collection chests: collected stars from 30 by 15 up to 150, then steady."""
+def collection_boxes(stars):
+    """Collection chests: collected stars from 30 by 15 up to 150, then steady; enough chests
+    for every star the whole level range can earn."""
     rows = []
-    for i in range(1, 41):
-        need = min(30 + 15 * (i - 1), 150)
+    for i in range(1, ladder_length(collection_price, stars, 40) + 1):
         rows.append({
-            "id": i, "collectionCount": need,
+            "id": i, "collectionCount": collection_price(i),
             "remindCount": 1 + i // 10,
             "freezeCount": 1 if i % 2 == 0 else 0,
             "coinCount": 80 + 10 * i,
@@ -269,12 +397,14 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--check", action="store_true", help="only compare with the files")
     args = parser.parse_args()
+    level_rows = levels()
+    stars = most_stars(level_rows)
     outputs = {
         "ItemInfo.json": dump(items()),
-        "LevelInfo.json": dump(levels()),
+        "LevelInfo.json": dump(level_rows),
         "LevelBoxInfo.json": dump(level_boxes()),
-        "StarBoxInfo.json": dump(star_boxes()),
-        "CollectionBoxInfo.json": dump(collection_boxes()),
+        "StarBoxInfo.json": dump(star_boxes(stars)),
+        "CollectionBoxInfo.json": dump(collection_boxes(stars)),
     }
     stale = []
     for name, text in outputs.items():

@@ -36,9 +36,9 @@ TEST_F(PrintLevelTest, TheSameSeedPrintsTheSameIds) {
     std::string first = Print(30, 7u);
     EXPECT_EQ(Print(30, 7u), first);
     EXPECT_NE(Print(30, 8u), first);
-    EXPECT_THAT(first, StartsWith("level 30: category all, kinds 3 small 3 medium 2 big 2 giant, 30 ids, 155 s\n"
-                                  "pattern 1_4,4_3\n"));
-    // One line per id: position, id, model name; the pattern puts a giant triple first.
+    EXPECT_THAT(first, StartsWith("level 30: category all, kinds 4 small 3 medium 1 big 1 giant, 27 ids, 135 s\n"
+                                  "pattern 1_1,4_1\n"));
+    // One line per id: position, id, model name; the pattern puts a small triple first.
     std::istringstream lines(first);
     std::string line;
     std::getline(lines, line);
@@ -46,7 +46,7 @@ TEST_F(PrintLevelTest, TheSameSeedPrintsTheSameIds) {
     std::vector<std::string> rows;
     while (std::getline(lines, line))
         rows.push_back(line);
-    ASSERT_EQ(rows.size(), 30u);
+    ASSERT_EQ(rows.size(), 27u);
     EXPECT_EQ(rows[0].substr(4), rows[2].substr(4));
 }
 
@@ -59,7 +59,7 @@ TEST_F(PrintLevelTest, TheTutorialListsItsHandPlacedIds) {
 }
 
 TEST_F(PrintLevelTest, AnUnknownLevelIsAnError) {
-    EXPECT_EQ(Print(999, std::nullopt, 1), "trayfall --print-level: no level 999 (the table has levels 1-120)\n");
+    EXPECT_EQ(Print(999, std::nullopt, 1), "trayfall --print-level: no level 999 (the table has levels 1-300)\n");
 }
 
 } // namespace

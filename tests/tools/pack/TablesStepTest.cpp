@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                        [](auto& rows) { LevelRow(rows, 2)["itemSequence"] = {"1_2,4_2"}; },
                        " row 2: level 2: pattern 1 \"1_2,4_2\" names 2 medium kinds; the level has 1"},
         BadContentCase{"LevelGap", "LevelInfo", [](auto& rows) { rows.erase(rows.begin() + 49); },
-                       ": ids must run from 1 to 119 without gaps: id 50 is missing"},
+                       ": ids must run from 1 to 299 without gaps: id 50 is missing"},
         BadContentCase{"GuideIdMissing", "ItemInfo", [](auto& rows) { rows.erase(rows.begin() + 28); },
                        ": id 29 of the tutorial level is missing"},
         BadContentCase{"TextKeyMissing", "LanguageInfo", [](auto& rows) { rows.erase(rows.begin() + 1); },
@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadContentCase{"MissingField", "CollectionBoxInfo", [](auto& rows) { rows[2].erase("coinCount"); },
                        " row 3: field \"coinCount\" is missing"},
         BadContentCase{"ChestBeyondLastLevel", "LevelBoxInfo", [](auto& rows) { rows.back()["unlockLevel"] = 500; },
-                       " row 24: unlockLevel 500 lies beyond the last level 120: the chest can never be claimed"},
+                       " row 60: unlockLevel 500 lies beyond the last level 300: the chest can never be claimed"},
         BadContentCase{"EmptyChest", "StarBoxInfo",
                        [](auto& rows) {
                            rows[0]["remindCount"] = 0;
