@@ -31,6 +31,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 
+#include <cmath>
 #include <fmt/format.h>
 
 #include <map>
@@ -129,6 +130,22 @@ std::optional<engine::Vector2> AutoPlayer::GuideButton() {
 // safe when the visible items can complete its triple and the tray has the room for it. Only when
 // nothing is safe does it take the kind closest to a triple that still leaves a slot free.
 Item* AutoPlayer::ChooseItem() {
+    if (Item* still = ChooseAmong(&IsResting))
+        return still;
+    // A person taps an item that only creeps along the floor rather than wait for it forever.
+    return ChooseAmong(&IsCreeping);
+}
+
+bool AutoPlayer::IsCreeping(const Item& item) {
+    const engine::Rigidbody* body = item.itemRigidbody;
+    if (!body || body->IsKinematic())
+        return !item.IsMoving();
+    engine::Vector3 v = body->Velocity();
+    return std::abs(v.y) < RestingSpeed && engine::Vector3{v.x, 0, v.z}.Magnitude() < CreepingSpeed &&
+           body->AngularVelocity().Magnitude() < CreepingTurn;
+}
+
+Item* AutoPlayer::ChooseAmong(bool (*still)(const Item&)) {
     ItemManager* board = GameController::Instance()->itemManager.Get();
     if (!board)
         return nullptr;
@@ -137,7 +154,7 @@ Item* AutoPlayer::ChooseItem() {
         ++inTray[cell->Id()];
     std::map<int, std::vector<Item*>> visible;
     for (Item* item : board->items)
-        if (item->CanPlace() && IsResting(*item) && TapPoint(*item))
+        if (item->CanPlace() && still(*item) && TapPoint(*item))
             visible[item->Id()].push_back(item);
     int free = static_cast<int>(ItemManager::TraySize - board->resultCells.size());
     Item* best = nullptr;

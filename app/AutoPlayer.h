@@ -33,6 +33,10 @@ public:
     static constexpr float TapInterval = 0.6f;
     // An item moving slower than this (units per second, and radians per second turning) rests.
     static constexpr float RestingSpeed = 0.1f;
+    // An item that neither rises nor falls and slides slower than this (units per second; turning
+    // slower than CreepingTurn radians per second) only creeps: tapped when nothing rests.
+    static constexpr float CreepingSpeed = 0.75f;
+    static constexpr float CreepingTurn = 1.0f;
 
     // Levels to play from the main screen, first to last; a lost level is restarted from the
     // failed screen until it has been lost `attempts` times, and then the run gives up. With
@@ -63,10 +67,13 @@ public:
     const std::string& GaveUp() const { return gaveUp_; }
 
     // ---- what it sees (static, so tests ask the same questions) ----
-    // The item it would tap now, or none: only visible, resting items are candidates.
+    // The item it would tap now, or none: visible, resting items are the candidates; when none of
+    // them will do, visible items that only creep.
     static Item* ChooseItem();
     // Whether `item` lies still (or is not under physics at all).
     static bool IsResting(const Item& item);
+    // Whether `item` rests or only creeps along what it lies on.
+    static bool IsCreeping(const Item& item);
     // Where `item` is on the screen, when a tap there would reach it: nothing of the UI and no other
     // item above it.
     static std::optional<engine::Vector2> TapPoint(const Item& item);
@@ -80,6 +87,8 @@ public:
     static std::string Sight();
 
 private:
+    // ChooseItem over the items `still` accepts.
+    static Item* ChooseAmong(bool (*still)(const Item&));
     std::optional<engine::Vector2> NextTap();
     std::optional<engine::Vector2> InGameTap();
     std::optional<engine::Vector2> ScreenTap();

@@ -44,6 +44,35 @@ TEST_F(AutoPlayerTest, ItChoosesOnlyItemsThatRest) {
     EXPECT_NE(AutoPlayer::ChooseItem(), nullptr) << "the items have come to rest";
 }
 
+TEST_F(AutoPlayerTest, ItemsThatOnlyCreepAreTappedWhenNothingRests) {
+    StartLevel(4);
+    ASSERT_NE(AutoPlayer::ChooseItem(), nullptr);
+    std::vector<Item*> items;
+    for (Item* item : board->items)
+        if (item->itemRigidbody && item->CanPlace()) items.push_back(item);
+    ASSERT_GE(items.size(), 2u);
+    // Every item sliding slowly along the floor: none rests, but one is tapped all the same.
+    for (Item* item : items) item->itemRigidbody->SetVelocity({0.4f, 0, 0});
+    Item* creeping = AutoPlayer::ChooseItem();
+    ASSERT_NE(creeping, nullptr);
+    EXPECT_FALSE(AutoPlayer::IsResting(*creeping));
+    EXPECT_TRUE(AutoPlayer::IsCreeping(*creeping));
+    // One of them still: the resting one comes first.
+    Item* still = nullptr;
+    for (Item* item : items)
+        if (AutoPlayer::TapPoint(*item)) still = item;
+    ASSERT_NE(still, nullptr);
+    still->itemRigidbody->SetVelocity({0, 0, 0});
+    still->itemRigidbody->SetAngularVelocity({0, 0, 0});
+    EXPECT_EQ(AutoPlayer::ChooseItem(), still);
+    // Falling, or sliding fast, is not creeping.
+    for (Item* item : items)
+        if (item != still) item->itemRigidbody->SetVelocity({0, -0.5f, 0});
+    EXPECT_EQ(AutoPlayer::ChooseItem(), still);
+    still->itemRigidbody->SetVelocity({2, 0, 0});
+    EXPECT_EQ(AutoPlayer::ChooseItem(), nullptr);
+}
+
 TEST_F(AutoPlayerTest, AnItemUnderTheScreensButtonsIsNotVisible) {
     StartLevel(4);
     Item* item = AutoPlayer::ChooseItem();
