@@ -1,5 +1,17 @@
 # Helpers that keep each folder's CMakeLists to a line or two: a module is every .cpp in its folder.
 
+# The headers most library files include, directly or through the scene and prefab headers:
+# parsing them is about a third of a library file's compile time. A module of at least
+# TRAYFALL_PCH_MIN_SOURCES files compiles them once (smaller ones would spend more on the
+# precompiled header than they save). TRAYFALL_PCH=OFF builds without, which shows a file that
+# uses one of these headers without including it.
+option(TRAYFALL_PCH "Precompile the common headers of the larger libraries" ON)
+set(TRAYFALL_PCH_MIN_SOURCES 8 CACHE STRING "Smallest library (in .cpp files) that gets a precompiled header")
+set(TRAYFALL_LIBRARY_PCH <algorithm> <cmath> <functional> <map> <memory> <string> <vector>
+    <fmt/format.h> <nlohmann/json.hpp>
+    ${PROJECT_SOURCE_DIR}/engine/core/Log.h ${PROJECT_SOURCE_DIR}/engine/core/Node.h
+    ${PROJECT_SOURCE_DIR}/engine/core/Prefab.h ${PROJECT_SOURCE_DIR}/engine/core/Runtime.h)
+
 # tf_module(<target> <dir> [DEPS <libs...>])
 # A static library of every .cpp below <dir>; an interface library while the folder has none, so
 # dependants link it before its sources exist.
@@ -10,6 +22,10 @@ function(tf_module target dir)
         add_library(${target} STATIC ${sources})
         target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
         target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+        list(LENGTH sources count)
+        if(TRAYFALL_PCH AND count GREATER_EQUAL TRAYFALL_PCH_MIN_SOURCES)
+            target_precompile_headers(${target} PRIVATE ${TRAYFALL_LIBRARY_PCH})
+        endif()
     else()
         add_library(${target} INTERFACE)
         target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})

@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config git ca-certificates
+    mold  # the linker (CMake picks it when present): links the whole system in a fraction of the time
     libsdl2-dev libsdl2-mixer-dev libepoxy-dev
     libgl1-mesa-dri libegl-mesa0
     libbullet-dev
@@ -15,7 +16,7 @@ packages=(
     libimgui-dev libcpp-httplib-dev libtweeny-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libpq-dev postgresql
-    clang libclang-rt-14-dev  # the fuzz targets: libFuzzer with the sanitizers
+    clang libclang-rt-14-dev  # the sanitizer build and its fuzz targets: libFuzzer, ASan, UBSan
 )
 
 sudo_cmd=()

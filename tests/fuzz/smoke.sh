@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A short run of every fuzz target on its corpus: tests/fuzz/smoke.sh SECONDS [PARALLEL]
-# The targets are those the fuzz build lists (build/fuzz/fuzz-targets.txt), already built. A target
+# The targets are those the fuzz build lists (build/fuzz/fuzz-targets.txt), already built; with
+# TRAYFALL_FUZZ_PRESET=asan, those of the asan build (build/asan). A target
 # that breaks fails the run, unless known-crashing.txt names it: its reader has a known fault whose
 # fix has not landed, so its result is shown and not counted. A named target that passes is
 # reported, so that its line can go.
@@ -9,8 +10,9 @@ cd "$(dirname "$0")/../.."
 
 seconds=${1:-10}
 parallel=${2:-1}
-list=build/fuzz/fuzz-targets.txt
-logs=build/fuzz/smoke
+build=build/${TRAYFALL_FUZZ_PRESET:-fuzz}
+list=$build/fuzz-targets.txt
+logs=$build/smoke
 mkdir -p "$logs"
 known=$(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' tests/fuzz/known-crashing.txt | tr -d ' ')
 
@@ -34,7 +36,7 @@ while read -r target; do
     elif [ "$rc" = 0 ]; then
         echo "fuzz $target: passed, $runs inputs"
     else
-        echo "fuzz $target: FAILED (exit $rc); the input is in build/fuzz/artifacts/$target/"
+        echo "fuzz $target: FAILED (exit $rc); the input is in $build/artifacts/$target/"
         tail -n 60 "$logs/$target.log"
         failed=1
     fi

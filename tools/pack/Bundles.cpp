@@ -312,11 +312,13 @@ TRAYFALL_PACK_STEP(bundles, "build the ui, windows and materials bundles and the
         }
         sources.push_back(std::move(s));
     }
-    for (auto& [name, v] : listed.items())
+    for (auto& item : listed.items()) {
+        const std::string& name = item.key(); // clang 14 cannot capture a structured binding
         if (std::none_of(sources.begin(), sources.end(), [&](auto& s) { return s.name == name; })) {
             ctx.err << "bundles: art/sprites.json lists \"" << name << "\", which has no art/ui/" << name << ".svg\n";
             ok = false;
         }
+    }
 
     AssetBundle::Builder ui("ui");
     {

@@ -301,9 +301,12 @@ std::vector<engine::Vector2> ReadOutline(const Json& j, const std::string& where
 }
 
 void OnlyKeys(const Json& j, std::initializer_list<const char*> keys, const std::string& where) {
-    for (auto& [key, value] : j.items())
+    // A named key, not a structured binding: clang 14 cannot capture a binding in a lambda.
+    for (auto& item : j.items()) {
+        const std::string& key = item.key();
         if (std::none_of(keys.begin(), keys.end(), [&](const char* k) { return key == k; }))
             throw ContentError(where + " has an unknown key \"" + key + "\"");
+    }
 }
 
 struct Kind : ItemModel {

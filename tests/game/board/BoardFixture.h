@@ -34,6 +34,9 @@
 #include <string>
 #include <vector>
 
+// Item kinds by letter, as the tests spell a row or a tray.
+inline constexpr int A = 1, B = 2, K = 3, D = 4, E = 5, F = 6, G = 7;
+
 // Stands where the in-game screen will: records what the board hands over to it.
 class RecordingGameWindow : public UIFrameWork::UIBaseWindow, public IBoardScreen {
 public:

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int A = 1, B = 2, K = 3, D = 4, E = 5, F = 6, G = 7;
-
 using ItemManagerTest = BoardTest;
 
 TEST_F(ItemManagerTest, ATapActsInTheFrameThePointerIsReleased) {

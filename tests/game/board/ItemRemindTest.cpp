@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int A = 1, B = 2, K = 3, D = 4;
-
 class ItemRemindTest : public BoardTest {
 public:
     // The tray holds `tray` (tapped in that order) and the board `board` more; returns the board's

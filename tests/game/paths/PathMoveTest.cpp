@@ -31,7 +31,7 @@ namespace {
 MATCHER_P2(NearWithin, expected, tolerance, "") {
     return Vector3::Distance(arg, expected) < tolerance;
 }
-MATCHER_P(Near, expected, "") {
+MATCHER_P(Close, expected, "") {
     return Vector3::Distance(arg, expected) < 1e-3f;
 }
 
@@ -87,14 +87,14 @@ TEST_F(PathMoveTest, ATargetTurnsAndScalesThePathOntoIt) {
     auto* move = mover->AddComponent<PathMove>();
     move->Move(nullptr, Vector3{1, 0, 6}, "Line20", 10, 0, false, false);
     EXPECT_FLOAT_EQ(move->distanceRate, 0.5f);
-    EXPECT_THAT((move->quaternion * Vector3{10, 0, 0}) * move->distanceRate, Near(Vector3(0, 0, 5)));
-    EXPECT_THAT(move->quaternion * Vector3::Up(), Near(Vector3::Up())); // a quarter turn about the vertical
+    EXPECT_THAT((move->quaternion * Vector3{10, 0, 0}) * move->distanceRate, Close(Vector3(0, 0, 5)));
+    EXPECT_THAT(move->quaternion * Vector3::Up(), Close(Vector3::Up())); // a quarter turn about the vertical
     EXPECT_EQ(move->waypointDic.size(), 3u);
 
     move->UpdatePathPos(0.25f);
-    EXPECT_THAT(Pos(), Near(Vector3{1, 0, 3.5f})); // halfway to the recorded target, which lands on the asked one
+    EXPECT_THAT(Pos(), Close(Vector3{1, 0, 3.5f})); // halfway to the recorded target, which lands on the asked one
     move->UpdatePathPos(1);
-    EXPECT_THAT(Pos(), Near(Vector3{1, 0, 11}));
+    EXPECT_THAT(Pos(), Close(Vector3{1, 0, 11}));
 }
 
 TEST_F(PathMoveTest, UpdatePathPosPlacesTheObjectAlongTheWaypoints) {
@@ -113,11 +113,11 @@ TEST_F(PathMoveTest, UpdatePathPosPlacesTheObjectAlongTheWaypoints) {
     };
     for (const Case& c : cases) {
         move->UpdatePathPos(c.progress);
-        EXPECT_THAT(Pos(), Near(c.expected)) << "progress " << c.progress;
+        EXPECT_THAT(Pos(), Close(c.expected)) << "progress " << c.progress;
     }
     EXPECT_EQ(ends, 0);
     move->UpdatePathPos(1.2f);
-    EXPECT_THAT(Pos(), Near(Vector3{13, 0, 11}));
+    EXPECT_THAT(Pos(), Close(Vector3{13, 0, 11}));
     EXPECT_EQ(ends, 1);
 }
 
@@ -126,7 +126,7 @@ TEST_F(PathMoveTest, AutoRotateTurnsTheRightAxisAlongTheMotion) {
     ASSERT_TRUE(move->AcceptParatem(nullptr, "Corner", 1, 0, true, false));
     move->quaternion = Quaternion::AngleAxis(90, {0, 0, 1}); // the path turned into the x-y plane
     move->UpdatePathPos(0.375f);
-    EXPECT_THAT(mover->GetTransform().Right(), Near(Vector3{0, 1, 0}));
+    EXPECT_THAT(mover->GetTransform().Right(), Close(Vector3{0, 1, 0}));
 }
 
 TEST_F(PathMoveTest, ALapAtSpeed10Over20UnitsTakesAboutTwoSeconds) {
@@ -137,9 +137,9 @@ TEST_F(PathMoveTest, ALapAtSpeed10Over20UnitsTakesAboutTwoSeconds) {
     EXPECT_THAT(Pos(), NearWithin(Vector3{7.5f, 0, 0}, 0.4f));
     ASSERT_TRUE(rt.RunUntil([&] { return endedAt >= 0; }, 5));
     EXPECT_NEAR(endedAt, 2.0, 2.5 / 60);
-    EXPECT_THAT(Pos(), Near(Vector3{20, 0, 0}));
+    EXPECT_THAT(Pos(), Close(Vector3{20, 0, 0}));
     rt.RunFor(1.0);
-    EXPECT_THAT(Pos(), Near(Vector3{20, 0, 0})); // no loop: it stays at the end
+    EXPECT_THAT(Pos(), Close(Vector3{20, 0, 0})); // no loop: it stays at the end
 }
 
 TEST_F(PathMoveTest, AnAcceleratingLoopKeepsTheSpeedItReached) {
@@ -159,7 +159,7 @@ TEST_F(PathMoveTest, ALoopDriftsByTheDifferenceBetweenEndAndStart) {
     int laps = 0;
     move->Move([&] { ++laps; }, "Line20", 20, 0, false, true);
     ASSERT_TRUE(rt.RunUntil([&] { return laps == 2; }, 10));
-    EXPECT_THAT(Pos(), Near(Vector3{40, 0, 0}));
+    EXPECT_THAT(Pos(), Close(Vector3{40, 0, 0}));
 }
 
 TEST_F(PathMoveTest, StopLetsTheRunningLapFinishAndStartsNoOther) {
@@ -170,7 +170,7 @@ TEST_F(PathMoveTest, StopLetsTheRunningLapFinishAndStartsNoOther) {
     move->Stop();
     rt.RunFor(4);
     EXPECT_EQ(laps, 1);
-    EXPECT_THAT(Pos(), Near(Vector3{0, 0, 0}));
+    EXPECT_THAT(Pos(), Close(Vector3{0, 0, 0}));
     EXPECT_EQ(rt.RoutineCount(), 0u);
 }
 
@@ -179,7 +179,7 @@ TEST_F(PathMoveTest, AMissingPathMovesNothing) {
     auto* move = mover->AddComponent<PathMove>();
     move->Move(nullptr, Vector3{5, 0, 0}, "NoSuchPath", 10, 0, false, true);
     rt.RunFrames(10);
-    EXPECT_THAT(Pos(), Near(Vector3{1, 2, 3}));
+    EXPECT_THAT(Pos(), Close(Vector3{1, 2, 3}));
     EXPECT_EQ(move->pathInfo, nullptr);
     EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [](const std::string& l) {
         return l.size() >= 10 && l.compare(l.size() - 10, 10, "NoSuchPath") == 0;
@@ -193,11 +193,11 @@ TEST_F(PathMoveTest, TheTestComponentRunsOnceWhenSwitchedOn) {
     rt.RunFrames(1);
     ASSERT_TRUE(mover->GetComponent<PathMove>());
     rt.RunFor(0.5);
-    EXPECT_THAT(Pos(), Near(Vector3{0, 0, 0}));
+    EXPECT_THAT(Pos(), Close(Vector3{0, 0, 0}));
     test->startMove = true;
     rt.RunFor(3);
     EXPECT_FALSE(test->startMove);
-    EXPECT_THAT(Pos(), Near(Vector3{20, 0, 0}));
+    EXPECT_THAT(Pos(), Close(Vector3{20, 0, 0}));
 }
 
 // ---- StraightMove ------------------------------------------------------------------------------
@@ -206,12 +206,12 @@ TEST_F(PathMoveTest, AStraightMoveLandsOnItsTargetOnce) {
     auto* move = mover->AddComponent<StraightMove>();
     int ends = 0;
     move->Move([&] { ++ends; }, Vector3{0, 6, 0}, 6, 0, false, false);
-    EXPECT_THAT(mover->GetTransform().Right(), Near(Vector3{0, 1, 0})); // turned along its way at once
+    EXPECT_THAT(mover->GetTransform().Right(), Close(Vector3{0, 1, 0})); // turned along its way at once
     rt.RunFor(0.5);
     EXPECT_THAT(Pos(), NearWithin(Vector3{0, 3, 0}, 0.2f));
     rt.RunFor(1.0);
     EXPECT_EQ(ends, 1);
-    EXPECT_THAT(Pos(), Near(Vector3{0, 6, 0}));
+    EXPECT_THAT(Pos(), Close(Vector3{0, 6, 0}));
 }
 
 TEST_F(PathMoveTest, ALoopingStraightMoveNeverStops) {
@@ -229,7 +229,7 @@ TEST_F(PathMoveTest, AStraightMoveWithNothingToCoverEndsAtOnce) {
     int ends = 0;
     move->Move([&] { ++ends; }, Vector3{1, 1, 5}, 3, 0, false, false);
     EXPECT_EQ(ends, 1);
-    EXPECT_THAT(Pos(), Near(Vector3{1, 1, 5}));
+    EXPECT_THAT(Pos(), Close(Vector3{1, 1, 5}));
 }
 
 // ---- BezierMove and CurveUtils -----------------------------------------------------------------
@@ -247,12 +247,12 @@ TEST_F(PathMoveTest, ADelayedBezierMoveWaitsThenLandsAfterDelayPlusDuration) {
         },
         0.5f);
     rt.RunFor(0.45);
-    EXPECT_THAT(Pos(), Near(Vector3{9, 9, 9})); // still during the delay
+    EXPECT_THAT(Pos(), Close(Vector3{9, 9, 9})); // still during the delay
     rt.RunFor(0.55);                            // 1.0 s: halfway along the curve
     EXPECT_THAT(Pos(), NearWithin(Vector3{1, 1, 0}, 0.05f));
     ASSERT_TRUE(rt.RunUntil([&] { return ends > 0; }, 2));
     EXPECT_NEAR(endedAt, 1.5, 1.5 / 60);
-    EXPECT_THAT(Pos(), Near(Vector3{2, 0, 0}));
+    EXPECT_THAT(Pos(), Close(Vector3{2, 0, 0}));
     rt.RunFrames(2);
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(mover->GetComponent<BezierMove>(), nullptr); // removed itself
@@ -260,13 +260,13 @@ TEST_F(PathMoveTest, ADelayedBezierMoveWaitsThenLandsAfterDelayPlusDuration) {
 
 TEST(CurveUtilsTest, SamplesStopOneStepShortOfTheEnd) {
     Vector3 s{0, 0, 0}, c{2, 4, 0}, e{4, 0, 0};
-    EXPECT_THAT(CurveUtils::GetBezierPoints(s, c, e, 4), ElementsAre(Near(CurveUtils::GetBezierPoint(s, c, e, 0)),
-                                                                     Near(CurveUtils::GetBezierPoint(s, c, e, 0.25f)),
-                                                                     Near(CurveUtils::GetBezierPoint(s, c, e, 0.5f)),
-                                                                     Near(CurveUtils::GetBezierPoint(s, c, e, 0.75f))));
-    EXPECT_THAT(CurveUtils::GetBezierPoint(s, c, e, 0.5f), Near(Vector3{2, 2, 0}));
-    EXPECT_THAT(CurveUtils::GetBezierPoint(s, c, e, 0.25f), Near(Vector3{1, 1.5f, 0}));
-    EXPECT_THAT(CurveUtils::GetBezierPoint(s, c, e, 1), Near(e));
+    EXPECT_THAT(CurveUtils::GetBezierPoints(s, c, e, 4), ElementsAre(Close(CurveUtils::GetBezierPoint(s, c, e, 0)),
+                                                                     Close(CurveUtils::GetBezierPoint(s, c, e, 0.25f)),
+                                                                     Close(CurveUtils::GetBezierPoint(s, c, e, 0.5f)),
+                                                                     Close(CurveUtils::GetBezierPoint(s, c, e, 0.75f))));
+    EXPECT_THAT(CurveUtils::GetBezierPoint(s, c, e, 0.5f), Close(Vector3{2, 2, 0}));
+    EXPECT_THAT(CurveUtils::GetBezierPoint(s, c, e, 0.25f), Close(Vector3{1, 1.5f, 0}));
+    EXPECT_THAT(CurveUtils::GetBezierPoint(s, c, e, 1), Close(e));
     EXPECT_TRUE(CurveUtils::GetBezierPoints(s, c, e, 0).empty());
     EXPECT_TRUE(CurveUtils::GetBezierPoints(s, c, e, -3).empty());
 }
