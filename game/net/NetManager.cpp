@@ -90,7 +90,7 @@ void NetManager::Post(const char* operation, const std::string& url, Kind kind, 
             if (read && !read(t.DataAsText(), &error)) Refuse(operation, error, errorCallback);
         },
         true);
-    for (auto& [name, value] : fields) std::visit([&](auto& v) { task->AddField(name, std::move(v)); }, value);
+    for (auto& field : fields) std::visit([&](auto& v) { task->AddField(field.first, std::move(v)); }, field.second);
     if (waited) ShowLoading();
     task->Send();
 }
