@@ -120,6 +120,16 @@ void Collider::SetBounciness(float bounciness) {
         body_->UpdateResponse();
 }
 
+void Collider::SetRollingFriction(float rollingFriction) {
+    rollingFriction_ = std::max(0.0f, rollingFriction);
+    if (staticObject_) {
+        staticObject_->setRollingFriction(rollingFriction_);
+        staticObject_->setSpinningFriction(rollingFriction_);
+    }
+    if (body_)
+        body_->UpdateResponse();
+}
+
 // ---- box -----------------------------------------------------------------------------------
 
 void BoxCollider::SetSize(Vector3 size) {
@@ -248,7 +258,8 @@ TRAYFALL_COMPONENT(Collider) {
     type.Property("isTrigger", &Collider::IsTrigger, &Collider::SetIsTrigger)
         .Property("center", &Collider::Center, &Collider::SetCenter)
         .Property("friction", &Collider::Friction, &Collider::SetFriction)
-        .Property("bounciness", &Collider::Bounciness, &Collider::SetBounciness);
+        .Property("bounciness", &Collider::Bounciness, &Collider::SetBounciness)
+        .Property("rollingFriction", &Collider::RollingFriction, &Collider::SetRollingFriction);
 }
 TRAYFALL_COMPONENT(BoxCollider) {
     type.Base<Collider>().Property("size", &BoxCollider::Size, &BoxCollider::SetSize);

@@ -35,6 +35,11 @@ public:
     void SetFriction(float friction);
     float Bounciness() const { return bounciness_; }
     void SetBounciness(float bounciness);
+    // Resistance to rolling and to spinning on a contact, as a lever arm in units: a contact holds
+    // back a torque of up to this much times its normal force. Without it a rounded hull (a crayon,
+    // a salt shaker) rolls on for ever, gaining speed from the solver's corrections.
+    float RollingFriction() const { return rollingFriction_; }
+    void SetRollingFriction(float rollingFriction);
 
     // The body this collider is part of, or nullptr for a static collider (or one not in a world).
     Rigidbody* AttachedRigidbody() const { return body_; }
@@ -64,6 +69,7 @@ private:
     Vector3 center_{};
     float friction_ = 0.6f;
     float bounciness_ = 0.0f;
+    float rollingFriction_ = 0.015f;
 
     PhysicsWorld* world_ = nullptr;
     Rigidbody* body_ = nullptr;

@@ -282,6 +282,8 @@ void PhysicsWorld::AddStatic(Collider* c) {
     object->setCollisionFlags(flags);
     object->setFriction(c->Friction());
     object->setRestitution(c->Bounciness());
+    object->setRollingFriction(c->RollingFriction());
+    object->setSpinningFriction(c->RollingFriction());
     object->setUserPointer(c->info_.get());
     const Transform& t = c->GetTransform();
     object->setWorldTransform(MakeTransform(t.Rotation(), t.TransformPoint(c->Center())));

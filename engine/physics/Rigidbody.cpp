@@ -261,6 +261,8 @@ void Rigidbody::UpdateResponse() {
     if (!colliders_.empty()) {
         b.setFriction(colliders_.front()->Friction());
         b.setRestitution(colliders_.front()->Bounciness());
+        b.setRollingFriction(colliders_.front()->RollingFriction());
+        b.setSpinningFriction(colliders_.front()->RollingFriction());
     }
     ApplyDetectionMode();
 }

@@ -21,7 +21,8 @@ TEST(PhysicsPrefab, BodiesAndCollidersComeFromNodeTrees) {
         "components": [
             {"type": "Rigidbody", "fields": {"mass": 2, "useGravity": true, "angularDrag": 0.1}},
             {"type": "ConvexHullCollider", "fields": {"points": [[-0.4,-0.4,-0.4],[0.4,-0.4,-0.4],[-0.4,0.4,-0.4],
-                [0.4,0.4,-0.4],[-0.4,-0.4,0.4],[0.4,-0.4,0.4],[-0.4,0.4,0.4],[0.4,0.4,0.4]], "friction": 0.3}}
+                [0.4,0.4,-0.4],[-0.4,-0.4,0.4],[0.4,-0.4,0.4],[-0.4,0.4,0.4],[0.4,0.4,0.4]], "friction": 0.3,
+                "rollingFriction": 0.05}}
         ],
         "children": [{"name": "Stone", "transform": {"type": "Transform", "position": [3, 0, 0]},
                       "components": [{"type": "SphereCollider", "fields": {"radius": 0.25, "isTrigger": true}}]}]
@@ -34,6 +35,7 @@ TEST(PhysicsPrefab, BodiesAndCollidersComeFromNodeTrees) {
     EXPECT_FLOAT_EQ(rb->AngularDrag(), 0.1f);
     EXPECT_EQ(hull->Points().size(), 8u);
     EXPECT_FLOAT_EQ(hull->Friction(), 0.3f);
+    EXPECT_FLOAT_EQ(hull->RollingFriction(), 0.05f);
     auto* stone = item->Find("Stone")->GetComponent<SphereCollider>();
     ASSERT_TRUE(stone);
     EXPECT_TRUE(stone->IsTrigger());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 using namespace engine;
@@ -68,6 +69,25 @@ INSTANTIATE_TEST_SUITE_P(
                                },
                                0.5f}),
     [](const ::testing::TestParamInfo<RestCase>& info) { return info.param.name; });
+
+// A twelve-sided prism lying on its side (the hull margin rounds its edges, as a crayon's) and set
+// rolling across the floor at double gravity, as the board runs: contacts hold rolling back, so it
+// stops instead of rolling on and gaining speed.
+TEST(Rigidbody, RolledRoundedPrismComesToRest) {
+    Runtime rt;
+    rt.SetManualDelta(1.0f / 60);
+    Physics::SetGravity(Physics::Gravity() * 2);
+    Floor();
+    Node* n = HullBody("Crayon", {0, 0.2f, 0}, CanPoints(0.175f, 0.8f));
+    n->GetTransform().SetEulerAngles({0, 0, 90}); // lying along x
+    auto* rb = n->GetComponent<Rigidbody>();
+    rb->SetVelocity({0, 0, 1.0f});
+    rb->SetAngularVelocity({5.0f, 0, 0});
+    rt.RunFor(3.0);
+    EXPECT_LT(rb->Velocity().Magnitude(), 0.1f);
+    EXPECT_LT(rb->AngularVelocity().Magnitude(), 0.1f);
+    EXPECT_NEAR(n->GetTransform().Position().y, 0.175f * std::cos(Mathf::PI / 12) + 0.02f, 0.03f);
+}
 
 TEST(Rigidbody, GravityIsPerBodyAndGlobal) {
     Runtime rt;
