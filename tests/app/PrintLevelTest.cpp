@@ -1,6 +1,6 @@
 // trayfall --print-level: the composed ids of a level, repeatable with a seed.
 #include "app/PrintLevel.h"
-#include "engine/io/Resources.h"
+#include "tests/game/ShippedTablesFixture.h"
 #include "game/tables/GameData.h"
 
 #include <gmock/gmock.h>
@@ -13,23 +13,13 @@ using ::testing::StartsWith;
 
 namespace {
 
-class PrintLevelTest : public ::testing::Test {
+class PrintLevelTest : public ShippedTablesFixture {
 protected:
-    void SetUp() override {
-        savedRoot = engine::Resources::Root();
-        engine::Resources::SetRoot(std::filesystem::path(TRAYFALL_ASSETS_DIR) / "Resources");
-        GameData::Unload();
-    }
-    void TearDown() override {
-        GameData::Unload();
-        engine::Resources::SetRoot(savedRoot);
-    }
     std::string Print(int level, std::optional<uint32_t> seed, int expectedRc = 0) {
         std::ostringstream out, err;
         EXPECT_EQ(PrintLevel(out, err, level, seed), expectedRc) << err.str();
         return expectedRc == 0 ? out.str() : err.str();
     }
-    std::filesystem::path savedRoot;
 };
 
 TEST_F(PrintLevelTest, TheSameSeedPrintsTheSameIds) {

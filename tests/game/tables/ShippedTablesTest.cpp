@@ -1,6 +1,6 @@
 // The tables the build ships, read the way the game reads them: enough content, a level ramp,
 // reward ladders for the whole range, every sound and every text the code uses.
-#include "engine/io/Resources.h"
+#include "tests/game/ShippedTablesFixture.h"
 #include "game/tables/GameData.h"
 #include "game/tables/LevelInfoConfig.h"
 #include "game/tables/TextKeys.h"
@@ -19,19 +19,7 @@ int Kinds(const XlsxInfo::LevelInfo& l) {
     return l.smallItemGroup + l.mediumItemGroup + l.bigItemGroup + l.giantItemGroup;
 }
 
-class ShippedTablesTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        savedRoot = engine::Resources::Root();
-        engine::Resources::SetRoot(std::filesystem::path(TRAYFALL_ASSETS_DIR) / "Resources");
-        GameData::Unload();
-    }
-    void TearDown() override {
-        GameData::Unload();
-        engine::Resources::SetRoot(savedRoot);
-    }
-    std::filesystem::path savedRoot;
-};
+class ShippedTablesTest : public ShippedTablesFixture {};
 
 TEST_F(ShippedTablesTest, ItemsComeInThemedCategoriesOfAllFourSizes) {
     const auto& items = GameData::ItemInfoDic();
