@@ -27,8 +27,12 @@ using DbRow = std::vector<DbValue>;
 // A failed statement or connection. `sqlState` is PostgreSQL's code ("40001"), or "" for SQLite.
 class DbError : public std::runtime_error {
 public:
-    DbError(const std::string& what, std::string sqlState = {}) : std::runtime_error(what), sqlState(std::move(sqlState)) {}
+    DbError(const std::string& what, std::string sqlState = {}, bool commitUnknown = false)
+        : std::runtime_error(what), sqlState(std::move(sqlState)), commitUnknown(commitUnknown) {}
     std::string sqlState;
+    // The failure came during or after COMMIT: the transaction may have landed. The client must be
+    // told that the outcome is unknown (a retry is safe: paying requests are idempotent).
+    bool commitUnknown = false;
 };
 
 int64_t AsInt(const DbValue& v);          // 0 for NULL; throws DbError for a text

@@ -11,6 +11,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -58,6 +59,18 @@ void LengthenAcceptQueue(int port) {
         if (bound == port) ::listen(fd, SOMAXCONN);
     }
     closedir(fds);
+}
+
+// The client's address: the peer's, unless the peer is a trusted proxy, whose X-Forwarded-For then
+// names it (the last address in the header: the one that proxy added itself).
+std::string ClientAddress(const httplib::Request& req, const std::vector<std::string>& trusted) {
+    if (std::find(trusted.begin(), trusted.end(), req.remote_addr) == trusted.end()) return req.remote_addr;
+    std::string forwarded = req.get_header_value("X-Forwarded-For");
+    size_t comma = forwarded.rfind(',');
+    std::string last = comma == std::string::npos ? forwarded : forwarded.substr(comma + 1);
+    last.erase(0, last.find_first_not_of(' '));
+    last.erase(last.find_last_not_of(' ') + 1);
+    return last.empty() ? req.remote_addr : last;
 }
 
 } // namespace
@@ -129,7 +142,7 @@ void GameServer::Route() {
                         "application/json");
     });
     http.Post(R"(/orb/.*)", [this](const httplib::Request& req, httplib::Response& res) {
-        Answer a = service_->Handle(req.path, req.body);
+        Answer a = service_->Handle(req.path, req.body, RequestInfo{ClientAddress(req, options_.trustedProxies)});
         res.status = a.status;
         res.set_content(a.body, a.contentType);
     });

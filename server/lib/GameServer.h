@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace httplib {
 class Server;
@@ -32,6 +33,9 @@ struct ServerOptions {
     // The shared payload key, 64 hexadecimal digits.
     std::string payloadKeyHex;
     ServiceOptions service;
+    // Peers whose X-Forwarded-For names the client (a load balancer in front); anyone else's header
+    // is ignored and the peer address is the client's.
+    std::vector<std::string> trustedProxies;
     // Receives each access-log line (without a line end); none: no access log.
     std::function<void(const std::string&)> accessLog;
 };

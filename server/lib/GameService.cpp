@@ -289,7 +289,8 @@ bool GameService::IsEndpoint(std::string_view path) {
            GoodsDollars(path).has_value();
 }
 
-Answer GameService::Handle(std::string_view path, std::string_view body) {
+Answer GameService::Handle(std::string_view path, std::string_view body, const RequestInfo& info) {
+    (void)info;
     if (!IsEndpoint(path)) return Refusal(404, "no such endpoint");
     try {
         nlohmann::json fields = ReadRequest(body, cipher_);

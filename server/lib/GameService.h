@@ -28,6 +28,12 @@ struct ServiceOptions {
     std::function<uint32_t()> random;
 };
 
+// What the HTTP layer knows of a request beyond its path and body.
+struct RequestInfo {
+    // The client's address: the peer, or the address a trusted proxy put in X-Forwarded-For.
+    std::string clientAddress;
+};
+
 struct Answer {
     int status = 200;
     std::string body;
@@ -41,7 +47,7 @@ public:
     // True for the paths of the server API ("/orb/login", "/orb/goods/20", ...).
     static bool IsEndpoint(std::string_view path);
     // One request to an endpoint of the server API.
-    Answer Handle(std::string_view path, std::string_view body);
+    Answer Handle(std::string_view path, std::string_view body, const RequestInfo& info = {});
     // The time service: the server clock in whole seconds, as a decimal number.
     Answer Time() const;
 
