@@ -39,13 +39,27 @@ int main(int argc, char** argv) {
     cli.add_option("--db", database, "SQLite file, or a postgresql:// address");
     cli.add_option("--cert", cert, "certificate chain (PEM) for HTTPS; needs --key");
     cli.add_option("--key", key, "private key (PEM) for HTTPS; needs --cert");
-    cli.add_option("--workers", workers, "worker threads (each keep-alive connection holds one)")->check(CLI::Range(1, 1024));
+    cli.add_option("--workers", workers, "worker threads that decipher requests and run their transactions")
+        ->check(CLI::Range(1, 1024));
+    server::ServerOptions options;
+    cli.add_option("--db-pool", options.dbPool, "PostgreSQL connections of this process (default: workers + 2)")
+        ->check(CLI::Range(1, 1024));
+    cli.add_option("--header-timeout", options.headerSeconds, "seconds a request's header may take to arrive")
+        ->check(CLI::Range(1, 3600));
+    cli.add_option("--body-timeout", options.bodySeconds, "seconds a request's body may take to arrive")
+        ->check(CLI::Range(1, 3600));
+    cli.add_option("--keep-alive", options.keepAliveSeconds, "seconds an idle keep-alive connection is kept")
+        ->check(CLI::Range(1, 3600));
+    cli.add_option("--max-connections", options.maxConnections, "open connections in all")
+        ->check(CLI::Range(1, 1000000));
+    cli.add_option("--max-connections-per-client", options.maxConnectionsPerClient,
+                   "open connections from one client address (a trusted proxy counts in all only)")
+        ->check(CLI::Range(1, 1000000));
     cli.add_option("--access-log", accessLog, "file for the access log ('-': standard error, '': none)");
     cli.add_option("--payload-key-file", keyFile, "file holding the 64-hex payload key (default: the build's)");
     cli.add_option("--min-version", minVersion, "lowest app version accepted");
     CLI11_PARSE(cli, argc, argv);
 
-    server::ServerOptions options;
     if (!SplitListen(listen, options.host, options.port)) {
         std::cerr << "trayfall-server: --listen takes ADDR:PORT, such as 127.0.0.1:47801\n";
         return 2;

@@ -1,22 +1,18 @@
-// The reference game server over HTTP(S): cpp-httplib with TCP_NODELAY and a pool of workers, the
-// endpoints of the server API under "/orb", the time service "/ctime", a health endpoint
-// "/health", request bodies up to 64 KiB, and one access-log line per request (time, peer, method,
-// path, status, sizes, duration: never a token or a body).
+// The reference game server over HTTP(S): the event-driven layer of HttpLayer.h in front of the
+// service, the endpoints of the server API under "/orb", the time service "/ctime", a health
+// endpoint "/health", request bodies up to 64 KiB, and one access-log line per request (time,
+// client, method, path, status, sizes, duration: never a token or a body).
 //
 // The game embeds it on a loopback port; trayfall-server runs it alone.
 #pragma once
 
 #include "server/lib/GameService.h"
+#include "server/lib/HttpLayer.h"
 
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
-
-namespace httplib {
-class Server;
-}
 
 namespace server {
 
@@ -27,9 +23,17 @@ struct ServerOptions {
     std::string database;
     // Both set: HTTPS with this certificate chain and private key (PEM files).
     std::string certFile, keyFile;
+    // Threads that decipher requests and run their transactions; the network loop never waits
+    // for them.
     int workers = 16;
-    // How long an idle keep-alive connection is kept; Stop waits for idle connections that long.
-    int keepAliveSeconds = 5;
+    // PostgreSQL connections this process keeps (0: one per worker and two more).
+    int dbPool = 0;
+    // Seconds a request's header, then its body, may take to arrive, and an idle keep-alive
+    // connection is kept.
+    int headerSeconds = 10, bodySeconds = 10, keepAliveSeconds = 5;
+    // Open connections in all and from one client address (a trusted proxy counts in all only).
+    int maxConnections = 20000;
+    int maxConnectionsPerClient = 256;
     // The shared payload key, 64 hexadecimal digits.
     std::string payloadKeyHex;
     ServiceOptions service;
@@ -50,29 +54,27 @@ public:
     GameServer(const GameServer&) = delete;
     GameServer& operator=(const GameServer&) = delete;
 
-    // Serves on a thread of its own until Stop.
+    // Serves on threads of its own until Stop.
     void Start();
-    // Serves on the calling thread until Stop (from another thread or a signal handler's thread).
+    // Serves until Stop (from another thread or a signal handler's thread).
     void Run();
     void Stop();
 
-    int Port() const { return port_; }
+    int Port() const { return http_->Port(); }
     // "http://127.0.0.1:PORT" (https with a certificate).
     std::string Origin() const;
     Database& Db() { return *db_; }
     GameService& Service() { return *service_; }
+    HttpLayer& Http() { return *http_; }
 
 private:
     GameServer() = default;
-    void Route();
+    HttpAnswer Route(const HttpRequest& request);
 
     ServerOptions options_;
     std::unique_ptr<Database> db_;
     std::unique_ptr<GameService> service_;
-    std::unique_ptr<httplib::Server> http_;
-    std::thread thread_;
-    int port_ = 0;
-    bool tls_ = false;
+    std::unique_ptr<HttpLayer> http_;
 };
 
 } // namespace server
