@@ -171,7 +171,7 @@ namespace {
 template <class Stream> class Session final : public SessionBase, public std::enable_shared_from_this<Session<Stream>> {
 public:
     Session(HttpLayer::Impl& layer, Stream stream, std::string peer)
-        : layer_(layer), stream_(std::move(stream)), peer_(std::move(peer)) {}
+        : layer_(layer), stream_(std::move(stream)), peer_(std::move(peer)), deadline_(stream_.get_executor()) {}
     ~Session() override {
         if (registered_) layer_.Release(peer_, at_);
     }
@@ -228,30 +228,48 @@ private:
         });
     }
 
+    // The header's and the body's deadlines cancel the read without closing the connection (as
+    // the stream's own time-out would), so that the client is told why.
+    void Arm(int seconds) {
+        Tcp().expires_never();
+        deadline_.expires_after(std::chrono::seconds(seconds));
+        deadline_.async_wait([self = this->shared_from_this(), armed = ++armed_](beast::error_code ec) {
+            if (ec || armed != self->armed_) return;
+            self->timedOut_ = true;
+            beast::error_code ignored;
+            self->Tcp().socket().cancel(ignored);
+        });
+    }
+    void Disarm() {
+        ++armed_;
+        deadline_.cancel();
+    }
+
     void ReadHeader() {
         parser_.emplace();
         parser_->header_limit(static_cast<std::uint32_t>(layer_.options.maxHeaderBytes));
         parser_->body_limit(layer_.options.maxBodyBytes);
-        Tcp().expires_after(std::chrono::seconds(layer_.options.headerSeconds));
+        Arm(layer_.options.headerSeconds);
         http::async_read_header(stream_, buffer_, *parser_, [self = this->shared_from_this()](beast::error_code ec, size_t) {
             if (ec) return self->RefuseRead(ec);
-            self->Tcp().expires_after(std::chrono::seconds(self->layer_.options.bodySeconds));
+            self->Arm(self->layer_.options.bodySeconds);
             http::async_read(self->stream_, self->buffer_, *self->parser_, [self](beast::error_code ec2, size_t) {
                 if (ec2) return self->RefuseRead(ec2);
+                self->Disarm();
                 self->Dispatch();
             });
         });
     }
 
-    void RefuseRead(const beast::error_code& ec) {
+    void RefuseRead(beast::error_code ec) {
+        Disarm();
+        if (timedOut_) ec = beast::error::timeout;
         std::optional<HttpAnswer> refusal = RefusalOfReadError(ec, layer_.options);
         if (!refusal) return;
-        std::string method = "-", path = "-";
-        if (parser_ && parser_->is_header_done()) {
-            method = std::string(parser_->get().method_string());
-            path = std::string(parser_->get().target());
-        }
-        Answer(std::move(*refusal), method, path, false);
+        // As much of the request line as was read (the log shows "-" for none).
+        std::string method = std::string(parser_->get().method_string());
+        std::string path = std::string(parser_->get().target());
+        Answer(std::move(*refusal), method.empty() ? "-" : method, path.empty() ? "-" : path, false);
     }
 
     void Dispatch() {
@@ -345,7 +363,9 @@ private:
     std::optional<http::request_parser<http::string_body>> parser_;
     std::string refusal_;
     std::list<std::weak_ptr<SessionBase>>::iterator at_;
-    bool registered_ = false, idle_ = false, closing_ = false;
+    asio::steady_timer deadline_;
+    unsigned armed_ = 0;
+    bool registered_ = false, idle_ = false, closing_ = false, timedOut_ = false;
     // The request being answered, for its log line.
     std::string client_;
     size_t in_ = 0;
