@@ -182,6 +182,8 @@ TEST(HttpLayerTest, AnIdleKeptAliveConnectionIsClosedWithoutAnAnswer) {
     EXPECT_EQ(StatusOf(response), 200);
     EXPECT_EQ(response.find("HTTP/1.1", 1), std::string::npos) << "one answer, then the idle close: " << response;
     EXPECT_EQ(response.find("<still open>"), std::string::npos);
+    // The session ends just after the close the client saw.
+    for (int i = 0; i < 200 && f.layer->OpenConnections() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(f.layer->OpenConnections(), 0);
 }
 
