@@ -5,7 +5,7 @@
 
 namespace server {
 
-std::unique_ptr<Database> OpenSqlite(const std::string& path, std::string* error);
+std::unique_ptr<Database> OpenSqlite(const std::string& path, int readers, std::string* error);
 std::unique_ptr<Database> OpenPostgres(const std::string& url, int poolSize, std::string* error);
 
 int64_t AsInt(const DbValue& v) {
@@ -141,7 +141,7 @@ std::unique_ptr<Database> Database::Open(const std::string& address, std::string
     if (address.rfind("postgresql://", 0) == 0 || address.rfind("postgres://", 0) == 0)
         db = OpenPostgres(address, poolSize, error);
     else
-        db = OpenSqlite(address.rfind("sqlite:", 0) == 0 ? address.substr(7) : address, error);
+        db = OpenSqlite(address.rfind("sqlite:", 0) == 0 ? address.substr(7) : address, poolSize, error);
     if (!db) return nullptr;
     try {
         db->Migrate();

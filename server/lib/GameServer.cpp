@@ -5,6 +5,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <optional>
+
 namespace server {
 namespace {
 
@@ -62,12 +64,16 @@ HttpAnswer GameServer::Route(const HttpRequest& r) {
         return {a.status, a.body, a.contentType};
     }
     if (r.path == "/health" && get) {
+        Database::ReadMostly reads;
         bool up = db_->Ping();
         return {up ? 200 : 503,
                 nlohmann::ordered_json{{"Status", up ? "ok" : "database unavailable"}, {"Database", db_->Kind()}}.dump(),
                 "application/json"};
     }
     if (r.path.rfind("/orb/", 0) == 0 && post) {
+        // A login or an energy query writes only on a new day or when energy has regenerated.
+        std::optional<Database::ReadMostly> reads;
+        if (r.path == "/orb/login" || r.path == "/orb/strength") reads.emplace();
         Answer a = service_->Handle(r.path, r.body, RequestInfo{r.clientAddress});
         return {a.status, std::move(a.body), a.contentType};
     }
