@@ -44,6 +44,8 @@ int main(int argc, char** argv) {
     server::ServerOptions options;
     cli.add_option("--db-pool", options.dbPool, "PostgreSQL connections of this process (default: workers + 2)")
         ->check(CLI::Range(1, 1024));
+    cli.add_flag("--db-pooler", options.dbPooler,
+                 "the postgresql:// address is a pooler in transaction mode (pgbouncer): no prepared statements");
     cli.add_option("--header-timeout", options.headerSeconds, "seconds a request's header may take to arrive")
         ->check(CLI::Range(1, 3600));
     cli.add_option("--body-timeout", options.bodySeconds, "seconds a request's body may take to arrive")

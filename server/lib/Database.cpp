@@ -6,7 +6,7 @@
 namespace server {
 
 std::unique_ptr<Database> OpenSqlite(const std::string& path, int readers, std::string* error);
-std::unique_ptr<Database> OpenPostgres(const std::string& url, int poolSize, std::string* error);
+std::unique_ptr<Database> OpenPostgres(const std::string& url, int poolSize, bool pooler, std::string* error);
 
 int64_t AsInt(const DbValue& v) {
     if (std::holds_alternative<int64_t>(v)) return std::get<int64_t>(v);
@@ -116,6 +116,60 @@ const std::vector<Migration>& Migrations() {
              "CREATE TRIGGER ledger_to_balances AFTER INSERT ON ledger"
              " FOR EACH ROW EXECUTE FUNCTION ledger_to_balances()",
          }},
+        // SQLite: the ledger and the withdrawals are never deleted from, so a plain rowid gives the
+        // same ids as AUTOINCREMENT without its counter row written by every insert; the tables
+        // are built again without it. PostgreSQL: the balances follow a whole INSERT at once
+        // (one upsert per account and kind from the statement's new rows), so a bulk grant costs
+        // a row's work per row instead of piling versions of one balance row within a
+        // transaction.
+        {4,
+         {},
+         {
+             "CREATE TABLE ledger_rowid ("
+             " id INTEGER PRIMARY KEY,"
+             " account_id BIGINT NOT NULL REFERENCES accounts(id),"
+             " kind TEXT NOT NULL CHECK (kind IN ('usd', 'coins', 'strength')),"
+             " amount INTEGER NOT NULL,"
+             " reason TEXT NOT NULL,"
+             " reward_id INTEGER,"
+             " at_ms BIGINT NOT NULL)",
+             "INSERT INTO ledger_rowid SELECT id, account_id, kind, amount, reason, reward_id, at_ms FROM ledger",
+             "DROP TABLE ledger",
+             "ALTER TABLE ledger_rowid RENAME TO ledger",
+             "CREATE INDEX ledger_account_kind ON ledger (account_id, kind)",
+             "CREATE TRIGGER ledger_no_update BEFORE UPDATE ON ledger"
+             " BEGIN SELECT RAISE(ABORT, 'the ledger is append-only'); END",
+             "CREATE TRIGGER ledger_no_delete BEFORE DELETE ON ledger"
+             " BEGIN SELECT RAISE(ABORT, 'the ledger is append-only'); END",
+             "CREATE TRIGGER ledger_to_balances AFTER INSERT ON ledger"
+             " BEGIN INSERT INTO balances (account_id, kind, amount) VALUES (NEW.account_id, NEW.kind, NEW.amount)"
+             " ON CONFLICT (account_id, kind) DO UPDATE SET amount = balances.amount + excluded.amount; END",
+             "CREATE TABLE withdrawals_rowid ("
+             " id INTEGER PRIMARY KEY,"
+             " account_id BIGINT NOT NULL REFERENCES accounts(id),"
+             " amount INTEGER NOT NULL,"
+             " gcount INTEGER NOT NULL,"
+             " payout_account TEXT NOT NULL,"
+             " payout_name TEXT NOT NULL,"
+             " email TEXT NOT NULL,"
+             " company TEXT,"
+             " at_ms BIGINT NOT NULL)",
+             "INSERT INTO withdrawals_rowid SELECT id, account_id, amount, gcount, payout_account, payout_name, email,"
+             " company, at_ms FROM withdrawals",
+             "DROP TABLE withdrawals",
+             "ALTER TABLE withdrawals_rowid RENAME TO withdrawals",
+             "CREATE INDEX withdrawals_account ON withdrawals (account_id)",
+         },
+         {
+             "DROP TRIGGER ledger_to_balances ON ledger",
+             "CREATE OR REPLACE FUNCTION ledger_to_balances() RETURNS trigger LANGUAGE plpgsql AS"
+             " $$ BEGIN INSERT INTO balances (account_id, kind, amount)"
+             " SELECT account_id, kind, SUM(amount) FROM new_rows GROUP BY account_id, kind"
+             " ON CONFLICT (account_id, kind) DO UPDATE SET amount = balances.amount + excluded.amount;"
+             " RETURN NULL; END $$",
+             "CREATE TRIGGER ledger_to_balances AFTER INSERT ON ledger REFERENCING NEW TABLE AS new_rows"
+             " FOR EACH STATEMENT EXECUTE FUNCTION ledger_to_balances()",
+         }},
     };
     return all;
 }
@@ -136,10 +190,10 @@ std::string WithDialect(std::string sql, bool postgres) {
 
 int LatestSchemaVersion() { return Migrations().back().version; }
 
-std::unique_ptr<Database> Database::Open(const std::string& address, std::string* error, int poolSize) {
+std::unique_ptr<Database> Database::Open(const std::string& address, std::string* error, int poolSize, bool pooler) {
     std::unique_ptr<Database> db;
     if (address.rfind("postgresql://", 0) == 0 || address.rfind("postgres://", 0) == 0)
-        db = OpenPostgres(address, poolSize, error);
+        db = OpenPostgres(address, poolSize, pooler, error);
     else
         db = OpenSqlite(address.rfind("sqlite:", 0) == 0 ? address.substr(7) : address, poolSize, error);
     if (!db) return nullptr;

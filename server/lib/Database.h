@@ -59,7 +59,10 @@ class Database {
 public:
     // "postgresql://..." or "postgres://..." opens PostgreSQL; "sqlite:PATH" or a plain PATH opens
     // (and creates, mode 0600) a SQLite file. Applies the migrations. None, with `error`, on failure.
-    static std::unique_ptr<Database> Open(const std::string& address, std::string* error, int poolSize = 16);
+    // `poolSize`: PostgreSQL's connections, SQLite's reader connections. `pooler`: the PostgreSQL
+    // address is a pooler in transaction mode (pgbouncer): no statement is kept prepared.
+    static std::unique_ptr<Database> Open(const std::string& address, std::string* error, int poolSize = 16,
+                                          bool pooler = false);
 
     virtual ~Database() = default;
     // "sqlite" or "postgresql".

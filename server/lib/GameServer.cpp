@@ -30,7 +30,8 @@ std::unique_ptr<GameServer> GameServer::Create(const ServerOptions& options, std
     s->options_ = options;
     int workers = options.workers < 1 ? 1 : options.workers;
     std::string dbError;
-    s->db_ = Database::Open(options.database, &dbError, options.dbPool > 0 ? options.dbPool : workers + 2);
+    s->db_ = Database::Open(options.database, &dbError, options.dbPool > 0 ? options.dbPool : workers + 2,
+                           options.dbPooler);
     if (!s->db_) return fail(dbError);
     s->service_ = std::make_unique<GameService>(*s->db_, *key, options.service);
 

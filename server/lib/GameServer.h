@@ -28,6 +28,8 @@ struct ServerOptions {
     int workers = 16;
     // PostgreSQL connections this process keeps (0: one per worker and two more).
     int dbPool = 0;
+    // The PostgreSQL address is a pooler in transaction mode (pgbouncer): statements go unnamed.
+    bool dbPooler = false;
     // Seconds a request's header, then its body, may take to arrive, and an idle keep-alive
     // connection is kept.
     int headerSeconds = 10, bodySeconds = 10, keepAliveSeconds = 5;

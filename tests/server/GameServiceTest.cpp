@@ -318,7 +318,7 @@ TEST_P(GameServiceTest, UpgradingKeepsTheBalancesTheLedgerSums) {
         c.Exec(pg ? "DROP TRIGGER ledger_to_balances ON ledger" : "DROP TRIGGER ledger_to_balances");
         if (pg) c.Exec("DROP FUNCTION ledger_to_balances()");
         c.Exec("DROP TABLE balances");
-        c.Exec("DELETE FROM schema_migrations WHERE version = 3");
+        c.Exec("DELETE FROM schema_migrations WHERE version >= 3");
     });
     std::string error;
     auto upgraded = server::Database::Open(s->DatabaseAddress(), &error, 2);
