@@ -59,13 +59,13 @@ public:
     // Queues a statement without parameters (BEGIN, ROLLBACK).
     void Queue(const char* sql) {
         if (!PQsendQueryParams(conn_, sql, 0, nullptr, nullptr, nullptr, nullptr, 0)) Lost();
-        waiting_.push_back(Waiting::Statement);
+        waiting_.push_back({});
     }
     // Sends what is queued and COMMIT; a failure of the COMMIT itself (or of the connection while
     // it is under way) is thrown with `commitUnknown`.
     void Commit() {
         Queue("COMMIT");
-        waiting_.back() = Waiting::Commit;
+        waiting_.back().what = Waiting::Commit;
         Flush(true);
     }
     // Sends what is queued and reads every result; the last statement's rows.
@@ -73,6 +73,12 @@ public:
 
 private:
     enum class Waiting { Statement, Commit };
+    // A result to read: of what, and for a preparation the text it prepares (kept as prepared
+    // only when it succeeded).
+    struct Pending {
+        Waiting what = Waiting::Statement;
+        std::string prepares;
+    };
 
     void Send(std::string_view sql, const std::vector<DbValue>& params) {
         std::vector<std::string> texts;
@@ -98,7 +104,7 @@ private:
         if (!sent) Lost();
         // The last statement sent is the one whose rows Query gives; the earlier ones are read
         // for their errors alone.
-        waiting_.push_back(Waiting::Statement);
+        waiting_.push_back({});
     }
 
     const std::string& Prepared(std::string_view sql, int paramCount) {
@@ -106,9 +112,7 @@ private:
         if (it != prepared_.end()) return it->second;
         std::string name = "tf_" + std::to_string(std::hash<std::string_view>{}(sql));
         if (!PQsendPrepare(conn_, name.c_str(), ToDollarPlaceholders(sql).c_str(), paramCount, nullptr)) Lost();
-        waiting_.push_back(Waiting::Statement);
-        // Kept only once its preparation has been read without an error (Flush forgets it then).
-        unconfirmed_.emplace_back(sql);
+        waiting_.push_back({Waiting::Statement, std::string(sql)});
         return prepared_.emplace(std::string(sql), name).first->second;
     }
 
@@ -118,9 +122,8 @@ private:
 
     PGconn* conn_;
     bool pooler_;
-    std::deque<Waiting> waiting_;
+    std::deque<Pending> waiting_;
     std::map<std::string, std::string, std::less<>> prepared_;
-    std::vector<std::string> unconfirmed_;
 };
 
 std::vector<DbRow> PgConnection::Flush(bool committing) {
@@ -129,8 +132,9 @@ std::vector<DbRow> PgConnection::Flush(bool committing) {
     std::optional<DbError> failure;
     bool commitSent = false;
     while (!lost && !waiting_.empty()) {
-        Waiting what = waiting_.front();
+        Pending item = std::move(waiting_.front());
         waiting_.pop_front();
+        Waiting what = item.what;
         commitSent = commitSent || what == Waiting::Commit;
         PGresult* r = PQgetResult(conn_);
         if (!r) {
@@ -138,6 +142,8 @@ std::vector<DbRow> PgConnection::Flush(bool committing) {
             break;
         }
         ExecStatusType status = PQresultStatus(r);
+        bool ok = status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK;
+        if (!ok && !item.prepares.empty()) prepared_.erase(item.prepares);
         if (status == PGRES_PIPELINE_ABORTED) {
             PQclear(r);
         } else if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
@@ -160,20 +166,12 @@ std::vector<DbRow> PgConnection::Flush(bool committing) {
     }
     if (lost) {
         waiting_.clear();
-        prepared_.clear();
-        unconfirmed_.clear();
         std::string what = Trimmed(PQerrorMessage(conn_));
         // The COMMIT went out: it may have landed before the connection broke.
         throw DbError("PostgreSQL: " + (what.empty() ? std::string("the connection was lost") : what), "08006",
                       committing || commitSent);
     }
-    if (failure) {
-        // A preparation that was part of a failed flight may not have happened.
-        for (const std::string& sql : unconfirmed_) prepared_.erase(sql);
-        unconfirmed_.clear();
-        throw *failure;
-    }
-    unconfirmed_.clear();
+    if (failure) throw *failure;
     return rows;
 }
 
