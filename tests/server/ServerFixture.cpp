@@ -46,12 +46,14 @@ int Run(const std::string& command) { return std::system(command.c_str()); }
 
 } // namespace
 
-PgCluster* PgCluster::Get(std::string* error) {
-    static std::unique_ptr<PgCluster> cluster;
-    static std::string failure;
-    static bool tried = false;
-    if (!tried) {
-        tried = true;
+PgCluster* PgCluster::Get(std::string* error, bool fsync) {
+    static std::unique_ptr<PgCluster> clusters[2];
+    static std::string failures[2];
+    static bool tries[2] = {false, false};
+    std::unique_ptr<PgCluster>& cluster = clusters[fsync];
+    std::string& failure = failures[fsync];
+    if (!tries[fsync]) {
+        tries[fsync] = true;
         auto c = std::make_unique<PgCluster>();
         c->bin_ = FindPgBin();
         if (c->bin_.empty()) {
@@ -68,7 +70,8 @@ PgCluster* PgCluster::Get(std::string* error) {
                     initLog + " 2>&1") != 0) {
                 failure = "initdb failed (see " + initLog + ")";
             } else if (Run(c->runAs_ + c->bin_ + "/pg_ctl -D " + data + " -l " + log + " -w -o \"-k " +
-                           c->dir_.string() + " -c listen_addresses='' -c fsync=off -c max_connections=300\" start" +
+                           c->dir_.string() + " -c listen_addresses='' -c fsync=" + (fsync ? "on" : "off") +
+                           " -c max_connections=300\" start" +
                            " >/dev/null 2>&1") != 0) {
                 failure = "pg_ctl could not start the cluster (see " + log + ")";
             } else {
@@ -101,16 +104,17 @@ std::string PgCluster::NewDatabase() {
 }
 
 std::string NewDatabaseAddress(const std::string& backend, const fs::path& folder) {
-    if (backend == "postgresql") {
+    if (backend == "postgresql" || backend == "postgresql-fsync") {
         std::string error;
-        PgCluster* pg = PgCluster::Get(&error);
+        PgCluster* pg = PgCluster::Get(&error, backend == "postgresql-fsync");
         if (!pg) throw std::runtime_error(error);
         return pg->NewDatabase();
     }
     return (folder / "server.db").string();
 }
 
-TestServer::TestServer(const std::string& backend, int workers) {
+TestServer::TestServer(const std::string& backend, int workers,
+                       const std::function<void(server::ServerOptions&)>& adjust) {
     folder = FreshFolder("server");
     keyHex_ = engine::crypto::HexEncode(engine::crypto::RandomBytes(32));
     database_ = NewDatabaseAddress(backend, folder);
@@ -125,6 +129,7 @@ TestServer::TestServer(const std::string& backend, int workers) {
         std::lock_guard lock(logMutex_);
         log_.push_back(line);
     };
+    if (adjust) adjust(o);
     std::string error;
     server_ = server::GameServer::Create(o, &error);
     if (!server_) throw std::runtime_error(error);

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -24,8 +25,9 @@ namespace servertest {
 // run as root), listening on a socket in that folder only. Started on first use, stopped at exit.
 class PgCluster {
 public:
-    // The cluster, or none with the reason (no PostgreSQL installed, initdb failed).
-    static PgCluster* Get(std::string* error);
+    // The cluster, or none with the reason (no PostgreSQL installed, initdb failed). The tests'
+    // cluster runs without fsync; `fsync` gives a second one that syncs as a real one does.
+    static PgCluster* Get(std::string* error, bool fsync = false);
     // A fresh, empty database's address.
     std::string NewDatabase();
     ~PgCluster();
@@ -43,12 +45,14 @@ struct Reply {
     std::string text;
 };
 
-// "sqlite" or "postgresql".
+// "sqlite", "postgresql", or "postgresql-fsync" (the cluster that syncs).
 std::string NewDatabaseAddress(const std::string& backend, const std::filesystem::path& folder);
 
 class TestServer {
 public:
-    explicit TestServer(const std::string& backend = "sqlite", int workers = 16);
+    // `adjust` changes the options before the server starts (limits, time-outs).
+    explicit TestServer(const std::string& backend = "sqlite", int workers = 16,
+                        const std::function<void(server::ServerOptions&)>& adjust = {});
     ~TestServer();
 
     server::GameServer& Server() { return *server_; }
