@@ -53,6 +53,8 @@ cleanup() {
     for cluster in primary standby; do
         [ -d "$PG/$cluster" ] && pg_ctl_as -D "$PG/$cluster" -m immediate -w stop >/dev/null 2>&1
     done
+    # Whatever still runs in the drill's own namespace is the drill's.
+    ip netns pids "$NS" 2>/dev/null | xargs -r kill -9 2>/dev/null
     ip netns del "$NS" 2>/dev/null
     if [ -n "${KEEP:-}" ]; then echo "scale-drill: kept $WORK"; else rm -rf "$WORK"; fi
 }
@@ -77,7 +79,7 @@ echo "host all,replication all 127.0.0.0/8 trust" >>"$PG/primary/pg_hba.conf"
 pg_ctl_as -D "$PG/primary" -l "$PG/primary.log" -w start >/dev/null
 in_ns psql -h 127.0.1.1 -p 5432 -U postgres -qc "CREATE DATABASE trayfall"
 
-in_ns "${AS_PG[@]}" "$PGBIN/pg_basebackup" -h 127.0.1.1 -p 5432 -U postgres -D "$PG/standby" -R -X stream
+in_ns "${AS_PG[@]}" "$PGBIN/pg_basebackup" -h 127.0.1.1 -p 5432 -U postgres -D "$PG/standby" -R -X stream --checkpoint=fast
 cat >>"$PG/standby/postgresql.auto.conf" <<EOF
 listen_addresses = '127.0.2.1,127.0.2.2,127.0.2.3'
 port = 5433
@@ -105,8 +107,9 @@ start_server() {
     local i=$1
     local db="postgresql://postgres@127.0.1.$i:5432,127.0.2.$i:5433/trayfall?target_session_attrs=read-write"
     db+="&connect_timeout=2&tcp_user_timeout=3000&keepalives_idle=2&keepalives_interval=1&keepalives_count=2"
-    in_ns "$BIN/trayfall-server" --listen "127.0.0.1:810$i" --db "$db" --payload-key-file "$WORK/payload.key" \
-        --access-log "" >>"$WORK/server$i.log" 2>&1 &
+    # Started by `ip netns exec` itself (it becomes the server), so that $! is the server's own id.
+    ip netns exec "$NS" "$BIN/trayfall-server" --listen "127.0.0.1:810$i" --db "$db" \
+        --payload-key-file "$WORK/payload.key" --access-log "" >>"$WORK/server$i.log" 2>&1 &
     SERVER_PID[$i]=$!
     disown "$!" # its SIGKILL is the drill's, not news
 }
@@ -146,8 +149,11 @@ backend servers
     default-server inter 500ms fall 2 rise 2
 EOF
     for i in $(seq "$n"); do echo "    server s$i 127.0.0.1:810$i check" >>"$cfg"; done
-    [ -n "$HAPROXY_PID" ] && kill "$HAPROXY_PID" && wait "$HAPROXY_PID" 2>/dev/null || true
-    in_ns haproxy -db -f "$cfg" >>"$WORK/haproxy.log" 2>&1 &
+    if [ -n "$HAPROXY_PID" ]; then
+        kill "$HAPROXY_PID"
+        wait "$HAPROXY_PID" 2>/dev/null || true
+    fi
+    ip netns exec "$NS" haproxy -db -f "$cfg" >>"$WORK/haproxy.log" 2>&1 &
     HAPROXY_PID=$!
     for _ in $(seq 100); do
         in_ns bash -c "exec 3<>/dev/tcp/127.0.0.1/8080" 2>/dev/null && return 0
@@ -162,8 +168,8 @@ run_load() {
         --payload-key-file "$WORK/payload.key" --samples "$WORK/$1.samples" --report "$WORK/$1.tally" >"$WORK/$1.out"
     cat "$WORK/$1.tally" >>"$WORK/all.tally"
 }
-per_second() { # answers a second over a run's samples, its first second left out
-    awk 'NR > 1 { sum += $2; n++ } END { printf "%.0f", n ? sum / n : 0 }' "$WORK/$1.samples"
+per_second() { # answers a second over a run's samples (tenths of a second), its first second left out
+    awk '$1 > 1 { sum += $2; n++ } END { printf "%.0f", n ? 10 * sum / n : 0 }' "$WORK/$1.samples"
 }
 
 declare -A THROUGHPUT=()
@@ -221,13 +227,13 @@ FULL JOIN balances b ON b.account_id = l.account_id AND b.kind = l.kind
 WHERE l.sum IS DISTINCT FROM b.amount;
 EOF
 }
-# The gap: whole seconds after the fault under 80 % of the throughput before it, until the first
-# second that reaches it again.
+# The gap: seconds after the fault (in tenths) under 80 % of the throughput before it, until the
+# first tenth that reaches it again.
 gap_of() {
     awk -v at="$FAULT_AT" '
-        $1 >= 3 && $1 <= at { base += $2; n++ }
+        $1 > 3 && $1 <= at { base += $2; n++ }
         $1 > at && !done { if (n && $2 >= 0.8 * base / n) done = 1; else gap++ }
-        END { print done ? gap + 0 : "never" }' "$WORK/$1.samples"
+        END { if (done) printf "%.1f\n", gap / 10; else print "never" }' "$WORK/$1.samples"
 }
 
 FAILED=0
@@ -250,7 +256,7 @@ for fault in kill cut failover; do
         FAILED=1
         echo "$problems" | head -20 | sed "s/^/scale-drill: $fault: /" >&2
     fi
-    if [ "${GAP[$fault]}" = never ] || [ "${GAP[$fault]}" -gt 10 ]; then FAILED=1; fi
+    if [ "${GAP[$fault]}" = never ] || awk -v g="${GAP[$fault]}" 'BEGIN { exit !(g > 10) }'; then FAILED=1; fi
 done
 
 cores=$(nproc)

@@ -31,6 +31,31 @@ struct Migration {
     std::vector<std::string> postgresOnly;
 };
 
+// The ledger's and the withdrawals' columns after their id, and SQLite's triggers on the ledger:
+// written once, for the migrations that make them and the one that builds them again.
+const char* const LedgerColumns = " account_id BIGINT NOT NULL REFERENCES accounts(id),"
+                                  " kind TEXT NOT NULL CHECK (kind IN ('usd', 'coins', 'strength')),"
+                                  " amount INTEGER NOT NULL,"
+                                  " reason TEXT NOT NULL,"
+                                  " reward_id INTEGER,"
+                                  " at_ms BIGINT NOT NULL)";
+const char* const WithdrawalColumns = " account_id BIGINT NOT NULL REFERENCES accounts(id),"
+                                      " amount INTEGER NOT NULL,"
+                                      " gcount INTEGER NOT NULL,"
+                                      " payout_account TEXT NOT NULL,"
+                                      " payout_name TEXT NOT NULL,"
+                                      " email TEXT NOT NULL,"
+                                      " company TEXT,"
+                                      " at_ms BIGINT NOT NULL)";
+const char* const SqliteLedgerNoUpdate = "CREATE TRIGGER ledger_no_update BEFORE UPDATE ON ledger"
+                                         " BEGIN SELECT RAISE(ABORT, 'the ledger is append-only'); END";
+const char* const SqliteLedgerNoDelete = "CREATE TRIGGER ledger_no_delete BEFORE DELETE ON ledger"
+                                         " BEGIN SELECT RAISE(ABORT, 'the ledger is append-only'); END";
+const char* const SqliteLedgerToBalances =
+    "CREATE TRIGGER ledger_to_balances AFTER INSERT ON ledger"
+    " BEGIN INSERT INTO balances (account_id, kind, amount) VALUES (NEW.account_id, NEW.kind, NEW.amount)"
+    " ON CONFLICT (account_id, kind) DO UPDATE SET amount = balances.amount + excluded.amount; END";
+
 const std::vector<Migration>& Migrations() {
     static const std::vector<Migration> all = {
         {1,
@@ -58,31 +83,13 @@ const std::vector<Migration>& Migrations() {
              " lv_amount INTEGER NOT NULL, lv_multiple INTEGER NOT NULL, lv_next INTEGER NOT NULL,"
              " sp_id INTEGER NOT NULL, sp_this INTEGER NOT NULL, sp_type INTEGER NOT NULL,"
              " sp_amount INTEGER NOT NULL, sp_multiple INTEGER NOT NULL, sp_index INTEGER NOT NULL)",
-             "CREATE TABLE ledger ("
-             " id @ID@,"
-             " account_id BIGINT NOT NULL REFERENCES accounts(id),"
-             " kind TEXT NOT NULL CHECK (kind IN ('usd', 'coins', 'strength')),"
-             " amount INTEGER NOT NULL,"
-             " reason TEXT NOT NULL,"
-             " reward_id INTEGER,"
-             " at_ms BIGINT NOT NULL)",
+             std::string("CREATE TABLE ledger (id @ID@,") + LedgerColumns,
              "CREATE INDEX ledger_account_kind ON ledger (account_id, kind)",
-             "CREATE TABLE withdrawals ("
-             " id @ID@,"
-             " account_id BIGINT NOT NULL REFERENCES accounts(id),"
-             " amount INTEGER NOT NULL,"
-             " gcount INTEGER NOT NULL,"
-             " payout_account TEXT NOT NULL,"
-             " payout_name TEXT NOT NULL,"
-             " email TEXT NOT NULL,"
-             " company TEXT,"
-             " at_ms BIGINT NOT NULL)",
+             std::string("CREATE TABLE withdrawals (id @ID@,") + WithdrawalColumns,
          },
          {
-             "CREATE TRIGGER ledger_no_update BEFORE UPDATE ON ledger"
-             " BEGIN SELECT RAISE(ABORT, 'the ledger is append-only'); END",
-             "CREATE TRIGGER ledger_no_delete BEFORE DELETE ON ledger"
-             " BEGIN SELECT RAISE(ABORT, 'the ledger is append-only'); END",
+             SqliteLedgerNoUpdate,
+             SqliteLedgerNoDelete,
          },
          {
              "CREATE FUNCTION ledger_append_only() RETURNS trigger LANGUAGE plpgsql AS"
@@ -104,9 +111,7 @@ const std::vector<Migration>& Migrations() {
              " SELECT account_id, kind, SUM(amount) FROM ledger GROUP BY account_id, kind",
          },
          {
-             "CREATE TRIGGER ledger_to_balances AFTER INSERT ON ledger"
-             " BEGIN INSERT INTO balances (account_id, kind, amount) VALUES (NEW.account_id, NEW.kind, NEW.amount)"
-             " ON CONFLICT (account_id, kind) DO UPDATE SET amount = balances.amount + excluded.amount; END",
+             SqliteLedgerToBalances,
          },
          {
              "CREATE FUNCTION ledger_to_balances() RETURNS trigger LANGUAGE plpgsql AS"
@@ -125,35 +130,15 @@ const std::vector<Migration>& Migrations() {
         {4,
          {},
          {
-             "CREATE TABLE ledger_rowid ("
-             " id INTEGER PRIMARY KEY,"
-             " account_id BIGINT NOT NULL REFERENCES accounts(id),"
-             " kind TEXT NOT NULL CHECK (kind IN ('usd', 'coins', 'strength')),"
-             " amount INTEGER NOT NULL,"
-             " reason TEXT NOT NULL,"
-             " reward_id INTEGER,"
-             " at_ms BIGINT NOT NULL)",
+             std::string("CREATE TABLE ledger_rowid (id INTEGER PRIMARY KEY,") + LedgerColumns,
              "INSERT INTO ledger_rowid SELECT id, account_id, kind, amount, reason, reward_id, at_ms FROM ledger",
              "DROP TABLE ledger",
              "ALTER TABLE ledger_rowid RENAME TO ledger",
              "CREATE INDEX ledger_account_kind ON ledger (account_id, kind)",
-             "CREATE TRIGGER ledger_no_update BEFORE UPDATE ON ledger"
-             " BEGIN SELECT RAISE(ABORT, 'the ledger is append-only'); END",
-             "CREATE TRIGGER ledger_no_delete BEFORE DELETE ON ledger"
-             " BEGIN SELECT RAISE(ABORT, 'the ledger is append-only'); END",
-             "CREATE TRIGGER ledger_to_balances AFTER INSERT ON ledger"
-             " BEGIN INSERT INTO balances (account_id, kind, amount) VALUES (NEW.account_id, NEW.kind, NEW.amount)"
-             " ON CONFLICT (account_id, kind) DO UPDATE SET amount = balances.amount + excluded.amount; END",
-             "CREATE TABLE withdrawals_rowid ("
-             " id INTEGER PRIMARY KEY,"
-             " account_id BIGINT NOT NULL REFERENCES accounts(id),"
-             " amount INTEGER NOT NULL,"
-             " gcount INTEGER NOT NULL,"
-             " payout_account TEXT NOT NULL,"
-             " payout_name TEXT NOT NULL,"
-             " email TEXT NOT NULL,"
-             " company TEXT,"
-             " at_ms BIGINT NOT NULL)",
+             SqliteLedgerNoUpdate,
+             SqliteLedgerNoDelete,
+             SqliteLedgerToBalances,
+             std::string("CREATE TABLE withdrawals_rowid (id INTEGER PRIMARY KEY,") + WithdrawalColumns,
              "INSERT INTO withdrawals_rowid SELECT id, account_id, amount, gcount, payout_account, payout_name, email,"
              " company, at_ms FROM withdrawals",
              "DROP TABLE withdrawals",

@@ -4,8 +4,8 @@
 // 409) is sent again as it stood: paying requests are idempotent, so a pass whose first try did
 // land is refused on the second, and the player counts it as unknown. At the end it writes, per
 // account, the passes and spins the server acknowledged and those whose outcome it never
-// learnt, which scripts/scale-drill.sh checks against the ledger; every second it writes the
-// answers of that second.
+// learnt, which scripts/scale-drill.sh checks against the ledger; every tenth of a second it
+// writes the answers of that tenth.
 #include "engine/crypto/Aes.h"
 #include "engine/crypto/Encoding.h"
 #include "engine/crypto/Key.h"
@@ -176,7 +176,8 @@ int main(int argc, char** argv) {
     cli.add_option("--players", players, "players, each on a connection of its own")->check(CLI::Range(1, 10000));
     cli.add_option("--seconds", seconds, "how long they play")->check(CLI::Range(0.1, 86400.0));
     cli.add_option("--payload-key-file", keyFile, "file holding the 64-hex payload key")->required();
-    cli.add_option("--samples", samples, "file for one line a second: second, answered, unanswered");
+    cli.add_option("--samples", samples,
+                   "file for one line each tenth of a second: its end in seconds, answered, unanswered");
     cli.add_option("--report", report, "file for the tally: account, passes, passes unknown, spins, spins unknown");
     CLI11_PARSE(cli, argc, argv);
 
@@ -196,11 +197,11 @@ int main(int argc, char** argv) {
 
     std::FILE* out = samples.empty() ? nullptr : std::fopen(samples.c_str(), "w");
     long lastOk = 0, lastFailed = 0;
-    for (int second = 1; Clock::now() < end; ++second) {
-        std::this_thread::sleep_until(start + std::chrono::seconds(second));
+    for (int tenth = 1; Clock::now() < end; ++tenth) {
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(100 * tenth));
         long ok = answered, failed = unanswered;
         if (out) {
-            std::fprintf(out, "%d %ld %ld\n", second, ok - lastOk, failed - lastFailed);
+            std::fprintf(out, "%.1f %ld %ld\n", tenth / 10.0, ok - lastOk, failed - lastFailed);
             std::fflush(out);
         }
         lastOk = ok;
