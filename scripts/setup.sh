@@ -16,6 +16,7 @@ packages=(
     libimgui-dev libcpp-httplib-dev libtweeny-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libpq-dev postgresql
+    pgbouncer  # the tests run the server behind it in transaction mode
     libboost-dev  # the server's HTTP layer: Asio and Beast
     haproxy nftables  # scripts/scale-drill.sh: the load balancer and the cut from the database
     clang libclang-rt-14-dev  # the sanitizer build and its fuzz targets: libFuzzer, ASan, UBSan

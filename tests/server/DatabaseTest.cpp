@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <future>
+#include <atomic>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -209,4 +210,48 @@ TEST(SqliteDatabaseTest, WritesThatWaitShareACommitAndFailAlone) {
     EXPECT_EQ(rows, 1);
     db.reset();
     fs::remove_all(folder);
+}
+
+// Behind pgbouncer in transaction mode a client's transactions run on whichever server connection
+// is free, so nothing may be kept in a session: with `pooler` every statement goes unnamed.
+TEST(PostgresDatabaseTest, BehindAPoolerInTransactionModeKeepsNothingInTheSession) {
+    std::string error;
+    servertest::PgCluster* pg = servertest::PgCluster::Get(&error);
+    ASSERT_TRUE(pg) << error;
+    std::string pooled = pg->ThroughPooler(pg->NewDatabase(), &error);
+    ASSERT_FALSE(pooled.empty()) << error;
+    auto db = Database::Open(pooled, &error, 8, true);
+    ASSERT_TRUE(db) << error;
+    db->Transaction([](DbConnection& c) { c.Exec("CREATE TABLE t (client INTEGER NOT NULL, v INTEGER NOT NULL)"); });
+    constexpr int clients = 8, rounds = 40;
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int client = 0; client < clients; ++client) {
+        threads.emplace_back([&, client] {
+            for (int i = 0; i < rounds; ++i) {
+                try {
+                    db->Transaction([&](DbConnection& c) {
+                        int64_t before = AsInt(c.Query("SELECT COUNT(*) FROM t WHERE client = ?", {int64_t{client}}).at(0).at(0));
+                        c.Exec("INSERT INTO t VALUES (?, ?)", {int64_t{client}, before});
+                    });
+                } catch (const DbError& e) {
+                    ADD_FAILURE() << e.what();
+                    ++failures;
+                }
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(failures, 0);
+    int64_t rows = 0, wrong = 0;
+    db->Transaction([&](DbConnection& c) {
+        rows = AsInt(c.Query("SELECT COUNT(*) FROM t").at(0).at(0));
+        // Each client's rows count 0, 1, 2, ...: every transaction saw the ones before it.
+        wrong = AsInt(c.Query("SELECT COUNT(*) FROM (SELECT client, v, ROW_NUMBER() OVER (PARTITION BY client ORDER BY v)"
+                              " - 1 AS n FROM t) x WHERE v <> n")
+                          .at(0)
+                          .at(0));
+    });
+    EXPECT_EQ(rows, clients * rounds);
+    EXPECT_EQ(wrong, 0);
 }

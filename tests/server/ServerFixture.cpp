@@ -83,7 +83,36 @@ PgCluster* PgCluster::Get(std::string* error, bool fsync) {
     return cluster.get();
 }
 
+std::string PgCluster::ThroughPooler(const std::string& address, std::string* error) {
+    constexpr const char* port = "6432";
+    if (!pooler_) {
+        if (std::system("command -v pgbouncer >/dev/null 2>&1") != 0) {
+            if (error) *error = "pgbouncer is not installed; scripts/setup.sh installs it";
+            return {};
+        }
+        // Its socket sits beside the cluster's, in the cluster's folder: nothing listens on TCP.
+        std::ofstream(dir_ / "pgbouncer.ini") << "[databases]\n* = host=" << dir_.string() << "\n[pgbouncer]\n"
+                                              << "listen_addr =\nunix_socket_dir = " << dir_.string() << "\n"
+                                              << "listen_port = " << port << "\nauth_type = trust\n"
+                                              << "auth_file = " << (dir_ / "users.txt").string() << "\n"
+                                              << "pool_mode = transaction\ndefault_pool_size = 2\n"
+                                              << "logfile = " << (dir_ / "pgbouncer.log").string() << "\n"
+                                              << "pidfile = " << (dir_ / "pgbouncer.pid").string() << "\n";
+        std::ofstream(dir_ / "users.txt") << "\"postgres\" \"\"\n";
+        if (!runAs_.empty()) Run("chown nobody " + (dir_ / "pgbouncer.ini").string() + " " + (dir_ / "users.txt").string());
+        if (Run(runAs_ + "pgbouncer -d " + (dir_ / "pgbouncer.ini").string() + " >/dev/null 2>&1") != 0) {
+            if (error) *error = "pgbouncer did not start (see " + (dir_ / "pgbouncer.log").string() + ")";
+            return {};
+        }
+        for (int i = 0; i < 500 && !fs::exists(dir_ / (std::string(".s.PGSQL.") + port)); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        pooler_ = true;
+    }
+    return address + "&port=" + port;
+}
+
 PgCluster::~PgCluster() {
+    if (pooler_) Run("kill $(cat " + (dir_ / "pgbouncer.pid").string() + ") 2>/dev/null");
     Run(runAs_ + bin_ + "/pg_ctl -D " + (dir_ / "data").string() + " -m immediate -w stop >/dev/null 2>&1");
     std::error_code ec;
     fs::remove_all(dir_, ec);

@@ -30,9 +30,14 @@ public:
     static PgCluster* Get(std::string* error, bool fsync = false);
     // A fresh, empty database's address.
     std::string NewDatabase();
+    // `address` (of NewDatabase) through a pgbouncer in transaction mode in front of the cluster,
+    // started on first use, with two server connections, so that one client's transactions land on
+    // different ones; "" with the reason when pgbouncer is not installed or does not start.
+    std::string ThroughPooler(const std::string& address, std::string* error);
     ~PgCluster();
 
 private:
+    bool pooler_ = false;
     std::filesystem::path dir_;
     std::string bin_;
     std::string runAs_; // "" when not root
