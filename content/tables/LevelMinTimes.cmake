@@ -4,7 +4,9 @@
 #
 # A level's minimum is the bag's drop time (flying in, one shake per batch of drop points and one
 # more that sends it out, flying out) plus a quarter of a second per item, and never below 8 s. The
-# tutorial (level 1) has no bag: its hand-placed items alone count.
+# tutorial (level 1) has no bag and its guide hand shows every tap: its hand-placed items alone
+# count, without the floor (a person following the hand is done in 6-8 s, the floor would refuse
+# them; the tutorial pays coins, never cash).
 set(_tf_levels_json ${CMAKE_CURRENT_LIST_DIR}/LevelInfo.json)
 set(_tf_shake_anim ${CMAKE_CURRENT_LIST_DIR}/../scenes/anim/BagShake.anim)
 set(_tf_game_scene ${CMAKE_CURRENT_LIST_DIR}/../scenes/Game.scene)
@@ -62,7 +64,7 @@ foreach(_tf_row RANGE 0 ${_tf_last})
         math(EXPR _tf_items "${_tf_kinds} * 3")
         math(EXPR _tf_ms "${_tf_bag_flight_ms} + (${_tf_items} / ${_tf_drop_points} + 1) * ${_tf_shake_ms} + ${_tf_items} * ${_tf_ms_per_item}")
     endif()
-    if(_tf_ms LESS _tf_floor_ms)
+    if(_tf_ms LESS _tf_floor_ms AND NOT _tf_level EQUAL 1)
         set(_tf_ms ${_tf_floor_ms})
     endif()
     string(APPEND LEVEL_MIN_MS_ROWS "    ${_tf_ms}, // level ${_tf_level}\n")

@@ -520,8 +520,6 @@ TEST_P(GameServiceTest, APassNeedsAStartedLevelPlayedForItsMinimumTime) {
     auto pass = [&] {
         return s->Post("/orb/reward", With(token, {{"RewardId", pending["Id"]}, {"Mutiple", pending["Multiple"]}}));
     };
-    const int64_t minMs = ContentTables::LevelMinMsOf(1);
-    ASSERT_GE(minMs, 8000);
 
     Reply unstarted = pass();
     EXPECT_EQ(unstarted.status, 409);
@@ -556,23 +554,24 @@ TEST_P(GameServiceTest, APassNeedsAStartedLevelPlayedForItsMinimumTime) {
 }
 
 // A script that knows the payload key and seals its own requests, hammering the pending reward
-// without playing, mints nothing.
+// without playing, for 5 s of the server's clock, mints nothing: here with a cash reward pending.
 TEST_P(GameServiceTest, AScriptThatSealsItsOwnPassesMintsNothing) {
     json reg;
     std::string token = s->Register(&reg);
     int64_t id = AccountId(reg);
     json pending = reg["LvRwd"];
+    while (pending["Type"] != server::RewardType::Cash) ASSERT_EQ(Pass(token, pending).status, 200);
+    int64_t cash = s->LedgerSum(id, "usd");
     int refused = 0;
-    for (int i = 0; i < 60; ++i) {
-        if (i % 3 == 0) s->Post("/orb/gonext", With(token, {{"RewardId", pending["Id"]}}));
-        s->now += 100;
+    for (int i = 0; i < 100; ++i) {
+        if (i % 10 == 0) s->Post("/orb/gonext", With(token, {{"RewardId", pending["Id"]}}));
+        s->now += 50;
         Reply r = s->Post("/orb/reward", With(token, {{"RewardId", pending["Id"]}, {"Mutiple", pending["Multiple"]}}));
         if (r.status == 200) pending = r.body["Rwd"];
         else ++refused;
     }
-    EXPECT_EQ(refused, 60);
-    EXPECT_EQ(s->LedgerSum(id, "usd"), 0);
-    EXPECT_EQ(s->LedgerSum(id, "coins"), 0);
+    EXPECT_EQ(refused, 100);
+    EXPECT_EQ(s->LedgerSum(id, "usd"), cash);
 }
 
 TEST_P(GameServiceTest, RegistrationsPerAddressAndRequestsPerAccountAreThrottled) {
