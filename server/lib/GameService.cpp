@@ -694,26 +694,27 @@ Answer GameService::Spin(Call& call) {
     return answer();
 }
 
-// "Avth" is the count of energy videos left today as the client knows it: the current count books
-// the video; the count before the last booked one, the same day, is that video asked again.
+// "Avth" is the count of energy videos left today as the client last heard it. A request that
+// carries the count of the last booked video and finds the count it left unchanged, the same day, is
+// that video asked again (its answer was lost): answered, not booked. Any other request is a video
+// of its own, within the day's allowance — a client that missed the turn of the day still sends
+// yesterday's count, and its video counts.
 Answer GameService::EnergyVideo(Call& call) {
     Account& a = call.a;
     int32_t left = Economy::DailyVideoStrength - a.videosUsed;
-    if (call.avth != left) {
-        std::optional<Reply> last = LastReply(call.c, a.id, call.endpoint);
-        if (last && last->key == call.avth && call.avth == left + 1 &&
-            LocalDay(last->atMs, a.utcOffset) == LocalDay(call.now, a.utcOffset))
-            return Stored(*last);
-    }
+    std::optional<Reply> last = LastReply(call.c, a.id, call.endpoint);
+    if (last && last->key == int64_t{call.avth} * 100 + left &&
+        LocalDay(last->atMs, a.utcOffset) == LocalDay(call.now, a.utcOffset))
+        return Stored(*last);
     if (a.videosUsed >= Economy::DailyVideoStrength) return Refusal(409, "no energy videos left today");
-    if (call.avth != left) return Refusal(409, "not the current energy video");
     a.Book(call.c, "strength", Economy::VideoStrength, "energy_video", std::nullopt, call.now);
     a.videosUsed += 1;
+    left -= 1;
     std::string body = Json{{"Strength", a.strength},
                             {"Milliseconds", a.MillisecondsLeft(call.now)},
-                            {"DailyADStrength", Economy::DailyVideoStrength - a.videosUsed}}
+                            {"DailyADStrength", left}}
                            .dump();
-    Remember(call.c, a.id, call.endpoint, call.avth, body, call.now);
+    Remember(call.c, a.id, call.endpoint, int64_t{call.avth} * 100 + left, body, call.now);
     return {200, body, "application/json"};
 }
 
