@@ -481,9 +481,10 @@ TEST_P(GameServiceTest, ARetriedRequestIsAnsweredAgainAndBooksNothingNew) {
         ASSERT_EQ(retry.status, 200) << retry.text;
         EXPECT_EQ(retry.body, first.body);
         EXPECT_EQ(Count("SELECT COUNT(*) FROM ledger WHERE account_id = ?", {id}), rows) << "the retry booked";
-        if (*c.ledgerReason)
+        if (*c.ledgerReason) {
             EXPECT_EQ(Count("SELECT COUNT(*) FROM ledger WHERE account_id = ? AND reason = ?", {id, std::string(c.ledgerReason)}),
                       1);
+        }
     }
     ExpectBalancesAreLedgerSums();
 }
