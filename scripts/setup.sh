@@ -16,6 +16,7 @@ packages=(
     libimgui-dev libcpp-httplib-dev libtweeny-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libpq-dev postgresql
+    libhowardhinnant-date-dev tzdata  # the server's local days and clocks
     clang libclang-rt-14-dev  # the sanitizer build and its fuzz targets: libFuzzer, ASan, UBSan
 )
 
