@@ -17,6 +17,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libpq-dev postgresql
     libhowardhinnant-date-dev tzdata  # the server's local days and clocks
+    fontconfig libfontconfig-dev  # the text engine finds its faces through fontconfig
     clang libclang-rt-14-dev  # the sanitizer build and its fuzz targets: libFuzzer, ASan, UBSan
 )
 
