@@ -23,36 +23,21 @@ constexpr const char* ZoneTable = "/usr/share/zoneinfo/zone.tab";
 // Australia on Lord Howe Island), which would put most of those countries' players an hour or
 // more off.
 constexpr std::pair<std::string_view, std::string_view> MainZones[] = {
-    {"AQ", "Antarctica/McMurdo"},
-    {"AR", "America/Argentina/Buenos_Aires"},
-    {"AU", "Australia/Sydney"},
-    {"BR", "America/Sao_Paulo"},
-    {"CA", "America/Toronto"},
-    {"CD", "Africa/Kinshasa"},
-    {"CL", "America/Santiago"},
-    {"CN", "Asia/Shanghai"},
-    {"CY", "Asia/Nicosia"},
-    {"DE", "Europe/Berlin"},
-    {"EC", "America/Guayaquil"},
-    {"ES", "Europe/Madrid"},
-    {"FM", "Pacific/Pohnpei"},
-    {"GL", "America/Nuuk"},
-    {"ID", "Asia/Jakarta"},
-    {"KI", "Pacific/Tarawa"},
-    {"KZ", "Asia/Almaty"},
-    {"MH", "Pacific/Majuro"},
-    {"MN", "Asia/Ulaanbaatar"},
-    {"MX", "America/Mexico_City"},
-    {"MY", "Asia/Kuala_Lumpur"},
-    {"NZ", "Pacific/Auckland"},
-    {"PF", "Pacific/Tahiti"},
-    {"PG", "Pacific/Port_Moresby"},
-    {"PS", "Asia/Hebron"},
-    {"PT", "Europe/Lisbon"},
-    {"RU", "Europe/Moscow"},
-    {"UA", "Europe/Kyiv"},
-    {"UM", "Pacific/Midway"},
-    {"US", "America/New_York"},
+    {"AQ", "Antarctica/McMurdo"}, {"AR", "America/Argentina/Buenos_Aires"},
+    {"AU", "Australia/Sydney"},   {"BR", "America/Sao_Paulo"},
+    {"CA", "America/Toronto"},    {"CD", "Africa/Kinshasa"},
+    {"CL", "America/Santiago"},   {"CN", "Asia/Shanghai"},
+    {"CY", "Asia/Nicosia"},       {"DE", "Europe/Berlin"},
+    {"EC", "America/Guayaquil"},  {"ES", "Europe/Madrid"},
+    {"FM", "Pacific/Pohnpei"},    {"GL", "America/Nuuk"},
+    {"ID", "Asia/Jakarta"},       {"KI", "Pacific/Tarawa"},
+    {"KZ", "Asia/Almaty"},        {"MH", "Pacific/Majuro"},
+    {"MN", "Asia/Ulaanbaatar"},   {"MX", "America/Mexico_City"},
+    {"MY", "Asia/Kuala_Lumpur"},  {"NZ", "Pacific/Auckland"},
+    {"PF", "Pacific/Tahiti"},     {"PG", "Pacific/Port_Moresby"},
+    {"PS", "Asia/Hebron"},        {"PT", "Europe/Lisbon"},
+    {"RU", "Europe/Moscow"},      {"UA", "Europe/Kyiv"},
+    {"UM", "Pacific/Midway"},     {"US", "America/New_York"},
     {"UZ", "Asia/Tashkent"},
 };
 
@@ -68,12 +53,15 @@ const std::map<std::string, CountryZone, std::less<>>& Zones() {
         std::map<std::string, std::string> names;
         std::ifstream in(ZoneTable);
         for (std::string line; std::getline(in, line);) {
-            if (line.empty() || line[0] == '#') continue;
+            if (line.empty() || line[0] == '#')
+                continue;
             std::istringstream fields(line);
             std::string code, coordinates, zone;
-            if (fields >> code >> coordinates >> zone) names.emplace(code, zone);
+            if (fields >> code >> coordinates >> zone)
+                names.emplace(code, zone);
         }
-        for (const auto& [code, zone] : MainZones) names[std::string(code)] = std::string(zone);
+        for (const auto& [code, zone] : MainZones)
+            names[std::string(code)] = std::string(zone);
         std::map<std::string, CountryZone, std::less<>> found;
         for (auto& [code, name] : names) {
             try {
@@ -89,7 +77,8 @@ const std::map<std::string, CountryZone, std::less<>>& Zones() {
 
 const CountryZone* Find(std::string_view country) {
     std::string code;
-    for (char c : country) code += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char c : country)
+        code += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     const auto& zones = Zones();
     auto it = zones.find(code);
     return it == zones.end() ? nullptr : &it->second;
@@ -128,9 +117,9 @@ std::string LocalDateTimeText(int64_t nowMs, std::string_view country) {
     date::hh_mm_ss<std::chrono::seconds> time{local - day};
     auto minutes = std::chrono::duration_cast<std::chrono::minutes>(offset).count();
     auto off = minutes < 0 ? -minutes : minutes;
-    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}{}{:02}:{:02}", int{ymd.year()},
-                       unsigned{ymd.month()}, unsigned{ymd.day()}, time.hours().count(), time.minutes().count(),
-                       time.seconds().count(), minutes < 0 ? '-' : '+', off / 60, off % 60);
+    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}{}{:02}:{:02}", int{ymd.year()}, unsigned{ymd.month()},
+                       unsigned{ymd.day()}, time.hours().count(), time.minutes().count(), time.seconds().count(),
+                       minutes < 0 ? '-' : '+', off / 60, off % 60);
 }
 
 } // namespace server

@@ -1,8 +1,8 @@
 // The account's local time from its country's main zone: daylight saving, offsets that are not
 // whole hours, the main zone of a country with several, and the day that turns over at the local
 // midnight of the day's own offset.
-#include "server/lib/Economy.h"
 #include "server/lib/TimeZones.h"
+#include "server/lib/Economy.h"
 #include "tests/server/ServerFixture.h"
 
 #include <gtest/gtest.h>
