@@ -157,10 +157,10 @@ void WheelWindow::FlyPrize(int group, int count, engine::RectTransform* target, 
             self->PayPrize();
     };
     ExplodeOutAndFlyEffect* effect = explodeOutAndFlyEffect.Get();
-    prizeFlight_ = effect && target && count > 0
-                       ? effect->ExplodeOutAndFly(group, count, &effect->GetNode().GetTransform(), target, nullptr,
-                                                  landed)
-                       : nullptr;
+    prizeFlight_ =
+        effect && target && count > 0
+            ? effect->ExplodeOutAndFly(group, count, &effect->GetNode().GetTransform(), target, nullptr, landed)
+            : nullptr;
     if (!prizeFlight_)
         PayPrize();
 }

@@ -60,6 +60,6 @@ private:
     // Runs the prize's payment if it has not run yet.
     void PayPrize();
 
-    std::function<void()> unpaidPrize_;           // the last spin's, until paid
+    std::function<void()> unpaidPrize_;              // the last spin's, until paid
     engine::Ref<ExplodeOutAndFlyGroup> prizeFlight_; // its icons under way
 };

@@ -2,14 +2,14 @@
 
 #include "engine/core/Prefab.h"
 #include "engine/core/Runtime.h"
-#include "game/foundation/AssetBundleManager.h"
 #include "game/flow/GameEntry.h"
+#include "game/foundation/AssetBundleManager.h"
 #include "game/foundation/Dbg.h"
 #include "game/localization/LocalizationText.h"
-#include "game/tables/TextKeys.h"
 #include "game/net/NetManager.h"
 #include "game/net/UserInfo.h"
 #include "game/platform/AnalysisController.h"
+#include "game/tables/TextKeys.h"
 #include "game/ui/UIManager.h"
 
 #include <fmt/format.h>

@@ -246,7 +246,8 @@ TEST(FontLookup, NotoFamiliesAreMatchedByFamilyAndAMissingOneIsNamed) {
     ASSERT_TRUE(standIn) << "fontconfig stands in with its nearest face";
     EXPECT_NE(standIn->family, "Trayfall Missing Sans");
     EXPECT_TRUE(log.HasError("TextEngine::MatchFont(): the font family \"Trayfall Missing Sans\" is not installed; "
-                             "using \"" + standIn->family + "\" instead"));
+                             "using \"" +
+                             standIn->family + "\" instead"));
     log.Clear();
     TextEngine::MatchFont("Trayfall Missing Sans", false, "en");
     EXPECT_TRUE(log.errors.empty()) << "a missing family is named once";

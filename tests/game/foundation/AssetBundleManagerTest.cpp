@@ -108,7 +108,8 @@ TEST_F(AssetBundleManagerTest, ADamagedBundleIsLoggedAndLeavesItsFlagUnset) {
         log.HasError("the \"materials\" bundle cannot be opened: AssetBundle::LoadFromMemory(): not an asset bundle"));
     EXPECT_EQ(m->failedFile, (dir / "windows").string());
     EXPECT_EQ(m->failure.rfind("the asset bundle " + (dir / "windows").string() +
-                                   " cannot be opened: AssetBundle::LoadFromMemory(): ", 0),
+                                   " cannot be opened: AssetBundle::LoadFromMemory(): ",
+                               0),
               0u)
         << m->failure;
 }
