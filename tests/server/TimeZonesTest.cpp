@@ -68,14 +68,18 @@ TEST(CountryZoneTest, DailyVideosComeBackAtTheLocalMidnightAfterSpringForward) {
     nlohmann::json reg;
     std::string token = s.Register(&reg, "US");
     EXPECT_EQ(reg["NowTime"], "2024-03-10T00:00:00-05:00");
-    nlohmann::json video = s.Common(token);
-    video["Avth"] = 5;
-    for (int i = 0; i < server::Economy::DailyVideoStrength; ++i)
-        ASSERT_EQ(s.Post("/orb/strength/adv", video).status, 200);
+    // "Avth" is the count of videos left, as the client last heard it.
+    auto video = [&](int left) {
+        nlohmann::json j = s.Common(token);
+        j["Avth"] = left;
+        return j;
+    };
+    for (int left = server::Economy::DailyVideoStrength; left > 0; --left)
+        ASSERT_EQ(s.Post("/orb/strength/adv", video(left)).status, 200);
     s.now = 1710129600000 - 1;
-    EXPECT_EQ(s.Post("/orb/strength/adv", video).status, 409);
+    EXPECT_EQ(s.Post("/orb/strength/adv", video(0)).status, 409);
     s.now = 1710129600000;
-    servertest::Reply next = s.Post("/orb/strength/adv", video);
+    servertest::Reply next = s.Post("/orb/strength/adv", video(server::Economy::DailyVideoStrength));
     EXPECT_EQ(next.status, 200) << next.text;
     EXPECT_EQ(s.Post("/orb/login", s.Common(token)).body["NowTime"], "2024-03-11T00:00:00-04:00");
 }
