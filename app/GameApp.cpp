@@ -228,7 +228,8 @@ void ClearRunState() {
 std::optional<fs::path> FindAssetsDir(const std::string& option, const fs::path& exe) {
     std::error_code ec;
     if (!option.empty()) {
-        if (fs::is_directory(option, ec)) return fs::path(option);
+        // Absolute: the bundles are read through file:// addresses, which know no working folder.
+        if (fs::is_directory(option, ec)) return fs::absolute(option, ec);
         return std::nullopt;
     }
     fs::path beside = exe.parent_path().parent_path() / "share" / "trayfall";
