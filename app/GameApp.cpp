@@ -37,6 +37,7 @@
 #include "game/screens/LoadingWindow.h"
 #include "game/ui/WidgetGallery.h"
 #include "host/DesktopHost.h"
+#include "engine/net/WebRequest.h"
 #include "server/lib/GameServer.h"
 #include "trayfall/BuildSettings.h"
 
@@ -459,6 +460,8 @@ int RunGame(const AppOptions& given, const fs::path& exe, std::ostream& out) {
     }
     stats.Finish();
     double wallSeconds = engine::MonotonicSeconds() - wallStart;
+    // The built-in server's stop waits for idle keep-alive connections: the game closes its own first.
+    engine::WebRequest::CloseIdleConnections();
 
     GameEntry::onBootStep = nullptr;
     LoadingWindow::onProgress = nullptr;
