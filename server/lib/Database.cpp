@@ -1,6 +1,7 @@
 #include "server/lib/Database.h"
 
 #include <chrono>
+#include <set>
 #include <string>
 
 namespace server {
@@ -31,22 +32,14 @@ struct Migration {
     std::vector<std::string> postgresOnly;
 };
 
-// The ledger's and the withdrawals' columns after their id, and SQLite's triggers on the ledger:
-// written once, for the migrations that make them and the one that builds them again.
+// The ledger's columns after its id, and SQLite's triggers on it: written once, for the
+// migrations that make them and the one that builds the ledger again.
 const char* const LedgerColumns = " account_id BIGINT NOT NULL REFERENCES accounts(id),"
                                   " kind TEXT NOT NULL CHECK (kind IN ('usd', 'coins', 'strength')),"
                                   " amount INTEGER NOT NULL,"
                                   " reason TEXT NOT NULL,"
                                   " reward_id INTEGER,"
                                   " at_ms BIGINT NOT NULL)";
-const char* const WithdrawalColumns = " account_id BIGINT NOT NULL REFERENCES accounts(id),"
-                                      " amount INTEGER NOT NULL,"
-                                      " gcount INTEGER NOT NULL,"
-                                      " payout_account TEXT NOT NULL,"
-                                      " payout_name TEXT NOT NULL,"
-                                      " email TEXT NOT NULL,"
-                                      " company TEXT,"
-                                      " at_ms BIGINT NOT NULL)";
 const char* const SqliteLedgerNoUpdate = "CREATE TRIGGER ledger_no_update BEFORE UPDATE ON ledger"
                                          " BEGIN SELECT RAISE(ABORT, 'the ledger is append-only'); END";
 const char* const SqliteLedgerNoDelete = "CREATE TRIGGER ledger_no_delete BEFORE DELETE ON ledger"
@@ -85,7 +78,16 @@ const std::vector<Migration>& Migrations() {
              " sp_amount INTEGER NOT NULL, sp_multiple INTEGER NOT NULL, sp_index INTEGER NOT NULL)",
              std::string("CREATE TABLE ledger (id @ID@,") + LedgerColumns,
              "CREATE INDEX ledger_account_kind ON ledger (account_id, kind)",
-             std::string("CREATE TABLE withdrawals (id @ID@,") + WithdrawalColumns,
+             "CREATE TABLE withdrawals ("
+             " id @ID@,"
+             " account_id BIGINT NOT NULL REFERENCES accounts(id),"
+             " amount INTEGER NOT NULL,"
+             " gcount INTEGER NOT NULL,"
+             " payout_account TEXT NOT NULL,"
+             " payout_name TEXT NOT NULL,"
+             " email TEXT NOT NULL,"
+             " company TEXT,"
+             " at_ms BIGINT NOT NULL)",
          },
          {
              SqliteLedgerNoUpdate,
@@ -121,13 +123,72 @@ const std::vector<Migration>& Migrations() {
              "CREATE TRIGGER ledger_to_balances AFTER INSERT ON ledger"
              " FOR EACH ROW EXECUTE FUNCTION ledger_to_balances()",
          }},
-        // SQLite: the ledger and the withdrawals are never deleted from, so a plain rowid gives the
-        // same ids as AUTOINCREMENT without its counter row written by every insert; the tables
-        // are built again without it. PostgreSQL: the balances follow a whole INSERT at once
+        // Evidence of play and safe retries: the install an account was registered from (a retried
+        // registration finds it), the address it came from (registrations are counted per address),
+        // whether its token was ever used, bans; the last answer per account and endpoint (a retry is
+        // answered, not booked again); level sessions (a pass pays only against a started level);
+        // withdrawals under review; and the operators' audit trail, append-only like the ledger.
+        {4,
+         {
+             "ALTER TABLE accounts ADD COLUMN install_id TEXT",
+             "ALTER TABLE accounts ADD COLUMN reg_address TEXT NOT NULL DEFAULT ''",
+             // Accounts from before count as used: their tokens are in players' hands.
+             "ALTER TABLE accounts ADD COLUMN token_used INTEGER NOT NULL DEFAULT 1",
+             "ALTER TABLE accounts ADD COLUMN banned INTEGER NOT NULL DEFAULT 0",
+             "ALTER TABLE accounts ADD COLUMN ban_reason TEXT NOT NULL DEFAULT ''",
+             "CREATE UNIQUE INDEX accounts_install ON accounts (install_id)",
+             "CREATE INDEX accounts_reg_address ON accounts (reg_address, created_ms)",
+             "CREATE TABLE replies ("
+             " account_id BIGINT NOT NULL REFERENCES accounts(id),"
+             " endpoint TEXT NOT NULL,"
+             " request_key BIGINT NOT NULL,"
+             " body TEXT NOT NULL,"
+             " at_ms BIGINT NOT NULL,"
+             " PRIMARY KEY (account_id, endpoint))",
+             "CREATE TABLE level_sessions ("
+             " id @ID@,"
+             " account_id BIGINT NOT NULL REFERENCES accounts(id),"
+             " level INTEGER NOT NULL,"
+             " reward_id INTEGER NOT NULL,"
+             " started_ms BIGINT NOT NULL,"
+             " min_ms BIGINT NOT NULL,"
+             " state TEXT NOT NULL CHECK (state IN ('open', 'paid', 'abandoned')),"
+             " ended_ms BIGINT)",
+             "CREATE INDEX level_sessions_account ON level_sessions (account_id, state)",
+             "ALTER TABLE withdrawals ADD COLUMN status TEXT NOT NULL DEFAULT 'pending'"
+             " CHECK (status IN ('pending', 'paid', 'refused'))",
+             "ALTER TABLE withdrawals ADD COLUMN flags TEXT NOT NULL DEFAULT ''",
+             "ALTER TABLE withdrawals ADD COLUMN decided_ms BIGINT",
+             "ALTER TABLE withdrawals ADD COLUMN decided_by TEXT",
+             "ALTER TABLE withdrawals ADD COLUMN decision_reason TEXT",
+             "CREATE INDEX withdrawals_status ON withdrawals (status)",
+             "CREATE TABLE audit ("
+             " id @ID@,"
+             " at_ms BIGINT NOT NULL,"
+             " operator TEXT NOT NULL,"
+             " action TEXT NOT NULL,"
+             " target TEXT NOT NULL,"
+             " reason TEXT NOT NULL)",
+         },
+         {
+             "CREATE TRIGGER audit_no_update BEFORE UPDATE ON audit"
+             " BEGIN SELECT RAISE(ABORT, 'the audit trail is append-only'); END",
+             "CREATE TRIGGER audit_no_delete BEFORE DELETE ON audit"
+             " BEGIN SELECT RAISE(ABORT, 'the audit trail is append-only'); END",
+         },
+         {
+             "CREATE FUNCTION audit_append_only() RETURNS trigger LANGUAGE plpgsql AS"
+             " $$ BEGIN RAISE EXCEPTION 'the audit trail is append-only'; END $$",
+             "CREATE TRIGGER audit_append_only BEFORE UPDATE OR DELETE ON audit"
+             " FOR EACH ROW EXECUTE FUNCTION audit_append_only()",
+         }},
+        // SQLite: the ledger is never deleted from, so a plain rowid gives the same ids as
+        // AUTOINCREMENT without its counter row written by every booking; the table is built again
+        // without it. PostgreSQL: the balances follow a whole INSERT at once
         // (one upsert per account and kind from the statement's new rows), so a bulk grant costs
         // a row's work per row instead of piling versions of one balance row within a
         // transaction.
-        {4,
+        {5,
          {},
          {
              std::string("CREATE TABLE ledger_rowid (id INTEGER PRIMARY KEY,") + LedgerColumns,
@@ -138,12 +199,6 @@ const std::vector<Migration>& Migrations() {
              SqliteLedgerNoUpdate,
              SqliteLedgerNoDelete,
              SqliteLedgerToBalances,
-             std::string("CREATE TABLE withdrawals_rowid (id INTEGER PRIMARY KEY,") + WithdrawalColumns,
-             "INSERT INTO withdrawals_rowid SELECT id, account_id, amount, gcount, payout_account, payout_name, email,"
-             " company, at_ms FROM withdrawals",
-             "DROP TABLE withdrawals",
-             "ALTER TABLE withdrawals_rowid RENAME TO withdrawals",
-             "CREATE INDEX withdrawals_account ON withdrawals (account_id)",
          },
          {
              "DROP TRIGGER ledger_to_balances ON ledger",
@@ -197,12 +252,14 @@ void Database::Migrate() {
         // Several servers may start at once on one PostgreSQL: one of them migrates, the others wait.
         if (pg) c.Exec("SELECT pg_advisory_xact_lock(7243117)");
         c.Exec("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, applied_ms BIGINT NOT NULL)");
-        int64_t have = AsInt(c.Query("SELECT COALESCE(MAX(version), 0) FROM schema_migrations").at(0).at(0));
+        std::set<int64_t> applied;
+        for (const DbRow& r : c.Query("SELECT version FROM schema_migrations")) applied.insert(AsInt(r.at(0)));
+        int64_t have = applied.empty() ? 0 : *applied.rbegin();
         if (have > LatestSchemaVersion())
             throw DbError("the database holds schema version " + std::to_string(have) + ", newer than this server's " +
                           std::to_string(LatestSchemaVersion()));
         for (const Migration& m : Migrations()) {
-            if (m.version <= have) continue;
+            if (applied.count(m.version)) continue;
             for (const std::string& s : m.statements) c.Exec(WithDialect(s, pg));
             for (const std::string& s : pg ? m.postgresOnly : m.sqliteOnly) c.Exec(s);
             c.Exec("INSERT INTO schema_migrations (version, applied_ms) VALUES (?, ?)",

@@ -76,7 +76,7 @@ HttpAnswer GameServer::Route(const HttpRequest& r) {
         std::optional<Database::ReadMostly> reads;
         if (r.path == "/orb/login" || r.path == "/orb/strength") reads.emplace();
         Answer a = service_->Handle(r.path, r.body, RequestInfo{r.clientAddress});
-        return {a.status, std::move(a.body), a.contentType};
+        return {a.status, std::move(a.body), a.contentType, a.retryAfterSeconds};
     }
     if (r.path == "/ctime" || r.path == "/health" || r.path.rfind("/orb/", 0) == 0)
         return Refusal(405, "not a method of this endpoint");

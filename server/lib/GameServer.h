@@ -1,7 +1,7 @@
 // The reference game server over HTTP(S): the event-driven layer of HttpLayer.h in front of the
 // service, the endpoints of the server API under "/orb", the time service "/ctime", a health
 // endpoint "/health", request bodies up to 64 KiB, and one access-log line per request (time,
-// client, method, path, status, sizes, duration: never a token or a body).
+// peer, method, path, status, sizes, duration: never a token or a body).
 //
 // The game embeds it on a loopback port; trayfall-server runs it alone.
 #pragma once

@@ -309,6 +309,7 @@ private:
         keepAlive = keepAlive && !closing_;
         auto res = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(a.status), 11);
         res->set(http::field::content_type, a.contentType);
+        if (a.retryAfterSeconds > 0) res->set(http::field::retry_after, std::to_string(a.retryAfterSeconds));
         res->keep_alive(keepAlive);
         res->body() = std::move(a.body);
         res->prepare_payload();
@@ -328,8 +329,10 @@ private:
                                           std::chrono::steady_clock::now() - *started_)
                                           .count()
                                     : 0;
-        layer_.Log(fmt::format("{} {} {} {} {} in={} out={} {}us", UtcNowText(), Printable(client_.empty() ? peer_ : client_),
-                               Printable(method), Printable(path), status, in_, out, micros));
+        // The peer, as the connection came; the client a trusted proxy named, when it named another.
+        std::string forwarded = client_.empty() || client_ == peer_ ? "" : " client=" + Printable(client_);
+        layer_.Log(fmt::format("{} {} {} {} {} in={} out={} {}us{}", UtcNowText(), Printable(peer_), Printable(method),
+                               Printable(path), status, in_, out, micros, forwarded));
         client_.clear();
         in_ = 0;
         started_.reset();

@@ -7,7 +7,8 @@
 // too many) is answered {"Error": "..."} like the service's refusals.
 //
 // One access-log line per request, written off the loop after its answer has gone out: time,
-// client, method, path, status, sizes, duration. Never a header value or a body.
+// peer, method, path, status, sizes, duration, and the client a trusted proxy named. Never another
+// header value or a body.
 #pragma once
 
 #include <cstddef>
@@ -29,6 +30,8 @@ struct HttpAnswer {
     int status = 200;
     std::string body;
     std::string contentType = "application/json";
+    // Seconds the client should wait before it asks again (a "Retry-After" header); 0: none.
+    int retryAfterSeconds = 0;
 };
 
 struct HttpOptions {

@@ -278,6 +278,16 @@ TEST(HttpLayerTest, TheClientAddressIsTheForwardedOneOnlyFromATrustedProxy) {
         EXPECT_EQ(body["Client"], c.client) << c.name;
         EXPECT_EQ(body["Peer"], c.from) << c.name;
     }
+    // The log names the peer, and the client when a trusted proxy named another.
+    std::vector<std::string> log;
+    for (int i = 0; i < 100 && (log = f.Log()).size() < 4; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(log.size(), 4u);
+    auto has = [&](const std::string& text) {
+        return std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    };
+    EXPECT_EQ(has(" 127.0.0.1 GET /a 200 "), 3);
+    EXPECT_EQ(has("us client=203.0.113.7"), 1);
+    EXPECT_EQ(has("client="), 1);
 }
 
 TEST(HttpLayerTest, ServesTlsWithTheGivenCertificate) {

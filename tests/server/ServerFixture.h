@@ -55,9 +55,9 @@ std::string NewDatabaseAddress(const std::string& backend, const std::filesystem
 
 class TestServer {
 public:
-    // `adjust` changes the options before the server starts (limits, time-outs).
+    // `tune` may change the server's options (the service's rules) before it starts.
     explicit TestServer(const std::string& backend = "sqlite", int workers = 16,
-                        const std::function<void(server::ServerOptions&)>& adjust = {});
+                        const std::function<void(server::ServerOptions&)>& tune = {});
     ~TestServer();
 
     server::GameServer& Server() { return *server_; }
@@ -81,6 +81,9 @@ public:
 
     // Registers an account: its login token (after the full stop) and the answer.
     std::string Register(nlohmann::json* answer = nullptr, const std::string& country = "US") const;
+    // Starts the account's level and passes it once the level's minimum time has gone by (the server
+    // clock moves on that far); `pending` becomes the next reward. Waits for energy when it runs out.
+    Reply PlayAndPass(const std::string& token, nlohmann::json& pending);
     nlohmann::json Common(const std::string& token) const;
 
     // Balances by the ledger's sums: usd, coins, strength.
