@@ -100,6 +100,13 @@ void BM_BareHandler(benchmark::State& state) {
     Report(state, r, __func__);
 }
 
+// A benchmark's clients send as fast as they are answered: the budget per account would measure
+// itself.
+void Unthrottled(server::ServerOptions& o) {
+    o.service.accountRate = 0;
+    o.service.registerPerMinute = 0;
+}
+
 struct Players {
     std::vector<std::unique_ptr<servertest::TestServer>> servers; // the first holds the database
     std::vector<std::string> tokens;
@@ -115,10 +122,11 @@ struct Players {
 std::optional<Players> StartPlayers(benchmark::State& state, const std::string& backend, int servers, int clients) {
     Players p;
     try {
-        p.servers.push_back(std::make_unique<servertest::TestServer>(backend, 16));
+        p.servers.push_back(std::make_unique<servertest::TestServer>(backend, 16, Unthrottled));
         std::string address = p.servers.front()->DatabaseAddress(), key = p.servers.front()->KeyHex();
         for (int i = 1; i < servers; ++i)
             p.servers.push_back(std::make_unique<servertest::TestServer>(backend, 16, [&](server::ServerOptions& o) {
+                Unthrottled(o);
                 o.database = address;
                 o.payloadKeyHex = key;
             }));
@@ -201,6 +209,7 @@ void BM_ProbesBesideSlowAndIdleClients(benchmark::State& state) {
             // Held for the whole measurement: the server must not get rid of them by its time-outs.
             o.headerSeconds = o.keepAliveSeconds = 600;
             o.maxConnectionsPerClient = 100000;
+            Unthrottled(o);
         });
     } catch (const std::exception& e) {
         return state.SkipWithError(e.what());

@@ -19,7 +19,8 @@ if [ -z "${BIN:-}" ]; then
     [ -x "$BIN/trayfall-load" ] || BIN=build/debug/bin
 fi
 BIN=$(readlink -f "$BIN")
-PLAYERS=${PLAYERS:-48}
+PLAYERS=${PLAYERS:-400}  # each at most RATE requests a second, within the server's budget per account
+RATE=${RATE:-15}
 PHASE_SECONDS=${PHASE_SECONDS:-10}  # each throughput measurement
 FAULT_SECONDS=${FAULT_SECONDS:-30}  # each fault's run; the fault comes at second 8
 FAULT_AT=8
@@ -108,8 +109,11 @@ start_server() {
     local db="postgresql://postgres@127.0.1.$i:5432,127.0.2.$i:5433/trayfall?target_session_attrs=read-write"
     db+="&connect_timeout=2&tcp_user_timeout=3000&keepalives_idle=2&keepalives_interval=1&keepalives_count=2"
     # Started by `ip netns exec` itself (it becomes the server), so that $! is the server's own id.
+    # A test rig: its automatic players pass levels at once and sign up many accounts from one
+    # address; HAProxy in front names the client.
     ip netns exec "$NS" "$BIN/trayfall-server" --listen "127.0.0.1:810$i" --db "$db" \
-        --payload-key-file "$WORK/payload.key" --access-log "" >>"$WORK/server$i.log" 2>&1 &
+        --payload-key-file "$WORK/payload.key" --access-log "" --allow-fast-play --register-rate 0 \
+        --trusted-proxy 127.0.0.1 >>"$WORK/server$i.log" 2>&1 &
     SERVER_PID[$i]=$!
     disown "$!" # its SIGKILL is the drill's, not news
 }
@@ -122,6 +126,11 @@ wait_healthy() {
     die "the server on port $1 did not become healthy (see $WORK/server*.log)"
 }
 for i in 1 2 3; do start_server "$i"; wait_healthy "810$i"; done
+
+# The players' accounts, each with energy for the whole drill (a level start spends one).
+in_ns "$BIN/trayfall-load" --target http://127.0.0.1:8101 --payload-key-file "$WORK/payload.key" \
+    --accounts "$WORK/accounts" --register "$PLAYERS" >"$WORK/register.out"
+sql -c "INSERT INTO ledger (account_id, kind, amount, reason, at_ms) SELECT id, 'strength', 1000000, 'drill', 0 FROM accounts"
 
 # --- HAProxy in front of the first N servers.
 start_haproxy() {
@@ -164,8 +173,9 @@ EOF
 
 # run_load NAME SECONDS: players through HAProxy; their tally goes to the drill's record.
 run_load() {
-    in_ns "$BIN/trayfall-load" --target http://127.0.0.1:8080 --players "$PLAYERS" --seconds "$2" \
-        --payload-key-file "$WORK/payload.key" --samples "$WORK/$1.samples" --report "$WORK/$1.tally" >"$WORK/$1.out"
+    in_ns "$BIN/trayfall-load" --target http://127.0.0.1:8080 --accounts "$WORK/accounts" --rate "$RATE" \
+        --seconds "$2" --payload-key-file "$WORK/payload.key" --samples "$WORK/$1.samples" --report "$WORK/$1.tally" \
+        >"$WORK/$1.out"
     cat "$WORK/$1.tally" >>"$WORK/all.tally"
 }
 per_second() { # answers a second over a run's samples (tenths of a second), its first second left out
@@ -203,8 +213,10 @@ fault_failover() {
 # The checks, against the ledger, of every tally so far: "" when all hold, else what failed.
 check_ledger() {
     sql <<EOF
-CREATE TEMP TABLE tally (account_id BIGINT, passes INT, passes_unknown INT, spins INT, spins_unknown INT);
-\copy tally FROM '$WORK/all.tally' CSV
+CREATE TEMP TABLE runs (account_id BIGINT, passes INT, passes_unknown INT, spins INT, spins_unknown INT);
+\copy runs FROM '$WORK/all.tally' CSV
+CREATE TEMP TABLE tally AS SELECT account_id, SUM(passes) AS passes, SUM(passes_unknown) AS passes_unknown,
+    SUM(spins) AS spins, SUM(spins_unknown) AS spins_unknown FROM runs GROUP BY account_id;
 WITH paid AS (SELECT account_id, COUNT(*) FILTER (WHERE reason = 'level_reward') AS passes,
                      COUNT(*) FILTER (WHERE reason = 'wheel') AS spins
               FROM ledger GROUP BY account_id)
@@ -261,7 +273,7 @@ done
 
 cores=$(nproc)
 echo
-echo "Scale-out drill on $cores cores, $PLAYERS players through HAProxy"
+echo "Scale-out drill on $cores cores, $PLAYERS players at up to $RATE requests a second each, through HAProxy"
 printf '%-28s %12s\n' "servers" "answers/s"
 for n in 1 2 3; do printf '%-28s %12s\n' "$n" "${THROUGHPUT[$n]}"; done
 printf '%-28s %12s\n' "3 servers / 1" "$(awk -v a="${THROUGHPUT[3]}" -v b="${THROUGHPUT[1]}" 'BEGIN { printf "%.2f", b ? a / b : 0 }')"
