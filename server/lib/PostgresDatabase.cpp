@@ -7,16 +7,15 @@
 // prepared statements and settings do not follow the client, `pooler` sends each statement
 // unnamed instead: parsed with its execution, in the same round trip. A connection that breaks is
 // dropped and replaced on the next lease.
+#include "server/lib/ConnectionPool.h"
 #include "server/lib/Database.h"
 
 #include <libpq-fe.h>
 
-#include <condition_variable>
 #include <cstdlib>
 #include <deque>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <optional>
 
 namespace server {
@@ -203,7 +202,12 @@ std::vector<DbRow> PgConnection::Collect(PGresult* r) {
 class PostgresDatabase final : public Database {
 public:
     PostgresDatabase(std::string url, int poolSize, bool pooler)
-        : url_(std::move(url)), poolSize_(poolSize), pooler_(pooler) {}
+        : url_(std::move(url)), pooler_(pooler), pool_(poolSize, [this] {
+              std::string error;
+              auto c = Connect(&error);
+              if (!c) throw DbError("PostgreSQL: " + error);
+              return c;
+          }) {}
     std::string Kind() const override { return "postgresql"; }
 
     // A fresh connection, or none with `error`.
@@ -223,7 +227,7 @@ public:
 
     void Transaction(const std::function<void(DbConnection&)>& body) override {
         for (int attempt = 1;; ++attempt) {
-            std::unique_ptr<PgConnection> c = Lease();
+            std::unique_ptr<PgConnection> c = pool_.Lease();
             try {
                 c->Queue("BEGIN");
                 body(*c);
@@ -242,53 +246,23 @@ public:
     }
 
 private:
-    std::unique_ptr<PgConnection> Lease() {
-        {
-            std::unique_lock lock(mutex_);
-            available_.wait(lock, [&] { return !idle_.empty() || open_ < poolSize_; });
-            if (!idle_.empty()) {
-                auto c = std::move(idle_.back());
-                idle_.pop_back();
-                return c;
-            }
-            ++open_;
-        }
-        std::string error;
-        auto c = Connect(&error);
-        if (!c) {
-            Dropped();
-            throw DbError("PostgreSQL: " + error);
-        }
-        return c;
-    }
     void Return(std::unique_ptr<PgConnection> c) {
-        if (c->Broken()) return Dropped();
-        std::lock_guard lock(mutex_);
-        idle_.push_back(std::move(c));
-        available_.notify_one();
+        if (c->Broken()) return pool_.Drop();
+        pool_.Return(std::move(c));
     }
     void Rollback(std::unique_ptr<PgConnection> c) {
         try {
             c->Queue("ROLLBACK");
             c->Flush(false);
         } catch (const DbError&) {
-            return Dropped(); // a connection that cannot roll back is not reused
+            return pool_.Drop(); // a connection that cannot roll back is not reused
         }
         Return(std::move(c));
     }
-    void Dropped() {
-        std::lock_guard lock(mutex_);
-        --open_;
-        available_.notify_one();
-    }
 
     std::string url_;
-    int poolSize_;
     bool pooler_;
-    std::mutex mutex_;
-    std::condition_variable available_;
-    std::vector<std::unique_ptr<PgConnection>> idle_;
-    int open_ = 0;
+    ConnectionPool<PgConnection> pool_;
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 // hands when COMMIT returns); only a power loss may take the last ones. No request checkpoints (the
 // checkpoint is where the fsyncs are), and writes that wait while another commits go into the
 // next commit together, each in a savepoint of its own so that one failing leaves the others.
+#include "server/lib/ConnectionPool.h"
 #include "server/lib/Database.h"
 
 #include <sqlite3.h>
@@ -118,7 +119,7 @@ sqlite3* OpenFile(const std::string& path, int flags, std::string* error) {
 class SqliteDatabase final : public Database {
 public:
     SqliteDatabase(std::string path, std::unique_ptr<SqliteConnection> writer, sqlite3* checkpointer, int readers)
-        : path_(std::move(path)), writer_(std::move(writer)), maxReaders_(readers < 1 ? 1 : readers) {
+        : path_(std::move(path)), writer_(std::move(writer)), readers_(readers, [this] { return OpenReader(); }) {
         checkpointer_ = std::make_unique<SqliteConnection>(checkpointer);
         sqlite3_wal_hook(writer_->Handle(), &SqliteDatabase::WalGrew, this);
         checkpoints_ = std::thread([this] { CheckpointLoop(); });
@@ -151,17 +152,17 @@ private:
     // A read on a reader connection in BEGIN DEFERRED: it sees the last commit when it starts
     // and never waits for the writer.
     void Read(const Body& body) {
-        std::unique_ptr<SqliteConnection> c = LeaseReader();
+        std::unique_ptr<SqliteConnection> c = readers_.Lease();
         try {
             c->Run("BEGIN DEFERRED");
             body(*c);
             c->Run("COMMIT");
         } catch (...) {
             RollBack(*c);
-            ReturnReader(std::move(c));
+            readers_.Return(std::move(c));
             throw;
         }
-        ReturnReader(std::move(c));
+        readers_.Return(std::move(c));
     }
 
     // The writes waiting when the writer is free go into one commit; the first of them to find
@@ -256,31 +257,11 @@ private:
         }
     }
 
-    std::unique_ptr<SqliteConnection> LeaseReader() {
-        {
-            std::unique_lock lock(readersMutex_);
-            readerFree_.wait(lock, [&] { return !readers_.empty() || openReaders_ < maxReaders_; });
-            if (!readers_.empty()) {
-                auto c = std::move(readers_.back());
-                readers_.pop_back();
-                return c;
-            }
-            ++openReaders_;
-        }
+    std::unique_ptr<SqliteConnection> OpenReader() {
         std::string error;
         sqlite3* db = OpenFile(path_, SQLITE_OPEN_READONLY, &error);
-        if (!db) {
-            std::lock_guard lock(readersMutex_);
-            --openReaders_;
-            readerFree_.notify_one();
-            throw DbError("SQLite: " + error);
-        }
+        if (!db) throw DbError("SQLite: " + error);
         return std::make_unique<SqliteConnection>(db);
-    }
-    void ReturnReader(std::unique_ptr<SqliteConnection> c) {
-        std::lock_guard lock(readersMutex_);
-        readers_.push_back(std::move(c));
-        readerFree_.notify_one();
     }
 
     // Called by SQLite after each commit with the WAL's length in pages.
@@ -314,11 +295,7 @@ private:
     std::vector<Pending*> queue_;
     bool writing_ = false;
 
-    std::mutex readersMutex_;
-    std::condition_variable readerFree_;
-    std::vector<std::unique_ptr<SqliteConnection>> readers_;
-    int openReaders_ = 0;
-    int maxReaders_;
+    ConnectionPool<SqliteConnection> readers_;
 
     std::mutex checkpointMutex_;
     std::condition_variable checkpointWanted_;
