@@ -19,7 +19,7 @@ if [ -z "${BIN:-}" ]; then
     [ -x "$BIN/trayfall-load" ] || BIN=build/debug/bin
 fi
 BIN=$(readlink -f "$BIN")
-PLAYERS=${PLAYERS:-400}  # each at most RATE requests a second, within the server's budget per account
+PLAYERS=${PLAYERS:-1200}  # each at most RATE requests a second (the server's budget per account is 20)
 RATE=${RATE:-15}
 PHASE_SECONDS=${PHASE_SECONDS:-10}  # each throughput measurement
 FAULT_SECONDS=${FAULT_SECONDS:-30}  # each fault's run; the fault comes at second 8
