@@ -84,6 +84,8 @@ struct Prefs::Impl {
     sqlite3_stmt* upsert = nullptr;
     sqlite3_stmt* remove = nullptr;
     sqlite3_stmt* removeAll = nullptr;
+    bool inTransaction = false;
+    bool refusedInTransaction = false;
 
     ~Impl() {
         for (sqlite3_stmt* s : {get, upsert, remove, removeAll})
@@ -160,6 +162,7 @@ struct Prefs::Impl {
         return Refused(key, operation, reason);
     }
     bool Refused(std::string_view key, const char* operation, std::string reason) {
+        refusedInTransaction = refusedInTransaction || inTransaction;
         lastError = std::move(reason);
         Log::Error(fmt::format("Prefs::{}(): key {} not written: {}", operation, Quoted(key), lastError));
         return false;
@@ -512,6 +515,42 @@ std::string Prefs::GetString(std::string_view key, std::string_view defaultValue
     }
     impl_->Done();
     return result;
+}
+
+bool Prefs::Transaction(const std::function<void()>& writes) {
+    Impl& impl = *impl_;
+    if (impl.inTransaction) {
+        writes();
+        return !impl.refusedInTransaction;
+    }
+    if (!impl.upsert)
+        return impl.Refused("(transaction)", "Transaction", "the store is open for reading only");
+    if (impl.Exec("BEGIN IMMEDIATE") != SQLITE_OK)
+        return impl.Refused("(transaction)", "Transaction", impl.Message());
+    impl.inTransaction = true;
+    impl.refusedInTransaction = false;
+    auto rollBack = [&impl] {
+        impl.inTransaction = false;
+        sqlite3_exec(impl.db, "ROLLBACK", nullptr, nullptr, nullptr);
+    };
+    try {
+        writes();
+    } catch (...) {
+        rollBack();
+        throw;
+    }
+    if (impl.refusedInTransaction) {
+        rollBack();
+        Log::Error("Prefs::Transaction(): a write was refused; none of the transaction's writes is kept");
+        return false;
+    }
+    impl.inTransaction = false;
+    if (impl.Exec("COMMIT") != SQLITE_OK) {
+        std::string reason = impl.Message();
+        sqlite3_exec(impl.db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return impl.Refused("(transaction)", "Transaction", reason);
+    }
+    return true;
 }
 
 bool Prefs::SetInt(std::string_view key, int value) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,6 +72,10 @@ public:
     bool SetInt(std::string_view key, int value);
     bool SetFloat(std::string_view key, float value);
     bool SetString(std::string_view key, std::string_view value);
+    // Runs `writes` as one transaction: every write in it lands, or none does (a write refused, an
+    // exception, the process ending before the commit). Reads inside see its writes. A transaction
+    // inside another is part of the outer one. False (and a log line) when it was rolled back.
+    bool Transaction(const std::function<void()>& writes);
     bool HasKey(std::string_view key) const;
     bool DeleteKey(std::string_view key);
     bool DeleteAll();
@@ -132,6 +137,7 @@ public:
     }
     static bool SetString(std::string_view key, std::string_view value) { return Store().SetString(key, value); }
     static bool HasKey(std::string_view key) { return Store().HasKey(key); }
+    static bool Transaction(const std::function<void()>& writes) { return Store().Transaction(writes); }
     static bool DeleteKey(std::string_view key) { return Store().DeleteKey(key); }
     static bool DeleteAll() { return Store().DeleteAll(); }
 };

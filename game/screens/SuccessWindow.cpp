@@ -182,9 +182,8 @@ void SuccessWindow::CheckChest() {
         UIManager::Instance()->ShowWindow(
             "ChestOpenWindow",
             WindowParameter(ChestInfo(BoxType::Star, chest->remindCount, chest->freezeCount, chest->coinCount)));
-        // The surplus carries over into the next chest.
-        PlayerData::CurStarCount().SetValue(PlayerData::CurStarCount().Value() - chest->unlockStar);
-        PlayerData::CurStarChestLevel().SetValue(PlayerData::CurStarChestLevel().Value() + 1);
+        // The chest window takes the chest's price when it pays (ChestOpenWindow::Pay), in the same
+        // commit: a chest left unpaid stays due.
         return;
     }
     if (PlayerData::PotCoinCount.Value() >= PotOpenCoins)

@@ -100,8 +100,8 @@ TEST_F(ResultWindowsTest, BankingPastTheChestOpensItOnceAndCarriesTheSurplusOn) 
     const XlsxInfo::StarBoxInfo& first = GameData::StarBoxInfoDic().at(1);
     EXPECT_EQ(chest->lastParameter->GetContent<ChestInfo>(),
               ChestInfo(BoxType::Star, first.remindCount, first.freezeCount, first.coinCount));
-    EXPECT_EQ(PlayerData::CurStarCount().Value(), 18 - first.unlockStar);
-    EXPECT_EQ(PlayerData::CurStarChestLevel().Value(), 2);
+    EXPECT_EQ(PlayerData::CurStarCount().Value(), 18) << "the chest window takes the price when it pays";
+    EXPECT_EQ(PlayerData::CurStarChestLevel().Value(), 1);
     EXPECT_EQ(standIns["PotWindow"]->shows, 0);
 }
 
