@@ -417,6 +417,10 @@ std::unique_ptr<Prefs> Prefs::Open(const fs::path& file, std::string* error, Pre
     if (fs::exists(status) && !fs::is_regular_file(status)) {
         attempt.failure = Failure::Unreadable;
         attempt.reason = "not a regular file";
+    } else if (fs::exists(status) && fs::file_size(file, ec) == 0 && !ec) {
+        // A store is never empty once made: an empty file is a save that lost its contents.
+        attempt.failure = Failure::Unreadable;
+        attempt.reason = "the file is empty";
     } else {
         if (!fs::exists(status) && !CreateOwnerOnly(file, why))
             return fail(why);
@@ -440,6 +444,27 @@ std::unique_ptr<Prefs> Prefs::Open(const fs::path& file, std::string* error, Pre
     attempt.impl->lockFd = lock.fd;
     lock.fd = -1;
     return std::unique_ptr<Prefs>(new Prefs(std::move(attempt.impl)));
+}
+
+std::map<std::string, std::string> Prefs::SalvageTexts(const fs::path& file, const std::vector<std::string>& keys) {
+    std::map<std::string, std::string> found;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = ?1 AND typeof(value) = 'text'", -1, &s,
+                               nullptr) == SQLITE_OK) {
+            for (const std::string& key : keys) {
+                sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+                if (sqlite3_step(s) == SQLITE_ROW)
+                    if (const unsigned char* text = sqlite3_column_text(s, 0))
+                        found[key] = reinterpret_cast<const char*>(text);
+                sqlite3_reset(s);
+            }
+        }
+        sqlite3_finalize(s);
+    }
+    sqlite3_close_v2(db);
+    return found;
 }
 
 std::unique_ptr<Prefs> Prefs::OpenForReading(const fs::path& file, std::string* error) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,6 +56,10 @@ public:
     static std::unique_ptr<Prefs> OpenForReading(const std::filesystem::path& file, std::string* error = nullptr);
     // A private, empty store that lives as long as the object (unit tests).
     static std::unique_ptr<Prefs> OpenInMemory();
+    // The text values of `keys` that can still be read from a store file that no longer opens as a
+    // store (a page damaged elsewhere): read-only, straight from the file, errors ignored.
+    static std::map<std::string, std::string> SalvageTexts(const std::filesystem::path& file,
+                                                           const std::vector<std::string>& keys);
 
     ~Prefs();
     Prefs(const Prefs&) = delete;
