@@ -229,7 +229,9 @@ void ClearRunState() {
 std::optional<fs::path> FindAssetsDir(const std::string& option, const fs::path& exe) {
     std::error_code ec;
     if (!option.empty()) {
-        if (fs::is_directory(option, ec)) return fs::path(option);
+        // A relative folder is the working folder's: the resources are read through file:// addresses,
+        // which have no working folder of their own.
+        if (fs::is_directory(option, ec)) return fs::absolute(option, ec).lexically_normal();
         return std::nullopt;
     }
     fs::path beside = exe.parent_path().parent_path() / "share" / "trayfall";
@@ -260,7 +262,8 @@ int StopAfterMovedAside(const fs::path& aside, std::ostream& out) {
 }
 } // namespace
 
-int RunGame(const AppOptions& given, const fs::path& exe, std::ostream& out) {
+namespace {
+int RunGameOrThrow(const AppOptions& given, const fs::path& exe, std::ostream& out) {
     // A recording pins what makes a run differ from the next; a replay takes its options from one.
     AppOptions options = given;
     bool refused = false;
@@ -508,4 +511,21 @@ int RunGame(const AppOptions& given, const fs::path& exe, std::ostream& out) {
         return 1;
     }
     return sessionRc ? sessionRc : verdictCode;
+}
+} // namespace
+
+int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
+    // A value of the save damaged during play, or a table file gone, ends the run with its reason
+    // (exit status 1) instead of aborting the process.
+    try {
+        return RunGameOrThrow(options, exe, out);
+    } catch (const std::exception& e) {
+        GameEntry::onBootStep = nullptr;
+        LoadingWindow::onProgress = nullptr;
+        WidgetGallery::onProgress = nullptr;
+        engine::AudioDevice::Close();
+        engine::PlayerPrefs::Close();
+        out << "trayfall: stopped: " << e.what() << "\n";
+        return 1;
+    }
 }
