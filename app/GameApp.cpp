@@ -229,9 +229,8 @@ void ClearRunState() {
 std::optional<fs::path> FindAssetsDir(const std::string& option, const fs::path& exe) {
     std::error_code ec;
     if (!option.empty()) {
-        // A relative folder is the working folder's: the resources are read through file:// addresses,
-        // which have no working folder of their own.
-        if (fs::is_directory(option, ec)) return fs::absolute(option, ec).lexically_normal();
+        // Absolute: the bundles are read through file:// addresses, which know no working folder.
+        if (fs::is_directory(option, ec)) return fs::absolute(option, ec);
         return std::nullopt;
     }
     fs::path beside = exe.parent_path().parent_path() / "share" / "trayfall";

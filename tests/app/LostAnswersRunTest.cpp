@@ -46,8 +46,9 @@ class ServerProcess {
 public:
     ServerProcess(const fs::path& folder, int port) : port_(port), db_(folder / "standalone.db") {
         fs::path program = fs::path(TRAYFALL_ASSETS_DIR).parent_path().parent_path() / "bin" / "trayfall-server";
-        std::vector<std::string> args = {program.string(), "--listen",     "127.0.0.1:" + std::to_string(port), "--db",
-                                         db_.string(),     "--access-log", (folder / "standalone.log").string()};
+        std::vector<std::string> args = {
+            program.string(), "--listen",     "127.0.0.1:" + std::to_string(port),  "--db",
+            db_.string(),     "--access-log", (folder / "standalone.log").string(), "--allow-fast-play"};
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back(a.data());
