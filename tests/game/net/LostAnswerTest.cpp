@@ -117,9 +117,6 @@ TEST_F(LostAnswerTest, AWithdrawalIsBookedOnce) {
     server->Db().Transaction([&](server::DbConnection& c) {
         c.Exec("INSERT INTO ledger (account_id, kind, amount, reason, reward_id, at_ms) VALUES (1, 'usd', 2500, "
                "'level_reward', NULL, 0)");
-        c.Exec("UPDATE balances SET amount = amount + 2500 WHERE account_id = 1 AND kind = 'usd'");
-        c.Exec("INSERT INTO balances (account_id, kind, amount) SELECT 1, 'usd', 2500 WHERE NOT EXISTS "
-               "(SELECT 1 FROM balances WHERE account_id = 1 AND kind = 'usd')");
     });
     net->Login(onSuccess, onError);
     ASSERT_TRUE(Answered());
@@ -129,6 +126,6 @@ TEST_F(LostAnswerTest, AWithdrawalIsBookedOnce) {
     };
     LoseFirstAnswer("/orb/goods/20", withdraw);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM withdrawals"), 1);
-    EXPECT_EQ(Bookings("withdrawal"), 1);
+    EXPECT_EQ(Bookings("withdrawal_hold"), 1) << "the amount is held once, for the operator";
     EXPECT_EQ(UserInfo::Usd, 500);
 }
