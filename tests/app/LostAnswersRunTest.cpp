@@ -6,87 +6,26 @@
 #include "server/lib/Database.h"
 #include "tests/app/GameRunFixture.h"
 #include "tests/support/DroppingProxy.h"
+#include "tests/support/ServerProgram.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <filesystem>
 #include <set>
-#include <thread>
 
-extern char** environ;
 namespace fs = std::filesystem;
 using ::testing::ContainsRegex;
-
-namespace {
-
-int FreePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
-
-// trayfall-server on a loopback port with its own SQLite file, the build's payload key, and no
-// minimum level time (the player program plays faster than a person).
-class ServerProcess {
-public:
-    ServerProcess(const fs::path& folder, int port) : port_(port), db_(folder / "standalone.db") {
-        fs::path program = fs::path(TRAYFALL_ASSETS_DIR).parent_path().parent_path() / "bin" / "trayfall-server";
-        std::vector<std::string> args = {
-            program.string(), "--listen",     "127.0.0.1:" + std::to_string(port),  "--db",
-            db_.string(),     "--access-log", (folder / "standalone.log").string(), "--allow-fast-play"};
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-            pid_ = -1;
-    }
-    ~ServerProcess() {
-        if (pid_ <= 0)
-            return;
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-    }
-    bool WaitReady() {
-        for (int i = 0; i < 500 && pid_ > 0; ++i) {
-            httplib::Client c("127.0.0.1", port_);
-            if (auto r = c.Get("/health"); r && r->status == 200)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
-    const fs::path& DatabaseFile() const { return db_; }
-
-private:
-    int port_;
-    fs::path db_;
-    pid_t pid_ = -1;
-};
-
-} // namespace
 
 class LostAnswersRunTest : public GameRunTest {};
 
 TEST_F(LostAnswersRunTest, SevenLevelsAreWonWithOneAccountAndEveryRewardBookedOnceThoughFirstAnswersAreLost) {
-    int port = FreePort();
-    ServerProcess server(dir, port);
+    // The server as an operator runs it, its own SQLite file and the build's payload key; no minimum
+    // level time, since the player program plays faster than a person.
+    int port = FreeLoopbackPort();
+    fs::path database = dir / "standalone.db";
+    ServerProgram server(
+        port, {"--db", database.string(), "--access-log", (dir / "standalone.log").string(), "--allow-fast-play"});
     ASSERT_TRUE(server.WaitReady()) << "trayfall-server does not start";
     DroppingProxy proxy("127.0.0.1", port); // the first answer of every path is lost
     options.server = proxy.Origin();
@@ -105,7 +44,7 @@ TEST_F(LostAnswersRunTest, SevenLevelsAreWonWithOneAccountAndEveryRewardBookedOn
         EXPECT_TRUE(lostPaths.count(path)) << path << " lost its first answer";
 
     std::string error;
-    auto db = server::Database::Open(server.DatabaseFile().string(), &error);
+    auto db = server::Database::Open(database.string(), &error);
     ASSERT_TRUE(db) << error;
     int64_t accounts = 0, level = 0, rewards = 0, distinctRewards = 0;
     db->Transaction([&](server::DbConnection& c) {
