@@ -497,6 +497,7 @@ TEST_F(NetManagerTest, AnswersThatOnceCrashedOrFloodedTheGameAreRefused) {
     };
     const std::vector<Case> cases = {
         {"40 KB that is not JSON", std::string(40000, 'x'), "the answer is not JSON"},
+        {"a cut token value of 40 KB", "{\"Token\":\"" + std::string(40000, 'x'), "the answer is not JSON"},
         {"40 KB of token members", "{" + tokens, "the answer is not JSON"},
         {"40 KB of nested arrays", std::string(20000, '[') + std::string(20000, ']'), "the answer is not a JSON object"},
         {"an answer over 1 MiB", "{\"Level\":\"" + std::string(engine::WebRequest::MaxAnswerBytes, 'x') + "\"}",
