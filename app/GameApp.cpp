@@ -37,6 +37,7 @@
 #include "game/screens/LoadingWindow.h"
 #include "game/ui/WidgetGallery.h"
 #include "host/DesktopHost.h"
+#include "engine/net/WebRequest.h"
 #include "server/lib/GameServer.h"
 #include "trayfall/BuildSettings.h"
 
@@ -486,6 +487,8 @@ int RunGameOrThrow(const AppOptions& given, const fs::path& exe, std::ostream& o
     }
     stats.Finish();
     double wallSeconds = engine::MonotonicSeconds() - wallStart;
+    // The built-in server's stop waits for idle keep-alive connections: the game closes its own first.
+    engine::WebRequest::CloseIdleConnections();
 
     GameEntry::onBootStep = nullptr;
     LoadingWindow::onProgress = nullptr;
