@@ -11,16 +11,11 @@
 
 namespace {
 
-struct LostAnswerTest : NetFixture {
-    NetManager* net = nullptr;
+struct LostAnswerTest : NetCallsFixture {
     std::unique_ptr<DroppingProxy> proxy;
-    int successes = 0, errors = 0;
-    NetManager::Action onSuccess = [this] { ++successes; };
-    NetManager::Action onError = [this] { ++errors; };
 
     void SetUp() override {
-        NetFixture::SetUp();
-        net = NetManager::Instance();
+        NetCallsFixture::SetUp();
         proxy =
             std::make_unique<DroppingProxy>("127.0.0.1", server->Port(), [](const std::string&, int) { return false; });
         NetManager::GameUrl::Build(proxy->Origin(), proxy->Origin());
@@ -55,11 +50,6 @@ struct LostAnswerTest : NetFixture {
     }
     int64_t Bookings(const std::string& reason) {
         return Count("SELECT COUNT(*) FROM ledger WHERE reason = '" + reason + "'");
-    }
-    void SignIn() {
-        net->Regist(onSuccess, onError);
-        ASSERT_TRUE(Answered());
-        ASSERT_EQ(successes, 1);
     }
 };
 

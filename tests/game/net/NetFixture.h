@@ -93,3 +93,21 @@ struct NetFixture : GameServerFixture {
         PlatformController::Init();
     }
 };
+
+// The server client's operations called by a test: the manager, and callbacks that count.
+struct NetCallsFixture : NetFixture {
+    NetManager* net = nullptr;
+    int successes = 0, errors = 0;
+    NetManager::Action onSuccess = [this] { ++successes; };
+    NetManager::Action onError = [this] { ++errors; };
+    void SetUp() override {
+        NetFixture::SetUp();
+        net = NetManager::Instance();
+    }
+    // Registers a new account on the server the URLs point at.
+    void SignIn() {
+        net->Regist(onSuccess, onError);
+        ASSERT_TRUE(Answered());
+        ASSERT_EQ(successes, 1);
+    }
+};

@@ -14,21 +14,7 @@ using nlohmann::json;
 
 namespace {
 
-struct NetManagerTest : NetFixture {
-    NetManager* net = nullptr;
-    int successes = 0, errors = 0;
-    NetManager::Action onSuccess = [this] { ++successes; };
-    NetManager::Action onError = [this] { ++errors; };
-    void SetUp() override {
-        NetFixture::SetUp();
-        net = NetManager::Instance();
-    }
-    void SignIn() {
-        net->Regist(onSuccess, onError);
-        ASSERT_TRUE(Answered());
-        ASSERT_EQ(successes, 1);
-    }
-};
+struct NetManagerTest : NetCallsFixture {};
 
 struct Snapshot {
     int32_t level = UserInfo::CurLevel, usd = UserInfo::Usd, strength = UserInfo::Strength, max = UserInfo::MaxStrength;
