@@ -17,6 +17,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libpq-dev postgresql
     clang libclang-rt-14-dev  # the sanitizer build and its fuzz targets: libFuzzer, ASan, UBSan
+    chromium chromium-driver python3-selenium  # the operator console's test in a real browser
+    python3-cryptography python3-prometheus-client  # that test's game client and its reader of /metrics
 )
 
 sudo_cmd=()

@@ -24,21 +24,7 @@ using nlohmann::json;
 
 namespace {
 
-fs::path ServerProgram() {
-    return fs::path(TRAYFALL_ASSETS_DIR).parent_path().parent_path() / "bin" / "trayfall-server";
-}
-
-int FreePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
+fs::path ServerProgram() { return servertest::BuildProgram("trayfall-server"); }
 
 class ServerProcess {
 public:
@@ -108,7 +94,7 @@ TEST(ServerProcessTest, AKilledServerLosesNothingAnsweredAndPaysNothingTwice) {
     std::vector<int> answeredPasses(players, 0);
     std::atomic<int> answered{0};
     {
-        ServerProcess first(helper.folder, keyFile.string(), db, FreePort());
+        ServerProcess first(helper.folder, keyFile.string(), db, servertest::FreeLoopbackPort());
         ASSERT_TRUE(first.WaitReady());
         for (int p = 0; p < players; ++p) {
             servertest::Reply r = post(first.port, "/orb/register", {{"N1", 1}, {"Ver", "0.1.0"}, {"Ts", 1}, {"Cc", "US"}});
@@ -140,7 +126,7 @@ TEST(ServerProcessTest, AKilledServerLosesNothingAnsweredAndPaysNothingTwice) {
         for (auto& t : load) t.join();
     }
 
-    ServerProcess second(helper.folder, keyFile.string(), db, FreePort());
+    ServerProcess second(helper.folder, keyFile.string(), db, servertest::FreeLoopbackPort());
     ASSERT_TRUE(second.WaitReady()) << "the server starts again on the killed database";
     auto reopened = server::Database::Open(db, nullptr);
     ASSERT_TRUE(reopened);
@@ -178,6 +164,6 @@ TEST(ServerProcessTest, AKilledServerLosesNothingAnsweredAndPaysNothingTwice) {
     // No token reaches the access log.
     std::ifstream log(helper.folder / "access.log");
     std::string all((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-    EXPECT_NE(all.find("/orb/reward 200"), std::string::npos);
+    EXPECT_NE(all.find(R"("endpoint":"/orb/reward","status":200)"), std::string::npos);
     for (const std::string& t : tokens) EXPECT_EQ(all.find(t), std::string::npos);
 }

@@ -23,9 +23,10 @@ std::string TimeText(int64_t ms) {
 
 // Cents as dollars; coins and energy as they are.
 std::string Amount(const std::string& kind, int64_t amount) {
-    if (kind != "usd") return fmt::format("{}", amount);
     int64_t a = amount < 0 ? -amount : amount;
-    return fmt::format("{}${}.{:02}", amount < 0 ? "−" : "", a / 100, a % 100);
+    const char* sign = amount < 0 ? "−" : "";
+    if (kind != "usd") return fmt::format("{}{}", sign, a);
+    return fmt::format("{}${}.{:02}", sign, a / 100, a % 100);
 }
 
 const char* KindName(const std::string& kind) {
