@@ -16,6 +16,7 @@ packages=(
     libimgui-dev libcpp-httplib-dev libtweeny-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libpq-dev postgresql
+    sqlite3  # scripts/backup-server.sh: SQLite's online backup
     clang libclang-rt-14-dev  # the sanitizer build and its fuzz targets: libFuzzer, ASan, UBSan
     chromium chromium-driver python3-selenium  # the operator console's test in a real browser
     python3-cryptography python3-prometheus-client  # that test's game client and its reader of /metrics

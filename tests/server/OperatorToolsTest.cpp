@@ -146,6 +146,63 @@ TEST_P(OperatorToolsTest, JsonLinesNameTheRequestAndTheRefusalButNoSecret) {
     EXPECT_EQ(reasons, (std::set<std::string>{"more than the balance", "the token is not known"}));
 }
 
+// The folder of a test, removed after it.
+struct Folder {
+    Folder() {
+        char pattern[] = "/tmp/trayfall-settings-XXXXXX";
+        path = mkdtemp(pattern);
+    }
+    ~Folder() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    fs::path path;
+};
+
+TEST_P(OperatorToolsTest, ABackupTakenWhileServingRestoresToAServerThatServesAgain) {
+    servertest::TestServer s(GetParam());
+    json reg;
+    std::string token = s.Register(&reg);
+    json pending = reg["LvRwd"];
+    ASSERT_EQ(s.PlayAndPass(token, pending).status, 200);
+    servertest::Reply before = s.Post("/orb/login", s.Common(token));
+    ASSERT_EQ(before.status, 200);
+
+    Folder f;
+    servertest::ProgramRun backup = servertest::RunProgram(
+        {TRAYFALL_SOURCE_DIR "/scripts/backup-server.sh", s.DatabaseAddress(), (f.path / "backups").string()});
+    ASSERT_EQ(backup.exitCode, 0) << backup.err;
+    fs::path file = backup.out.substr(0, backup.out.find('\n'));
+    ASSERT_TRUE(fs::exists(file)) << backup.out;
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+    std::string restored;
+    if (GetParam() == "sqlite") {
+        restored = (f.path / "restored.db").string();
+        fs::copy_file(file, restored);
+    } else {
+        restored = servertest::NewDatabaseAddress("postgresql", f.path);
+        servertest::ProgramRun load =
+            servertest::RunProgram({"/usr/bin/pg_restore", "--no-owner", "--dbname=" + restored, file.string()});
+        ASSERT_EQ(load.exitCode, 0) << load.err;
+    }
+    server::ServerOptions o;
+    o.database = restored;
+    o.payloadKeyHex = s.KeyHex();
+    o.service.minVersion = "0.1";
+    o.service.clock = [&s] { return s.now.load(); };
+    std::string error;
+    auto again = server::GameServer::Create(o, &error);
+    ASSERT_TRUE(again) << error;
+    again->Start();
+    httplib::Client client("127.0.0.1", again->Port());
+    auto login = client.Post("/orb/login", s.Seal(s.Common(token)), "text/plain");
+    ASSERT_TRUE(login);
+    ASSERT_EQ(login->status, 200) << login->body;
+    json after = json::parse(login->body);
+    for (const char* field : {"Usd", "Coins", "Strength", "Level"}) EXPECT_EQ(after[field], before.body[field]) << field;
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, OperatorToolsTest, ::testing::ValuesIn(servertest::Backends()),
                          [](const auto& info) { return info.param; });
 
@@ -159,19 +216,6 @@ TEST(OperatorToolsMetrics, EndpointsAreCountedUnderBoundedNames) {
     };
     for (const Case& c : cases) EXPECT_EQ(server::Metrics::EndpointLabel(c.path), c.label) << c.path;
 }
-
-// Runs trayfall-server in a folder of its own with `args`; the database path is the folder's.
-struct Folder {
-    Folder() {
-        char pattern[] = "/tmp/trayfall-settings-XXXXXX";
-        path = mkdtemp(pattern);
-    }
-    ~Folder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    fs::path path;
-};
 
 TEST(OperatorToolsSettings, EveryBadSettingIsRefusedBeforeTheDatabaseExists) {
     Folder f;

@@ -242,7 +242,7 @@ def main():
             browser.quit()
         server.terminate()
         server.wait(timeout=10)
-        shutil.rmtree(work, ignore_errors=True) if not opts.screenshots else None
+        shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":
