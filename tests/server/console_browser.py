@@ -32,6 +32,7 @@ try:
     from cryptography.hazmat.primitives.ciphers.aead import AESGCM
     from prometheus_client.parser import text_string_to_metric_families
     from selenium import webdriver
+    from selenium.common.exceptions import WebDriverException
     from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.by import By
     from selenium.webdriver.support import expected_conditions
@@ -157,6 +158,12 @@ def main():
             browser.save_screenshot(os.path.join(shots, f"console-{name}.png"))
 
         def text():
+            # A page that is still being replaced may hand out a node that is gone a moment later.
+            for _ in range(50):
+                try:
+                    return browser.find_element(By.TAG_NAME, "body").text
+                except WebDriverException:
+                    time.sleep(0.05)
             return browser.find_element(By.TAG_NAME, "body").text
 
         def submit(element):
@@ -164,6 +171,7 @@ def main():
             page = browser.find_element(By.TAG_NAME, "html")
             element.click()
             WebDriverWait(browser, 10).until(expected_conditions.staleness_of(page))
+            WebDriverWait(browser, 10).until(lambda b: b.execute_script("return document.readyState") == "complete")
 
         def sign_in(password):
             browser.get(console + "/signin")
@@ -221,7 +229,6 @@ def main():
             check("name or the password is wrong" in text(), "a wrong password is refused: " + text())
         sign_in(PASSWORD)
         check("Too many failed sign-ins" in text(), "sign-in throttled after five failures: " + text())
-        shot("throttled")
 
         metrics = urllib.request.urlopen(origin + "/metrics", timeout=5).read().decode()
         samples = {}
@@ -235,7 +242,7 @@ def main():
         goods = samples.get(("trayfall_requests_total", (("endpoint", "/orb/goods"), ("status", "200"))))
         check(goods == 1, f"the withdrawal request is counted: {goods}")
         check(("trayfall_request_duration_seconds_count", (("endpoint", "/orb/reward"),)) in samples, "latency kept")
-        print("console end to end: passed; screenshots in " + shots)
+        print("console end to end: passed" + ("; screenshots in " + shots if opts.screenshots else ""))
         return 0
     finally:
         if browser:

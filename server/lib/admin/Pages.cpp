@@ -315,7 +315,7 @@ th { background: var(--sand); text-align: left; } th, td { padding: 4px 8px; bor
 td.in { color: #1F7F34; } td.out { color: var(--red); }
 .cards { display: flex; gap: 12px; flex-wrap: wrap; }
 .card { background: #fff8ea; border: 3px solid var(--navy); border-radius: 16px; padding: 8px 16px; min-width: 140px; }
-.card b { display: block; font-size: 26px; } .card a { color: inherit; text-decoration: none; }
+.card b { display: block; font-size: 26px; } .card a { color: inherit; text-decoration: none; } .card small { display: block; }
 .panel { background: #fff8ea; border: 3px solid var(--navy); border-radius: 16px; padding: 10px 16px; }
 dl.panel { display: grid; grid-template-columns: max-content 1fr; gap: 2px 16px; } dt { font-weight: bold; } dd { margin: 0; }
 .signin { max-width: 360px; display: grid; gap: 10px; } .signin label, .search label { display: grid; font-weight: bold; }
