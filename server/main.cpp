@@ -239,6 +239,7 @@ int main(int argc, char** argv) {
     if (access) options.accessLog = [&access](const std::string& line) { access->Write(line); };
     options.errorLog = [&errors](const std::string& line) { errors->Write(line); };
     console.errorLog = options.errorLog;
+    console.logFormat = options.logFormat;
     auto event = [&](const char* level, const std::string& message) {
         errors->Write(server::EventLine(level, message, options.logFormat));
     };

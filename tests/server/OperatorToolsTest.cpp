@@ -2,6 +2,7 @@
 // anything is touched, log files reopened on SIGHUP, the console's sign-in and forms, the unit file.
 #include "tests/server/ServerFixture.h"
 
+#include "server/lib/Economy.h"
 #include "server/lib/Metrics.h"
 #include "server/lib/admin/AdminConsole.h"
 #include "server/lib/admin/Operators.h"
@@ -16,7 +17,9 @@
 #include <sys/wait.h>
 
 #include <fstream>
+#include <mutex>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -134,7 +137,9 @@ TEST_P(OperatorToolsTest, JsonLinesNameTheRequestAndTheRefusalButNoSecret) {
             EXPECT_TRUE(j.contains(field)) << field << " in " << line;
         ids.insert(j["request_id"]);
         EXPECT_EQ(j["client"], "127.0.0.1");
-        if (j["endpoint"] == "/orb/register" || j["status"] == 200) EXPECT_EQ(j["account_id"], id) << line;
+        if (j["endpoint"] == "/orb/register" || j["status"] == 200) {
+            EXPECT_EQ(j["account_id"], id) << line;
+        }
         for (const std::string& secret : {token, std::string("pay@x.example"), std::string("pat@mail.example")})
             EXPECT_EQ(line.find(secret), std::string::npos) << line;
     }

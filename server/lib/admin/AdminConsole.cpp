@@ -125,11 +125,13 @@ std::optional<Session> AdminConsole::SessionOf(const httplib::Request& req) {
     return sessions_.Find(CookieOf(req, SessionCookie), Now());
 }
 
+void AdminConsole::Log(const char* level, const std::string& message) {
+    if (options_.errorLog) options_.errorLog(EventLine(level, "console: " + message, options_.logFormat));
+}
+
 void AdminConsole::Refuse(httplib::Response& res, int status, const std::string& why, const httplib::Request& req) {
-    if (options_.errorLog)
-        options_.errorLog(EventLine("warning", fmt::format("console: {} {} from {} refused ({}): {}", req.method,
-                                                           Printable(req.path), req.remote_addr, status, why),
-                                    LogFormat::Json));
+    Log(status >= 500 ? "error" : "warning",
+        fmt::format("{} {} from {} refused ({}): {}", req.method, Printable(req.path), req.remote_addr, status, why));
     Html(res, Layout("Refused", "<p class=\"error\">" + Escape(why) + "</p><p><a href=\"/\">Back to the console</a></p>",
                      nullptr),
          status);
@@ -145,6 +147,17 @@ void AdminConsole::Route() {
         res.set_header("X-Content-Type-Options", "nosniff");
         res.set_header("Referrer-Policy", "no-referrer");
         res.set_header("Cache-Control", "no-store");
+    });
+    // A database that fails mid-page: the operator sees why, the error log keeps it.
+    http.set_exception_handler([this](const httplib::Request& req, httplib::Response& res, std::exception_ptr e) {
+        std::string why = "internal error";
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::exception& x) {
+            why = x.what();
+        } catch (...) {
+        }
+        Refuse(res, 503, "The console could not finish: " + why, req);
     });
     http.Get("/console.css", [](const httplib::Request&, httplib::Response& res) {
         res.set_content(StyleSheet(), "text/css; charset=utf-8");
@@ -221,11 +234,7 @@ void AdminConsole::SignIn(const httplib::Request& req, httplib::Response& res) {
         std::string token = RandomToken();
         res.set_header("Set-Cookie", fmt::format("{}={}; Path=/signin; HttpOnly; SameSite=Strict{}", SignInCookie, token,
                                                  tls_ ? "; Secure" : ""));
-        if (options_.errorLog)
-            options_.errorLog(EventLine("warning",
-                                        fmt::format("console: sign-in as \"{}\" from {} refused: {}", Printable(name),
-                                                    req.remote_addr, why),
-                                        LogFormat::Json));
+        Log("warning", fmt::format("sign-in as \"{}\" from {} refused: {}", Printable(name), req.remote_addr, why));
         Html(res, SignInPage(token, why), status);
     };
     if (!SameSecret(req.get_param_value("csrf"), cookie))

@@ -7,6 +7,7 @@
 
 #include "server/lib/Database.h"
 #include "server/lib/Metrics.h"
+#include "server/lib/ServerLog.h"
 #include "server/lib/admin/Sessions.h"
 
 #include <functional>
@@ -29,8 +30,9 @@ struct ConsoleOptions {
     SessionRules rules;
     // Milliseconds since 1970; the system clock when empty.
     std::function<int64_t()> clock;
-    // Receives a line for each refused sign-in or form; none: not logged.
+    // Receives a line for each refused sign-in or form and each failure; none: not logged.
     std::function<void(const std::string&)> errorLog;
+    LogFormat logFormat = LogFormat::Json;
 };
 
 class AdminConsole {
@@ -50,12 +52,12 @@ public:
 
 private:
     AdminConsole(Database& db, Metrics* metrics, ConsoleOptions options);
-    struct Signed;
     void Route();
     int64_t Now() const;
     std::optional<Session> SessionOf(const httplib::Request& req);
     void SignIn(const httplib::Request& req, httplib::Response& res);
     void Act(const httplib::Request& req, httplib::Response& res, const Session& s);
+    void Log(const char* level, const std::string& message);
     void Refuse(httplib::Response& res, int status, const std::string& why, const httplib::Request& req);
 
     Database& db_;
