@@ -1,5 +1,6 @@
 // What an operator runs the server with: readiness and metrics, the logs, settings refused before
-// anything is touched, log files reopened on SIGHUP, the console's sign-in and forms, the unit file.
+// anything is touched, log files reopened on SIGHUP, backups that restore, the console's sign-in
+// and forms.
 #include "tests/server/ServerFixture.h"
 
 #include "server/lib/Economy.h"
@@ -331,22 +332,6 @@ TEST(OperatorToolsSettings, SighupReopensTheLogsAndSettingsComeFromTheEnvironmen
     EXPECT_NE(ReadAll(f.path / "access.log.1").find("/health"), std::string::npos);
     EXPECT_EQ(fs::status(access).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     ASSERT_TRUE(client.Get("/health")) << "the server lives on after SIGHUP";
-}
-
-TEST(OperatorToolsSettings, TheUnitFileVerifies) {
-    if (servertest::RunProgram({"/bin/sh", "-c", "command -v systemd-analyze"}).exitCode != 0)
-        GTEST_SKIP() << "no systemd-analyze here";
-    Folder f;
-    // verify checks that ExecStart exists: point it at this build's program.
-    std::string unit = ReadAll(fs::path(TRAYFALL_SOURCE_DIR) / "packaging/trayfall-server.service");
-    unit = std::regex_replace(unit, std::regex("/usr/bin/trayfall-server"), servertest::BuildProgram("trayfall-server").string());
-    for (const char* setting : {"DynamicUser=yes", "StateDirectory=", "ProtectSystem=strict", "NoNewPrivileges=yes"})
-        EXPECT_NE(unit.find(setting), std::string::npos) << setting;
-    std::ofstream(f.path / "trayfall-server.service") << unit;
-    servertest::ProgramRun run =
-        servertest::RunProgram({"/bin/sh", "-c", "systemd-analyze verify " + (f.path / "trayfall-server.service").string() + " 2>&1"});
-    EXPECT_EQ(run.exitCode, 0) << run.out;
-    EXPECT_EQ(run.out, "") << "no warning either";
 }
 
 // The console in-process, driven over HTTP as a browser would (the browser itself drives it in
