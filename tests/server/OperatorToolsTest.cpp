@@ -390,6 +390,18 @@ TEST_F(ConsoleTest, ASessionCookieIsHttpOnlyStrictAndEndsWhenIdle) {
     EXPECT_EQ(later->get_header_value("Location"), "/signin");
 }
 
+TEST_F(ConsoleTest, ARemovedOperatorIsSignedOutAtOnce) {
+    std::string cookie = SignIn(password);
+    ASSERT_FALSE(cookie.empty());
+    httplib::Client c("127.0.0.1", console->Port());
+    EXPECT_EQ(c.Get("/audit", {{"Cookie", cookie}})->status, 200);
+    server::admin::RemoveOperator(s.Db(), "alice", "test", 2);
+    EXPECT_EQ(c.Get("/audit", {{"Cookie", cookie}})->status, 303);
+    int status = 0;
+    EXPECT_TRUE(SignIn(password, &status).empty());
+    EXPECT_EQ(status, 401);
+}
+
 TEST_F(ConsoleTest, AFormWithoutItsTokenChangesNothing) {
     std::string token = s.Register();
     std::string cookie = SignIn(password);

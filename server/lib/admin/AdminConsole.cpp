@@ -122,7 +122,14 @@ int64_t AdminConsole::Now() const {
 }
 
 std::optional<Session> AdminConsole::SessionOf(const httplib::Request& req) {
-    return sessions_.Find(CookieOf(req, SessionCookie), Now());
+    std::string id = CookieOf(req, SessionCookie);
+    std::optional<Session> s = sessions_.Find(id, Now());
+    // An operator removed (by `admin remove`, from another process) is signed out at the next click.
+    if (s && !OperatorExists(db_, s->operatorName)) {
+        sessions_.Close(id);
+        return std::nullopt;
+    }
+    return s;
 }
 
 void AdminConsole::Log(const char* level, const std::string& message) {

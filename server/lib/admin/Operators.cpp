@@ -102,6 +102,12 @@ void RemoveOperator(Database& db, const std::string& name, const std::string& wh
     });
 }
 
+bool OperatorExists(Database& db, const std::string& name) {
+    bool known = false;
+    db.Transaction([&](DbConnection& c) { known = !c.Query("SELECT name FROM operators WHERE name = ?", {name}).empty(); });
+    return known;
+}
+
 bool CheckOperator(Database& db, const std::string& name, const std::string& password) {
     std::string stored;
     db.Transaction([&](DbConnection& c) {

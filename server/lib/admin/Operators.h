@@ -25,6 +25,7 @@ void AddOperator(Database& db, const std::string& name, const std::string& passw
                  int64_t nowMs);
 // Throws OperationError when there is no such operator.
 void RemoveOperator(Database& db, const std::string& name, const std::string& who, int64_t nowMs);
+bool OperatorExists(Database& db, const std::string& name);
 // The operator's stored digest matches the password (false for an unknown name).
 bool CheckOperator(Database& db, const std::string& name, const std::string& password);
 
