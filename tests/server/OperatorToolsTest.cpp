@@ -434,6 +434,43 @@ TEST_F(ConsoleTest, AFormWithoutItsTokenChangesNothing) {
     EXPECT_EQ(who, "alice");
 }
 
+TEST_F(ConsoleTest, TheQueuePaysAndRefundsOnceEach) {
+    json reg;
+    std::string token = s.Register(&reg);
+    int64_t id = std::stoll(reg["Token"].get<std::string>());
+    // Cash as many passed levels would have booked it.
+    s.Db().Transaction([&](server::DbConnection& c) {
+        c.Exec("INSERT INTO ledger (account_id, kind, amount, reason, reward_id, at_ms) VALUES (?, 'usd', 5000, 'level_reward', NULL, 1)",
+               {id});
+    });
+    for (int n = 0; n < 2; ++n) {
+        json form = {{"Ver", "0.1.0"}, {"Token", token}, {"Ts", 1}, {"GCount", n}, {"Account", "pay@x.example"},
+                     {"AccountName", "Pat"}, {"Email", "pat@mail.example"}};
+        ASSERT_EQ(s.Post("/orb/goods/20", form).status, 200);
+    }
+    std::string cookie = SignIn(password);
+    std::string csrf = Csrf(cookie);
+    httplib::Client c("127.0.0.1", console->Port());
+    auto post = [&](const std::string& path, const std::string& body) {
+        return c.Post(path.c_str(), {{"Cookie", cookie}}, body + "&csrf=" + csrf, "application/x-www-form-urlencoded");
+    };
+    auto paid = post("/withdrawals/1/pay", "reason=");
+    EXPECT_EQ(paid->status, 303);
+    EXPECT_EQ(paid->get_header_value("Location"), "/withdrawals?done=paid");
+    EXPECT_EQ(post("/withdrawals/2/refuse", "reason=payout+name+differs")->status, 303);
+    auto twice = post("/withdrawals/2/refuse", "reason=again");
+    EXPECT_EQ(twice->status, 409);
+    EXPECT_NE(twice->body.find("withdrawal 2 is refused already"), std::string::npos);
+    auto unknown = post("/withdrawals/9/pay", "reason=");
+    EXPECT_EQ(unknown->status, 409);
+    EXPECT_NE(unknown->body.find("no withdrawal 9"), std::string::npos);
+    EXPECT_EQ(s.LedgerSum(id, "usd"), 5000 - 2000) << "one held and paid, one refunded";
+    auto queue = c.Get("/withdrawals?status=all", {{"Cookie", cookie}});
+    EXPECT_NE(queue->body.find("alice: payout name differs"), std::string::npos);
+    std::string metrics = s.Server().Counters().Render(0);
+    EXPECT_EQ(Sample(metrics, R"(trayfall_money_booked_total{kind="usd",reason="withdrawal_refund"})"), 2000);
+}
+
 TEST_F(ConsoleTest, FailedSignInsAreThrottled) {
     int status = 0;
     for (int i = 0; i < 5; ++i) {
