@@ -5,6 +5,7 @@
 
 #include "server/lib/Economy.h"
 #include "server/lib/Metrics.h"
+#include "server/lib/Settings.h"
 #include "server/lib/admin/AdminConsole.h"
 #include "server/lib/admin/Operators.h"
 #include "server/lib/admin/Sessions.h"
@@ -490,6 +491,32 @@ TEST(OperatorToolsConsole, PasswordsAreScryptDigestsWithTheirOwnSalt) {
     EXPECT_TRUE(server::admin::PasswordMatches("one password here", a));
     EXPECT_FALSE(server::admin::PasswordMatches("one password herf", a));
     EXPECT_FALSE(server::admin::PasswordMatches("one password here", "scrypt$1$1$1$00$00"));
+}
+
+TEST(OperatorToolsConsole, UnderTlsItListensBeyondLoopbackAndItsCookiesAreSecure) {
+    Folder f;
+    std::string cert = (f.path / "cert.pem").string(), key = (f.path / "key.pem").string();
+    servertest::ProgramRun made = servertest::RunProgram({"/usr/bin/openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes",
+                                                          "-keyout", key, "-out", cert, "-days", "1", "-subj", "/CN=127.0.0.1"});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    EXPECT_EQ(server::CheckTlsFiles(cert, key), "");
+    EXPECT_EQ(server::CheckTlsFiles(cert, cert), "the key " + cert + " cannot be read as a PEM private key");
+
+    servertest::TestServer s;
+    server::admin::ConsoleOptions o;
+    o.host = "0.0.0.0";
+    o.certFile = cert;
+    o.keyFile = key;
+    std::string error;
+    auto console = server::admin::AdminConsole::Create(s.Db(), nullptr, o, &error);
+    ASSERT_TRUE(console) << error;
+    console->Start();
+    EXPECT_EQ(console->Origin().rfind("https://", 0), 0u);
+    httplib::SSLClient c("127.0.0.1", console->Port());
+    c.enable_server_certificate_verification(false);
+    auto form = c.Get("/signin");
+    ASSERT_TRUE(form);
+    EXPECT_NE(form->get_header_value("Set-Cookie").find("; Secure"), std::string::npos) << form->get_header_value("Set-Cookie");
 }
 
 TEST(OperatorToolsConsole, APlainConsoleListensOnLoopbackOnly) {
