@@ -94,14 +94,24 @@ TEST_P(OperatorToolsTest, MetricsCountRequestsLatencyAndMoney) {
     ASSERT_EQ(s.PlayAndPass(token, pending).status, 200);
     s.PostRaw("/orb/login", "garbage");
     httplib::Client client("127.0.0.1", s.Port());
-    client.Get("/metrics");
-    auto res = client.Get("/metrics");
-    ASSERT_TRUE(res);
-    EXPECT_EQ(res->get_header_value("Content-Type"), "text/plain; version=0.0.4; charset=utf-8");
-    const std::string& m = res->body;
+    // A request is counted once its answer has gone out, and its connection once closed: scrape
+    // until the earlier scrapes and the garbage request are in (or 5 s have passed).
+    std::string m;
+    int scrapes = 0;
+    for (; scrapes < 500; ++scrapes) {
+        auto res = client.Get("/metrics");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->get_header_value("Content-Type"), "text/plain; version=0.0.4; charset=utf-8");
+        m = res->body;
+        if (Sample(m, R"(trayfall_requests_total{endpoint="/metrics",status="200"})") == scrapes &&
+            Sample(m, R"(trayfall_requests_total{endpoint="/orb/login",status="400"})") == 1 &&
+            Sample(m, "trayfall_connections_open") == 1)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     EXPECT_EQ(Sample(m, R"(trayfall_requests_total{endpoint="/orb/register",status="200"})"), 1);
     EXPECT_EQ(Sample(m, R"(trayfall_requests_total{endpoint="/orb/login",status="400"})"), 1);
-    EXPECT_EQ(Sample(m, R"(trayfall_requests_total{endpoint="/metrics",status="200"})"), 1) << "the first scrape";
+    EXPECT_EQ(Sample(m, R"(trayfall_requests_total{endpoint="/metrics",status="200"})"), scrapes) << "the scrapes before";
     EXPECT_EQ(Sample(m, R"(trayfall_request_duration_seconds_count{endpoint="/orb/reward"})"), 1);
     EXPECT_EQ(Sample(m, R"(trayfall_request_duration_seconds_bucket{endpoint="/orb/reward",le="+Inf"})"), 1);
     EXPECT_EQ(Sample(m, R"(trayfall_money_booked_total{kind="strength",reason="register"})"), server::Economy::StartStrength);
@@ -146,6 +156,14 @@ TEST_P(OperatorToolsTest, JsonLinesNameTheRequestAndTheRefusalButNoSecret) {
             EXPECT_EQ(line.find(secret), std::string::npos) << line;
     }
     EXPECT_EQ(ids.size(), 4u) << "every request its own id";
+    // The error line follows its access line.
+    for (int i = 0; i < 500; ++i) {
+        {
+            std::lock_guard lock(m);
+            if (errors.size() >= 2) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     std::lock_guard lock(m);
     ASSERT_EQ(errors.size(), 2u) << "the withdrawal over the balance and the unknown token";
     std::set<std::string> reasons;
@@ -315,10 +333,19 @@ TEST(OperatorToolsSettings, SighupReopensTheLogsAndSettingsComeFromTheEnvironmen
                        "TRAYFALL_ACCESS_LOG=" + access.string(), "TRAYFALL_ERROR_LOG=" + errors.string()},
                       f.path / "stderr");
     httplib::Client client(host, port);
+    size_t answered = 0;
     ASSERT_TRUE(WaitFor([&] {
         auto r = client.Get("/health");
+        answered += r ? 1 : 0;
         return r && r->status == 200;
     })) << ReadAll(f.path / "stderr") << ReadAll(errors);
+    // A line is written after its answer has gone out: all of them are in before the file moves.
+    auto count = [](const std::string& text, const std::string& what) {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    };
+    ASSERT_TRUE(WaitFor([&] { return count(ReadAll(access), "/health") == answered; }));
     EXPECT_TRUE(fs::exists(db)) << "TRAYFALL_DB named the database";
     EXPECT_EQ(fs::status(access).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 
