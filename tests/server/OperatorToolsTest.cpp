@@ -2,6 +2,7 @@
 // anything is touched, log files reopened on SIGHUP, backups that restore, the console's sign-in
 // and forms.
 #include "tests/server/ServerFixture.h"
+#include "tests/support/ServerProgram.h"
 
 #include "server/lib/Economy.h"
 #include "server/lib/Metrics.h"
@@ -323,7 +324,7 @@ bool WaitFor(const std::function<bool()>& done) {
 
 TEST(OperatorToolsSettings, SighupReopensTheLogsAndSettingsComeFromTheEnvironment) {
     Folder f;
-    int port = servertest::FreeLoopbackPort();
+    int port = FreeLoopbackPort();
     fs::path access = f.path / "access.log", errors = f.path / "error.log", db = f.path / "env.db";
     // The settings come from the environment only; IPv6 loopback where the machine has it.
     bool v6 = servertest::RunProgram({"/bin/sh", "-c", "test -e /proc/net/if_inet6"}).exitCode == 0;

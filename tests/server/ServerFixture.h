@@ -95,8 +95,6 @@ private:
 
 // A program of this build ("trayfall-server", "trayfall", "trayfall-pack"), beside the running one.
 std::filesystem::path BuildProgram(const std::string& name);
-// A loopback port that was free a moment ago.
-int FreeLoopbackPort();
 
 struct ProgramRun {
     int exitCode = -1;

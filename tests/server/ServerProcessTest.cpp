@@ -1,6 +1,7 @@
 // trayfall-server as a process of its own: killed with SIGKILL under load and started again on the
 // same database, nothing that was answered is lost and nothing is paid twice.
 #include "tests/server/ServerFixture.h"
+#include "tests/support/ServerProgram.h"
 
 #include "engine/crypto/Bytes.h"
 
@@ -24,12 +25,10 @@ using nlohmann::json;
 
 namespace {
 
-fs::path ServerProgram() { return servertest::BuildProgram("trayfall-server"); }
-
 class ServerProcess {
 public:
     ServerProcess(const fs::path& folder, const std::string& keyFile, const std::string& db, int port) : port(port) {
-        std::vector<std::string> args = {ServerProgram().string(), "--listen", "127.0.0.1:" + std::to_string(port),
+        std::vector<std::string> args = {ServerProgram::Path().string(), "--listen", "127.0.0.1:" + std::to_string(port),
                                          "--db", db, "--payload-key-file", keyFile, "--access-log",
                                          (folder / "access.log").string(),
                                          // A rig of scripted players: no minimum level time, no
@@ -65,7 +64,7 @@ private:
 } // namespace
 
 TEST(ServerProcessTest, AKilledServerLosesNothingAnsweredAndPaysNothingTwice) {
-    ASSERT_TRUE(fs::exists(ServerProgram())) << ServerProgram();
+    ASSERT_TRUE(fs::exists(ServerProgram::Path())) << ServerProgram::Path();
     // The fixture gives the folder, the key and the client helpers; the server under test is the program.
     servertest::TestServer helper("sqlite");
     fs::path keyFile = helper.folder / "payload.key";
@@ -94,7 +93,7 @@ TEST(ServerProcessTest, AKilledServerLosesNothingAnsweredAndPaysNothingTwice) {
     std::vector<int> answeredPasses(players, 0);
     std::atomic<int> answered{0};
     {
-        ServerProcess first(helper.folder, keyFile.string(), db, servertest::FreeLoopbackPort());
+        ServerProcess first(helper.folder, keyFile.string(), db, FreeLoopbackPort());
         ASSERT_TRUE(first.WaitReady());
         for (int p = 0; p < players; ++p) {
             servertest::Reply r = post(first.port, "/orb/register", {{"N1", 1}, {"Ver", "0.1.0"}, {"Ts", 1}, {"Cc", "US"}});
@@ -126,7 +125,7 @@ TEST(ServerProcessTest, AKilledServerLosesNothingAnsweredAndPaysNothingTwice) {
         for (auto& t : load) t.join();
     }
 
-    ServerProcess second(helper.folder, keyFile.string(), db, servertest::FreeLoopbackPort());
+    ServerProcess second(helper.folder, keyFile.string(), db, FreeLoopbackPort());
     ASSERT_TRUE(second.WaitReady()) << "the server starts again on the killed database";
     auto reopened = server::Database::Open(db, nullptr);
     ASSERT_TRUE(reopened);
