@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The scale-out drill, in a network namespace of its own on this machine (its loopback addresses
 # only): a PostgreSQL primary and a synchronous hot standby, three trayfall-server processes on
-# them, HAProxy in front with health checks on /health, and trayfall-load playing the server API
+# them, HAProxy in front with health checks on /ready, and trayfall-load playing the server API
 # through it. It measures the throughput with 1, 2 and 3 servers, then, each under load: kills a
 # server with SIGKILL (a supervisor starts it again 3 s later), cuts another from the database
 # with nftables for 10 s, and stops the primary and promotes the standby. After each fault it
@@ -117,8 +117,8 @@ start_server() {
     SERVER_PID[$i]=$!
     disown "$!" # its SIGKILL is the drill's, not news
 }
-healthy() { # healthy PORT: /health answers 200
-    in_ns bash -c "exec 3<>/dev/tcp/127.0.0.1/$1 && printf 'GET /health HTTP/1.1\r\nHost: d\r\nConnection: close\r\n\r\n' >&3 &&
+healthy() { # healthy PORT: /ready answers 200 (the database takes a write)
+    in_ns bash -c "exec 3<>/dev/tcp/127.0.0.1/$1 && printf 'GET /ready HTTP/1.1\r\nHost: d\r\nConnection: close\r\n\r\n' >&3 &&
         head -c 12 <&3 | grep -q ' 200'" 2>/dev/null
 }
 wait_healthy() {
@@ -153,7 +153,7 @@ frontend api
     default_backend servers
 backend servers
     balance leastconn
-    option httpchk GET /health
+    option httpchk GET /ready
     http-check expect status 200
     default-server inter 500ms fall 2 rise 2
 EOF

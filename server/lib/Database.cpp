@@ -181,13 +181,25 @@ const std::vector<Migration>& Migrations() {
              "CREATE TRIGGER audit_append_only BEFORE UPDATE OR DELETE ON audit"
              " FOR EACH ROW EXECUTE FUNCTION audit_append_only()",
          }},
+        // The readiness probe writes here and rolls back; the console's operators sign in with a
+        // password whose scrypt digest is kept.
+        {5,
+         {
+             "CREATE TABLE ready_probe (at_ms BIGINT NOT NULL, pad TEXT NOT NULL)",
+             "CREATE TABLE operators ("
+             " name TEXT PRIMARY KEY,"
+             " password_hash TEXT NOT NULL,"
+             " created_ms BIGINT NOT NULL)",
+         },
+         {},
+         {}},
         // SQLite: the ledger and the level sessions are never deleted from, so a plain rowid gives
         // the same ids as AUTOINCREMENT without its counter row written by every booking and every
-        // level start; the tables are built again without it. PostgreSQL: the balances follow a whole INSERT at once
-        // (one upsert per account and kind from the statement's new rows), so a bulk grant costs
-        // a row's work per row instead of piling versions of one balance row within a
-        // transaction.
-        {5,
+        // level start; the tables are built again without it. PostgreSQL: the balances follow a
+        // whole INSERT at once (one upsert per account and kind from the statement's new rows), so a
+        // bulk grant costs a row's work per row instead of piling versions of one balance row within
+        // a transaction.
+        {6,
          {},
          {
              std::string("CREATE TABLE ledger_rowid (id INTEGER PRIMARY KEY,") + LedgerColumns,
@@ -290,6 +302,23 @@ bool Database::Ping() {
     } catch (const DbError&) {
         return false;
     }
+}
+
+bool Database::TakesWrite(std::string* why) {
+    // Larger than a page, so the write needs pages of its own even where the table has room left.
+    static const std::string pad(3 * 4096, 'p');
+    struct RolledBack {};
+    try {
+        Transaction([](DbConnection& c) {
+            c.Exec("INSERT INTO ready_probe (at_ms, pad) VALUES (?, ?)", {NowMs(), pad});
+            throw RolledBack{};
+        });
+    } catch (const RolledBack&) {
+        return true;
+    } catch (const DbError& e) {
+        if (why) *why = e.what();
+    }
+    return false;
 }
 
 } // namespace server

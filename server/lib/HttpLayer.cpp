@@ -45,26 +45,10 @@ std::string ClientAddress(const std::string& peer, const std::string& forwardedF
 
 namespace {
 
-std::string UtcNowText() {
-    using namespace std::chrono;
-    auto now = system_clock::now();
-    std::time_t secs = system_clock::to_time_t(now);
-    auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-    std::tm tm{};
-    gmtime_r(&secs, &tm);
-    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                       tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
-}
-
-// Keeps the access log to printable characters so a crafted path cannot forge lines.
-std::string Printable(std::string_view text) {
-    std::string out;
-    for (char c : text.substr(0, 200)) out += (c < 0x20 || c == 0x7f) ? '?' : c;
-    return out;
-}
-
 HttpAnswer Refusal(int status, const std::string& reason) {
-    return {status, nlohmann::json{{"Error", reason}}.dump(), "application/json"};
+    HttpAnswer a{status, nlohmann::json{{"Error", reason}}.dump(), "application/json"};
+    a.error = reason;
+    return a;
 }
 
 // The layer's own refusal of a request that did not arrive whole and well-formed; none when the
@@ -140,6 +124,7 @@ public:
             return "too many connections from this address";
         ++open;
         ++perPeer[peer];
+        if (options.connection) options.connection(true);
         return {};
     }
     std::list<std::weak_ptr<SessionBase>>::iterator Register(std::weak_ptr<SessionBase> s) {
@@ -151,12 +136,15 @@ public:
         sessions.erase(at);
         --open;
         if (--perPeer[peer] == 0) perPeer.erase(peer);
+        if (options.connection) options.connection(false);
         changed.notify_all();
     }
 
-    void Log(std::string line) {
-        if (!options.accessLog) return;
-        asio::post(workers, [this, line = std::move(line)] { options.accessLog(line); });
+    void Answered(HttpRequest request, HttpAnswer answer, int64_t micros) {
+        if (!options.answered) return;
+        asio::post(workers, [this, request = std::move(request), answer = std::move(answer), micros] {
+            options.answered(request, answer, micros);
+        });
     }
 
     void Accept();
@@ -207,8 +195,10 @@ private:
 
     void Begin() {
         if (!refusal_.empty()) {
-            HttpAnswer a = Refusal(503, refusal_);
-            Answer(std::move(a), "-", "-", false);
+            HttpRequest r;
+            r.method = r.path = "-";
+            r.peer = r.clientAddress = peer_;
+            Answer(Refusal(503, refusal_), std::move(r), false);
         } else {
             WaitForRequest();
         }
@@ -267,9 +257,13 @@ private:
         std::optional<HttpAnswer> refusal = RefusalOfReadError(ec, layer_.options);
         if (!refusal) return;
         // As much of the request line as was read (the log shows "-" for none).
-        std::string method = std::string(parser_->get().method_string());
-        std::string path = std::string(parser_->get().target());
-        Answer(std::move(*refusal), method.empty() ? "-" : method, path.empty() ? "-" : path, false);
+        HttpRequest r;
+        r.method = std::string(parser_->get().method_string());
+        r.path = std::string(parser_->get().target());
+        if (r.method.empty()) r.method = "-";
+        if (r.path.empty()) r.path = "-";
+        r.peer = r.clientAddress = peer_;
+        Answer(std::move(*refusal), std::move(r), false);
     }
 
     void Dispatch() {
@@ -293,49 +287,38 @@ private:
             } catch (...) {
                 a = Refusal(500, "internal error");
             }
-            size_t in = r.body.size();
-            asio::post(self->stream_.get_executor(), [self, a = std::move(a), r = std::move(r), keepAlive, started,
-                                                      in]() mutable {
-                self->client_ = r.clientAddress;
-                self->in_ = in;
-                self->started_ = started;
-                self->Answer(std::move(a), std::move(r.method), std::move(r.path), keepAlive);
-            });
+            r.body.clear();
+            r.body.shrink_to_fit();
+            asio::post(self->stream_.get_executor(),
+                       [self, a = std::move(a), r = std::move(r), keepAlive, started]() mutable {
+                           self->started_ = started;
+                           self->Answer(std::move(a), std::move(r), keepAlive);
+                       });
         });
     }
 
     // Writes `a`; then waits for the next request, or closes (a refusal, Connection: close).
-    void Answer(HttpAnswer a, std::string method, std::string path, bool keepAlive) {
+    void Answer(HttpAnswer a, HttpRequest r, bool keepAlive) {
         keepAlive = keepAlive && !closing_;
         auto res = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(a.status), 11);
         res->set(http::field::content_type, a.contentType);
-        if (a.retryAfterSeconds > 0) res->set(http::field::retry_after, std::to_string(a.retryAfterSeconds));
+        for (const auto& h : a.headers) res->set(h.first, h.second);
         res->keep_alive(keepAlive);
         res->body() = std::move(a.body);
         res->prepare_payload();
-        size_t out = res->body().size();
-        Tcp().expires_after(std::chrono::seconds(layer_.options.bodySeconds));
-        http::async_write(stream_, *res, [self = this->shared_from_this(), res, method = std::move(method),
-                                          path = std::move(path), keepAlive, out](beast::error_code ec, size_t) {
-            self->LogLine(method, path, res->result_int(), out);
-            if (ec) return;
-            if (keepAlive) return self->WaitForRequest();
-            self->LingerAndClose();
-        });
-    }
-
-    void LogLine(const std::string& method, const std::string& path, unsigned status, size_t out) {
         long long micros = started_ ? std::chrono::duration_cast<std::chrono::microseconds>(
                                           std::chrono::steady_clock::now() - *started_)
                                           .count()
                                     : 0;
-        // The peer, as the connection came; the client a trusted proxy named, when it named another.
-        std::string forwarded = client_.empty() || client_ == peer_ ? "" : " client=" + Printable(client_);
-        layer_.Log(fmt::format("{} {} {} {} {} in={} out={} {}us{}", UtcNowText(), Printable(peer_), Printable(method),
-                               Printable(path), status, in_, out, micros, forwarded));
-        client_.clear();
-        in_ = 0;
         started_.reset();
+        Tcp().expires_after(std::chrono::seconds(layer_.options.bodySeconds));
+        http::async_write(stream_, *res, [self = this->shared_from_this(), res, a = std::move(a), r = std::move(r),
+                                          keepAlive, micros](beast::error_code ec, size_t) mutable {
+            self->layer_.Answered(std::move(r), std::move(a), micros);
+            if (ec) return;
+            if (keepAlive) return self->WaitForRequest();
+            self->LingerAndClose();
+        });
     }
 
     // Ends the sending side and reads (and drops) what the client still sends for a moment, so
@@ -369,9 +352,7 @@ private:
     asio::steady_timer deadline_;
     unsigned armed_ = 0;
     bool registered_ = false, idle_ = false, closing_ = false, timedOut_ = false;
-    // The request being answered, for its log line.
-    std::string client_;
-    size_t in_ = 0;
+    // When the request being answered had arrived whole.
     std::optional<std::chrono::steady_clock::time_point> started_;
 };
 

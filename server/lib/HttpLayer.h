@@ -6,15 +6,17 @@
 // request, a body over the limit, a header or body that does not arrive in time, one connection
 // too many) is answered {"Error": "..."} like the service's refusals.
 //
-// One access-log line per request, written off the loop after its answer has gone out: time,
-// peer, method, path, status, sizes, duration, and the client a trusted proxy named. Never another
-// header value or a body.
+// After each answer has gone out, the layer tells its owner (off the loop, on a worker) what was
+// asked and answered and how long it took, for its logs and counters; the layer writes no log of
+// its own.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace server {
@@ -30,8 +32,15 @@ struct HttpAnswer {
     int status = 200;
     std::string body;
     std::string contentType = "application/json";
-    // Seconds the client should wait before it asks again (a "Retry-After" header); 0: none.
-    int retryAfterSeconds = 0;
+    // More header fields ("Retry-After", "X-Request-Id").
+    std::vector<std::pair<std::string, std::string>> headers;
+    // Never sent, for the owner's logs: the account concerned (0: none) and why it was refused.
+    int64_t accountId = 0;
+    std::string error;
+
+    HttpAnswer() = default;
+    HttpAnswer(int status, std::string body, std::string contentType = "application/json")
+        : status(status), body(std::move(body)), contentType(std::move(contentType)) {}
 };
 
 struct HttpOptions {
@@ -52,8 +61,12 @@ struct HttpOptions {
     int maxConnections = 20000;
     int maxConnectionsPerClient = 256;
     std::vector<std::string> trustedProxies;
-    // Receives each access-log line (without a line end); none: no access log.
-    std::function<void(const std::string&)> accessLog;
+    // Called on a worker once an answer has gone out (the request's body already dropped), with
+    // the microseconds from the end of the request to the answer ready; for the layer's own
+    // refusals too (then `error` says why).
+    std::function<void(const HttpRequest&, const HttpAnswer&, int64_t micros)> answered;
+    // Called as a connection is admitted (true) and as it ends (false).
+    std::function<void(bool open)> connection;
 };
 
 class HttpLayer {

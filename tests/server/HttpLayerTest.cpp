@@ -82,9 +82,12 @@ std::string ErrorOf(const std::string& response) {
 // The layer with short deadlines; its handler answers the client address, or waits while `hold`.
 struct LayerFixture {
     explicit LayerFixture(HttpOptions o = Short()) {
-        o.accessLog = [this](const std::string& line) {
+        // What the layer reports of each answer, as "peer method path status [client=...] [error]".
+        o.answered = [this](const HttpRequest& r, const HttpAnswer& a, int64_t) {
             std::lock_guard lock(mutex);
-            log.push_back(line);
+            log.push_back(r.peer + " " + r.method + " " + r.path + " " + std::to_string(a.status) +
+                          (r.clientAddress != r.peer ? " client=" + r.clientAddress : "") +
+                          (a.error.empty() ? "" : " " + a.error));
         };
         std::string error;
         layer = HttpLayer::Create(o, [this](const HttpRequest& r) { return Handle(r); }, &error);
@@ -165,13 +168,13 @@ TEST(HttpLayerTest, RequestsItCannotReadAreRefusedWithAJsonError) {
         EXPECT_EQ(ErrorOf(response), c.error) << c.name;
         EXPECT_NE(response.find("Connection: close"), std::string::npos) << c.name;
     }
-    // The refusals have their log lines too; none quotes what the client sent.
+    // The refusals are reported too, with why; none quotes what the client sent.
     std::vector<std::string> log;
     for (int i = 0; i < 100 && (log = f.Log()).size() < cases.size(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_EQ(log.size(), cases.size());
     for (const std::string& line : log) EXPECT_EQ(line.find("bbbbbbbb"), std::string::npos) << line;
-    EXPECT_NE(log[2].find(" POST /x 413 in=0 out="), std::string::npos) << log[2];
+    EXPECT_EQ(log[2], "127.0.0.1 POST /x 413 the body is larger than 64 KiB");
 }
 
 TEST(HttpLayerTest, AnIdleKeptAliveConnectionIsClosedWithoutAnAnswer) {
@@ -278,15 +281,15 @@ TEST(HttpLayerTest, TheClientAddressIsTheForwardedOneOnlyFromATrustedProxy) {
         EXPECT_EQ(body["Client"], c.client) << c.name;
         EXPECT_EQ(body["Peer"], c.from) << c.name;
     }
-    // The log names the peer, and the client when a trusted proxy named another.
+    // The report names the peer, and the client when a trusted proxy named another.
     std::vector<std::string> log;
     for (int i = 0; i < 100 && (log = f.Log()).size() < 4; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_EQ(log.size(), 4u);
     auto has = [&](const std::string& text) {
         return std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
     };
-    EXPECT_EQ(has(" 127.0.0.1 GET /a 200 "), 3);
-    EXPECT_EQ(has("us client=203.0.113.7"), 1);
+    EXPECT_EQ(has("127.0.0.1 GET /a 200"), 3);
+    EXPECT_EQ(has("GET /a 200 client=203.0.113.7"), 1);
     EXPECT_EQ(has("client="), 1);
 }
 
