@@ -10,10 +10,22 @@ Text::Text() {
     color = Color{0.196f, 0.196f, 0.196f, 1.0f};
 }
 
+namespace {
+float textScale = 1;
+}
+
+float Text::Scale() {
+    return textScale;
+}
+
+void Text::SetScale(float scale) {
+    textScale = scale > 0 ? scale : 1;
+}
+
 TextStyle Text::Style() const {
     TextStyle s;
     s.font = font;
-    s.fontSize = fontSize;
+    s.fontSize = fontSize * textScale;
     s.fontStyle = fontStyle;
     s.color = color;
     s.alignment = alignment;
@@ -23,7 +35,7 @@ TextStyle Text::Style() const {
     s.richText = richText;
     s.bestFit = bestFit;
     s.minSize = minSize;
-    s.maxSize = maxSize;
+    s.maxSize = maxSize * textScale;
     return s;
 }
 

@@ -31,6 +31,12 @@ public:
     float maxSize = 40;
 
     std::string TypeName() const override { return "Text"; }
+    // The player's text size, one factor for every text: the font size and best fit's largest
+    // size are drawn times it (best fit's smallest size is not, so a text that must shrink to
+    // fit its box still can). 1 unless set; every text lays out again at its next draw.
+    static float Scale();
+    static void SetScale(float scale);
+    // The style drawn: the fields above, with the scale applied.
     TextStyle Style() const;
     // The layout of the current text in the current rectangle.
     TextLayout Layout() const;

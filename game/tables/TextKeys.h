@@ -34,6 +34,11 @@ inline constexpr const char* WithdrawFrom = "提现门槛";                  // 
 inline constexpr const char* KakaoAccountPrompt = "请输入Kakao账户";     // Korean payout form, Kakao chosen
 inline constexpr const char* NaverAccountPrompt = "请输入Naver账户";     // Korean payout form, Naver chosen
 
+// The settings window's values.
+inline constexpr const char* DeviceLanguage = "设备语言"; // the language follows the device
+inline constexpr const char* LanguageOwnName = "语言名称"; // each language's cell: its own name ("日本語")
+inline constexpr const char* Percent = "百分比";          // {0} = a volume or text size in percent
+
 struct KeyUse {
     std::string_view key;
     std::string_view use; // what shows it, for the content tool's messages
@@ -61,6 +66,9 @@ inline constexpr std::array All{
     KeyUse{WithdrawFrom, "label: the smallest withdrawal", 1},
     KeyUse{KakaoAccountPrompt, "label: Kakao account prompt"},
     KeyUse{NaverAccountPrompt, "label: Naver account prompt"},
+    KeyUse{DeviceLanguage, "settings: the device's language"},
+    KeyUse{LanguageOwnName, "settings: a language's own name"},
+    KeyUse{Percent, "settings: a percentage", 1},
 };
 
 } // namespace TextKeys

@@ -1,5 +1,7 @@
 #include "game/ui/UIManager.h"
 
+#include "engine/core/Input.h"
+
 #include "engine/core/Node.h"
 #include "engine/core/Prefab.h"
 #include "engine/core/Runtime.h"
@@ -197,8 +199,39 @@ void UIManager::HideAll() {
 }
 
 void UIManager::Back() {
-    if (enableBackKey_ && !activeCanBackPopupWindows.empty())
+    if (!enableBackKey_)
+        return;
+    if (!activeCanBackPopupWindows.empty()) {
         activeCanBackPopupWindows.back()->Back();
+        return;
+    }
+    if (!showedPopupWindows.empty())
+        return; // a popup that the back action may not close stands over the screens
+    for (auto it = showWindows.rbegin(); it != showWindows.rend(); ++it)
+        if ((*it)->WindowType() == WindowType::Normal) {
+            if (auto* screen = dynamic_cast<UIBaseWindow*>(*it))
+                screen->BackWithoutPopup();
+            return;
+        }
+}
+
+bool UIManager::BackKeyReady() const {
+    if (eventSystem && !eventSystem->IsActiveAndEnabled())
+        return false;
+    if (UIMaskManager::HasInstance()) {
+        engine::Node* mask = UIMaskManager::Instance()->touchMask.Get();
+        if (mask && mask->ActiveSelf())
+            return false;
+    }
+    for (UIIBaseWindow* w : showWindows)
+        if (w->WindowType() == WindowType::Top)
+            return false;
+    return !GetNode().GetRuntime().ApplicationPaused();
+}
+
+void UIManager::Update() {
+    if (engine::Input::GetKeyDown(engine::Key::Back) && BackKeyReady())
+        Back();
 }
 
 void UIManager::FreezeOtherWindow(UIIBaseWindow* baseWindow, bool freazeAll) {

@@ -84,7 +84,13 @@ public:
     void HideWindow(const std::string& windowName) { HideWindow(windowName, "hide"); }
     void HideAllPopupWindows();
     void HideAll();
+    // The back action: the most recently opened popup that allows it goes back (Back()); with no
+    // popup open at all, the topmost screen's BackWithoutPopup().
     void Back();
+    // Whether the back key reaches the windows now: the input-event system is on, no window is
+    // animating out (the touch mask is down), no top-layer window (a request under way, its
+    // error) stands over everything, and the app is not paused (an ad covers the game).
+    bool BackKeyReady() const;
 
     void FreezeOtherWindow(UIIBaseWindow* baseWindow, bool freazeAll);
     void UnfreezeOtherWindow(UIIBaseWindow* baseWindow);
@@ -112,6 +118,8 @@ public:
     void Forget(UIIBaseWindow* window);
 
     void Start() override;
+    // The platform's back key (Escape on a desktop) runs the back action, once per press.
+    void Update() override;
 
 protected:
     void Init() override;
