@@ -22,7 +22,7 @@ class Item;
 class ItemSymbol : public engine::Component {
 public:
     static constexpr int SymbolCount = 16;    // cells of the picture "Scene/ItemSymbols"
-    static constexpr float Size = 0.42f;      // scene units across
+    static constexpr float Size = 0.5f;       // scene units across
     static constexpr int SortingOrder = 100;  // over the floor's sprites
 
     // A new level: its kinds take the symbols in the order of `itemIds` (the drop order).
