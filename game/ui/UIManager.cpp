@@ -8,6 +8,7 @@
 #include "engine/io/PrefabAsset.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
 #include "game/foundation/AssetBundleManager.h"
 #include "game/foundation/Dbg.h"
 #include "game/foundation/ExtensionsScene.h"
@@ -218,6 +219,8 @@ void UIManager::Back() {
 bool UIManager::BackKeyReady() const {
     if (eventSystem && !eventSystem->IsActiveAndEnabled())
         return false;
+    if (engine::InputField::KeyboardUpLately())
+        return false; // the back key closes the keyboard first
     if (UIMaskManager::HasInstance()) {
         engine::Node* mask = UIMaskManager::Instance()->touchMask.Get();
         if (mask && mask->ActiveSelf())

@@ -87,9 +87,10 @@ public:
     // The back action: the most recently opened popup that allows it goes back (Back()); with no
     // popup open at all, the topmost screen's BackWithoutPopup().
     void Back();
-    // Whether the back key reaches the windows now: the input-event system is on, no window is
-    // animating out (the touch mask is down), no top-layer window (a request under way, its
-    // error) stands over everything, and the app is not paused (an ad covers the game).
+    // Whether the back key reaches the windows now: the input-event system is on, no text field
+    // holds the keyboard, no window is animating out (the touch mask is down), no top-layer window
+    // (a request under way, its error) stands over everything, and the app is not paused (an ad
+    // covers the game).
     bool BackKeyReady() const;
 
     void FreezeOtherWindow(UIIBaseWindow* baseWindow, bool freazeAll);

@@ -10,6 +10,9 @@
 #include "game/screens/SettingWindow.h"
 #include "game/screens/TimeOutWindow.h"
 
+#include "engine/ui/InputField.h"
+#include "engine/ui/RectTransform.h"
+
 namespace {
 
 using UIFrameWork::DisplayState;
@@ -91,6 +94,23 @@ TEST_F(BackKeyAndFocusTest, OnTheTimeOutTheBackKeyRefusesTheReviveOnlyOnceItsBut
     platform->Key(SDLK_ESCAPE);
     EXPECT_FALSE(Shown(TimeOutWindow::Name));
     EXPECT_TRUE(Shown(FailedWindow::Name)) << "the revive refused, as its close button does";
+}
+
+TEST_F(BackKeyAndFocusTest, WhileAFieldHoldsTheKeyboardTheBackKeyOnlyEndsTheEditing) {
+    StandInPopup* form = InstallStandIn("FormStandIn");
+    auto* field = engine::Node::CreateWith<engine::RectTransform>("Field", &form->GetNode())
+                      ->AddComponent<engine::InputField>();
+    ui->ShowWindow("FormStandIn");
+    rt.RunFrames(1);
+    field->ActivateInputField();
+    rt.RunFrames(1);
+    ASSERT_TRUE(field->IsFocused());
+    platform->Key(SDLK_ESCAPE);
+    EXPECT_FALSE(field->IsFocused()) << "the keyboard closes";
+    EXPECT_TRUE(Shown("FormStandIn")) << "and the form stays";
+    rt.RunFrames(2);
+    platform->Key(SDLK_ESCAPE);
+    EXPECT_FALSE(Shown("FormStandIn"));
 }
 
 TEST_F(BackKeyAndFocusTest, AFocusLossPausesALevelInPlayAndNothingElse) {
