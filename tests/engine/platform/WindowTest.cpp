@@ -1,6 +1,7 @@
 #include "engine/platform/Window.h"
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
+#include "engine/core/Motion.h"
 #include "engine/core/Node.h"
 #include "engine/core/Runtime.h"
 #include "engine/render/Camera.h"
@@ -387,6 +388,22 @@ TEST_F(Windowed, OpensWhereItWasLeftAndTellsWhereItStandsWhenItCloses) {
     EXPECT_TRUE(fullAtFrame3) << "F11 went full screen";
     EXPECT_TRUE(closed->fullScreen);
     EXPECT_FALSE(SetFullScreen(true)) << "no window is open any more";
+}
+
+TEST_F(Windowed, AShakeIsLeftOutUnderReducedMotion) {
+    Runtime rt;
+    std::vector<bool> shook;
+    rt.AddHook(FrameHook::Animate, [&](float) {
+        Motion::SetReduced(true);
+        shook.push_back(ShakeWindow(100));
+        Motion::SetReduced(false);
+        shook.push_back(ShakeWindow(100));
+    });
+    WindowOptions o;
+    o.frames = 1;
+    o.fixedDelta = 1.0f / 60;
+    ASSERT_EQ(RunWindowed(rt, o), 0);
+    EXPECT_EQ(shook, (std::vector<bool>{false, true}));
 }
 
 TEST_F(Windowed, NoVideoDriverFailsWithItsReason) {
