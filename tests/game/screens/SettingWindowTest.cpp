@@ -143,6 +143,11 @@ TEST_F(SettingWindowTest, TextSizeMotionAndTheColourAidTakeEffectAndSurviveARest
     ScreenKit::Punch(counter->GetTransform());
     rt.RunFor(0.05);
     EXPECT_EQ(counter->GetTransform().LocalScale(), engine::Vector3::One()) << "no punch";
+    engine::Node* star = engine::Node::Create("Star");
+    engine::Vector3 to{3, 0, 0};
+    ScreenKit::FlyAlongCurve(star->GetTransform(), {1, 1, 0}, to, 0.4f);
+    rt.RunFor(0.25);
+    EXPECT_LT((star->GetTransform().Position() - to).Magnitude(), 0.05f) << "a 0.4 s flight has landed in half";
     Click(settings->toggleColorAid.Get());
     EXPECT_TRUE(PlayerSettings::ColorAid.Value());
 
