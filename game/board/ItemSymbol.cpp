@@ -87,14 +87,7 @@ ItemSymbol* ItemSymbol::Attach(Item& item, int id) {
 }
 
 bool ItemSymbol::Shown() {
-    static uint64_t readAt = ~uint64_t{0};
-    static bool shown = false;
-    uint64_t frame = engine::Time::FrameCount();
-    if (frame != readAt) {
-        readAt = frame;
-        shown = PlayerSettings::ColorAid.Value();
-    }
-    return shown;
+    return PlayerSettings::ColorAid.Value(); // the save answers reads from memory
 }
 
 void ItemSymbol::LateUpdate() {

@@ -31,7 +31,7 @@ public:
     static int SymbolOf(int id);
     // Gives `item`, of kind `id`, its symbol (once); none when the picture is missing (logged once).
     static ItemSymbol* Attach(Item& item, int id);
-    // Whether the setting is on (read once a frame).
+    // Whether the setting is on.
     static bool Shown();
 
     int Symbol() const { return symbol_; }
