@@ -39,6 +39,7 @@ Item* ItemManager::LoadItem(int id, XlsxInfo::ItemInfo& info) {
 }
 
 void ItemManager::CreateItems() {
+    isGameSuccess = false;
     if (PlayerData::CurLevel().Value() != TutorialLevel) {
         try {
             createItemIds = LevelInfoConfig::CreateItemIds();
@@ -164,4 +165,5 @@ void ItemManager::ClearItems() {
     StopRoutine(remindRoutine_);
     remindRoutine_ = {};
     isRemindingCellMoving = false;
+    isGameSuccess = false;
 }
