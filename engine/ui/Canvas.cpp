@@ -99,7 +99,9 @@ void DrawNode(Node& n, UIDrawList& list, float alpha, bool isRoot) {
             continue;
         if (mask && !mask->showMaskGraphic)
             continue;
+        list.owner = g;
         g->Draw(list, toScreen, alpha);
+        list.owner = nullptr;
     }
     RectTransform* rect = mask || rectMask ? RectTransform::Of(n.GetTransform()) : nullptr;
     if (rect)

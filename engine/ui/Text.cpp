@@ -55,7 +55,10 @@ void Text::Draw(UIDrawList& list, const Matrix4x4& toScreen, float groupAlpha) {
     d.text = text;
     d.style = Style();
     d.style.color = DrawColor(groupAlpha);
-    if (d.style.color.a <= 0.001f)
+    d.outlineWidth = outlineWidth;
+    d.outlineColor = outlineColor;
+    d.outlineColor.a *= groupAlpha * Tint().a;
+    if (d.style.color.a <= 0.001f && (outlineWidth <= 0 || d.outlineColor.a <= 0.001f))
         return;
     d.material = material.get();
     list.AddText(d, LayoutToDraw(d.style, d.rect.Size()));
@@ -86,7 +89,9 @@ TRAYFALL_COMPONENT(Text) {
         .Field("richText", &Text::richText)
         .Field("bestFit", &Text::bestFit)
         .Field("minSize", &Text::minSize)
-        .Field("maxSize", &Text::maxSize);
+        .Field("maxSize", &Text::maxSize)
+        .Field("outlineWidth", &Text::outlineWidth)
+        .Field("outlineColor", &Text::outlineColor);
 }
 
 } // namespace engine

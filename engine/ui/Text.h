@@ -29,6 +29,9 @@ public:
     bool bestFit = false;
     float minSize = 10;
     float maxSize = 40;
+    // A halo in `outlineColor`, `outlineWidth` units around the glyphs (0: none).
+    float outlineWidth = 0;
+    Color outlineColor{0.169f, 0.184f, 0.42f, 1.0f};
 
     std::string TypeName() const override { return "Text"; }
     TextStyle Style() const;
