@@ -37,6 +37,8 @@ public:
     TextStyle Style() const;
     // The layout of the current text in the current rectangle.
     TextLayout Layout() const;
+    // Where the glyphs are laid out: the rectangle less the outline all round.
+    Rect LayoutRect() const;
 
     void Draw(UIDrawList& list, const Matrix4x4& toScreen, float groupAlpha) override;
     float PreferredWidth() const override;

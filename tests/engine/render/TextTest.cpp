@@ -115,11 +115,18 @@ TEST_F(TextLayoutTest, WrappingBreaksAtSpacesAndBetweenCjkCharacters) {
     TextEngine::SetLanguage("ja");
     float one = TextEngine::PreferredWidth("世", style);
     TextLayout cjk = Lay("世界世界世界。", {one * 3.5f, 1000});
-    // Three characters fit a line, but "。" may not open one: it takes the character before it along.
+    // Three characters fit a line, but "。" may not open one: it takes the character before it along,
+    // and "界。" would be a lone last character, so each line before hands one down.
     ASSERT_EQ(cjk.lines.size(), 3u);
-    EXPECT_EQ(cjk.lines[1].firstByte, 3u * 3);
-    EXPECT_EQ(cjk.lines[2].firstByte, 5u * 3);
+    EXPECT_EQ(cjk.lines[1].firstByte, 2u * 3);
+    EXPECT_EQ(cjk.lines[2].firstByte, 4u * 3);
     EXPECT_LE(cjk.lines[0].width, one * 3.5f);
+    EXPECT_LE(cjk.lines[2].width, one * 3.5f);
+
+    // Latin text breaks as it did: a short last word is no lone character.
+    TextLayout latin = Lay("aaaa bbbb c", {wordWidth + 1, 1000});
+    ASSERT_EQ(latin.lines.size(), 2u);
+    EXPECT_EQ(latin.lines[1].firstByte, 10u) << "a lone Latin word is not a lone character";
 
     TextLayout forced = Lay("ab\ncd");
     EXPECT_EQ(forced.lines.size(), 2u);
