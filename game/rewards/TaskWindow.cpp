@@ -10,6 +10,8 @@
 #include "game/ui/ButtonExtension.h"
 #include "game/ui/UITipsManager.h"
 
+#include <algorithm>
+
 TRAYFALL_COMPONENT(TaskWindow) {
     type.Field("gaLevelBox", &TaskWindow::gaLevelBox)
         .Field("txtLevelTitle", &TaskWindow::txtLevelTitle)
@@ -78,7 +80,7 @@ TaskWindow::ChestPart TaskWindow::CollectionPart() const {
 }
 
 void TaskWindow::ShowPart(const ChestPart& part, int titleValue, int value, int threshold, bool claimable, int coins,
-                          int freezes, int reminds) {
+                          int freezes, int reminds, const char* oneMore, const char* manyMore) {
     if (engine::Node* box = part.box.Get())
         box->SetActive(true);
     if (LocalizationText* t = part.title.Get())
@@ -89,8 +91,18 @@ void TaskWindow::ShowPart(const ChestPart& part, int titleValue, int value, int 
         s->SetMaxValue(static_cast<float>(threshold));
         s->SetValue(static_cast<float>(value));
     }
-    if (engine::Button* b = part.claim.Get())
+    if (engine::Button* b = part.claim.Get()) {
         b->SetInteractable(claimable);
+        // A chest that is not ready yet says on its button what it waits for.
+        int missing = threshold - value;
+        const char* key = claimable ? TextKeys::Claim
+                          : missing == 1 ? oneMore
+                                         : manyMore;
+        for (LocalizationText* label : b->GetNode().GetComponentsInChildren<LocalizationText>()) {
+            label->SetKey(key);
+            label->SetInsertText(std::to_string(std::max(missing, 0)));
+        }
+    }
     ShowReward(part.rewardCoin, part.txtCoin, coins);
     ShowReward(part.rewardFreeze, part.txtFreeze, freezes);
     ShowReward(part.rewardRemind, part.txtRemind, reminds);
@@ -115,7 +127,8 @@ void TaskWindow::RefreshLevelBoxDisplay() {
     }
     const int passed = PlayerData::CurLevel().Value() - 1;
     ShowPart(LevelPart(), row->unlockLevel, passed, row->unlockLevel, row->unlockLevel < PlayerData::CurLevel().Value(),
-             row->coinCount, row->freezeCount, row->remindCount);
+             row->coinCount, row->freezeCount, row->remindCount, TextKeys::OneLevelStillToPass,
+             TextKeys::LevelsStillToPass);
 }
 
 void TaskWindow::RefreshCollectionBoxDisplay() {
@@ -127,7 +140,8 @@ void TaskWindow::RefreshCollectionBoxDisplay() {
     }
     const int collected = PlayerData::CollectionCount().Value();
     ShowPart(CollectionPart(), row->collectionCount, collected, row->collectionCount,
-             collected >= row->collectionCount, row->coinCount, row->freezeCount, row->remindCount);
+             collected >= row->collectionCount, row->coinCount, row->freezeCount, row->remindCount,
+             TextKeys::OneStarStillToCollect, TextKeys::StarsStillToCollect);
 }
 
 void TaskWindow::OnClickClaimLevel() {

@@ -58,8 +58,9 @@ public:
 private:
     ChestPart LevelPart() const;
     ChestPart CollectionPart() const;
-    // Shows one chest: its title value, progress "value/threshold", slider, rewards and claim.
+    // Shows one chest: its title value, progress "value/threshold", slider, rewards and claim; a claim
+    // not ready yet reads "oneMore" or "manyMore" with the count it waits for.
     static void ShowPart(const ChestPart& part, int titleValue, int value, int threshold, bool claimable, int coins,
-                         int freezes, int reminds);
+                         int freezes, int reminds, const char* oneMore, const char* manyMore);
     static void Pay(int coins, int freezes, int reminds);
 };

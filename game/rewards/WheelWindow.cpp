@@ -62,8 +62,11 @@ void WheelWindow::RefreshDisplay() {
         t->SetSuffix(SpinsLeftSuffix());
     if (engine::Node* mask = gaMask.Get())
         mask->SetActive(UserInfo::DailyADSpin == 0);
-    if (engine::Button* b = btnWatchVideo.Get())
+    if (engine::Button* b = btnWatchVideo.Get()) {
         b->SetInteractable(UserInfo::DailyADSpin > 0);
+        // With no spin left the mask stands in the button's place and says when to come back.
+        b->GetNode().SetActive(UserInfo::DailyADSpin > 0);
+    }
     RefreshCounters();
 }
 

@@ -33,6 +33,11 @@ inline constexpr const char* PotVideosNeeded = "还需观看视频";           /
 inline constexpr const char* WithdrawFrom = "提现门槛";                  // {0} = the smallest withdrawal
 inline constexpr const char* KakaoAccountPrompt = "请输入Kakao账户";     // Korean payout form, Kakao chosen
 inline constexpr const char* NaverAccountPrompt = "请输入Naver账户";     // Korean payout form, Naver chosen
+inline constexpr const char* Claim = "领取";                             // a chest's claim button, ready
+inline constexpr const char* LevelsStillToPass = "还差关卡";             // {0} = levels a chest still waits for
+inline constexpr const char* OneLevelStillToPass = "还差一关";           // the same, one level
+inline constexpr const char* StarsStillToCollect = "还差星星";           // {0} = stars a chest still waits for
+inline constexpr const char* OneStarStillToCollect = "还差一颗星";       // the same, one star
 
 struct KeyUse {
     std::string_view key;
@@ -61,6 +66,11 @@ inline constexpr std::array All{
     KeyUse{WithdrawFrom, "label: the smallest withdrawal", 1},
     KeyUse{KakaoAccountPrompt, "label: Kakao account prompt"},
     KeyUse{NaverAccountPrompt, "label: Naver account prompt"},
+    KeyUse{Claim, "button: claim a chest"},
+    KeyUse{LevelsStillToPass, "button: a chest waits for levels", 1},
+    KeyUse{OneLevelStillToPass, "button: a chest waits for one level"},
+    KeyUse{StarsStillToCollect, "button: a chest waits for stars", 1},
+    KeyUse{OneStarStillToCollect, "button: a chest waits for one star"},
 };
 
 } // namespace TextKeys

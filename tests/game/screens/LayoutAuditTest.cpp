@@ -14,6 +14,7 @@
 #include "engine/render/Texture.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "game/localization/LanguageData.h"
 #include "game/rewards/ChestInfo.h"
@@ -459,13 +460,17 @@ protected:
         Rect margin = Inflate(Union(d.glyphs), pad);
         std::vector<engine::Vector2> around = Samples(margin);
         auto opaque = [](const DrawnGraphic& img, engine::Vector2 p) { return AlphaAt(img, p) > 0.35f; };
+        // A bar's count reads over the bar: its track and fill are the count's plate together.
+        const engine::Node* bar = &d.graphic->GetNode();
+        while (bar && !bar->GetComponent<engine::Slider>())
+            bar = bar->Parent();
         size_t plate = 0;
         for (const DrawnGraphic* img : images)
             if (img->order < d.order && img->bounds.Overlaps(margin) &&
                 std::all_of(around.begin(), around.end(), [&](engine::Vector2 p) { return opaque(*img, p); }))
                 plate = std::max(plate, img->order);
         for (const DrawnGraphic* img : images) {
-            if (img->order <= plate || !img->bounds.Overlaps(margin))
+            if (img->order <= plate || !img->bounds.Overlaps(margin) || (bar && img->graphic->GetNode().IsChildOf(bar)))
                 continue;
             if (img->order < d.order) {
                 if (std::any_of(around.begin(), around.end(), [&](engine::Vector2 p) { return opaque(*img, p); }))
