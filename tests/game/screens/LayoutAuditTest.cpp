@@ -261,6 +261,9 @@ protected:
         PlatformController::LanguageAndCountry = c.language.locale;
         LanguageData::Reset();
         LanguageData::ApplyTextLanguage();
+        // A fresh glyph atlas, as a run in one language has: two dozen languages and shapes in one
+        // process would fill it and start it over in the middle of a frame.
+        engine::TextEngine::ClearCaches();
         PlayerData::IsGuidedRemind().SetValue(true);
         PlayerData::IsGuidedFreeze().SetValue(true);
         engine::Screen::SetSize(c.shape.width, c.shape.height);
