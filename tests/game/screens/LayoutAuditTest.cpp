@@ -7,7 +7,10 @@
 // drawn twice per language and shape, with and without its texts; every measure reuses those two
 // frames. A failure names the window, the language, the shape and the node.
 //
-// TRAYFALL_LAYOUT_FRAMES=DIR also writes each frame drawn, as DIR/<shape>/<window>-<locale>.png.
+// TRAYFALL_LAYOUT_FRAMES=DIR also writes each frame drawn, as DIR/<shape>/<window>-<locale>.png,
+// and after each language at 540 x 960 the contact sheet of the frames there so far,
+// DIR/contact-sheet-540x960.png: a column per language (en, ja, ko, zh-Hans, zh-Hant, ru), a row
+// per window in the audit's order, each frame a quarter of its size.
 #include "tests/game/screens/ScreensFixture.h"
 
 #include "engine/render/Renderer.h"
@@ -18,7 +21,9 @@
 #include "engine/ui/Text.h"
 #include "game/localization/LanguageData.h"
 #include "game/rewards/ChestInfo.h"
+#include "game/rewards/PaypelWindow.h"
 #include "game/tables/GameData.h"
+#include "game/ui/UITipsManager.h"
 #include "game/ui/WindowParameter.h"
 #include "tests/support/OffscreenGL.h"
 
@@ -235,10 +240,25 @@ struct Frame {
     }
 };
 
-// One view of the audit: a window opened as the game opens it.
+std::vector<AuditCase> AuditCases() {
+    std::vector<AuditCase> cases;
+    for (AuditShape s : {AuditShape{"Phone540x960", 540, 960}, AuditShape{"Phone1080x1920", 1080, 1920},
+                         AuditShape{"Tablet1536x2048", 1536, 2048}, AuditShape{"Landscape1920x1080", 1920, 1080}})
+        for (AuditLanguage l : {AuditLanguage{"en", "en_US"}, AuditLanguage{"ja", "ja_JP"}, AuditLanguage{"ko", "ko_KR"},
+                                AuditLanguage{"zhHans", "zh_CN"}, AuditLanguage{"zhHant", "zh_TW"},
+                                AuditLanguage{"ru", "ru_RU"}})
+            cases.push_back({s, l});
+    return cases;
+}
+
+// One view of the audit: a window opened as the game opens it, then (when `then` is set) taken to
+// one of its other states once it stands. `name` tells views of one window apart.
 struct View {
     std::string window;
     std::function<void()> open;
+    std::function<void()> then;
+    std::string name;
+    const std::string& Name() const { return name.empty() ? window : name; }
 };
 
 class LayoutAudit : public ::testing::TestWithParam<AuditCase> {
@@ -328,6 +348,17 @@ protected:
                                                                                        star.freezeCount,
                                                                                        star.coinCount)));
                              }});
+        // The cash-out form, and the tip that an empty form brings up over it; the success page.
+        auto wallet = [this]() { return ui->GetWindow<PaypelWindow>("PaypelWindow"); };
+        views.push_back(View{"PaypelWindow", [this] { ui->ShowWindow("PaypelWindow"); },
+                             [this, wallet] {
+                                 wallet()->ShowPaypel();
+                                 rt.RunFrames(2);
+                                 wallet()->OnClickOk1(); // the form is empty: a tip says so
+                             },
+                             "PaypelWindow-form"});
+        views.push_back(View{"PaypelWindow", [this] { ui->ShowWindow("PaypelWindow"); },
+                             [wallet] { wallet()->OnWithDrawSuccess(); }, "PaypelWindow-redeemed"});
         views.push_back(View{"GameWindow", [this] { StartLevel(); }});
         for (const char* w : {"PauseWindow", "TimeOutWindow", "BoxOutWindow", "FailedWindow", "SuccessWindow"})
             views.push_back(plain(w));
@@ -350,6 +381,10 @@ protected:
         if (v.window != "NetLoadingWindow" && ui->IsShowWindow("NetLoadingWindow"))
             ui->HideWindow("NetLoadingWindow");
         rt.RunFor(0.5);
+        if (v.then) {
+            v.then();
+            rt.RunFor(0.5); // a tip has risen into place
+        }
         const AuditShape& s = GetParam().shape;
         Frame f;
         f.width = s.width;
@@ -377,7 +412,7 @@ protected:
             k.text->color.a = k.fill;
             k.text->outlineColor.a = k.outline;
         }
-        WriteFrame(v.window, f);
+        WriteFrame(v.Name(), f);
         return f;
     }
 
@@ -394,16 +429,76 @@ protected:
         shot.WritePng(folder / (window + "-" + GetParam().language.locale + ".png"));
     }
 
+    void WriteContactSheet(const std::vector<View>& views) {
+        const char* dir = std::getenv("TRAYFALL_LAYOUT_FRAMES");
+        const AuditShape& shape = GetParam().shape;
+        if (!dir || shape.width != 540 || shape.height != 960)
+            return;
+        const int k = 4, gap = 6, w = shape.width / k, h = shape.height / k;
+        auto cases = AuditCases();
+        std::vector<AuditLanguage> languages;
+        for (const AuditCase& c : cases)
+            if (c.shape.width == shape.width && c.shape.height == shape.height)
+                languages.push_back(c.language);
+        int columns = static_cast<int>(languages.size()), rows = static_cast<int>(views.size());
+        engine::Texture sheet(columns * (w + gap) + gap, rows * (h + gap) + gap);
+        sheet.Fill(engine::Color{0.11f, 0.12f, 0.3f, 1});
+        for (int row = 0; row < rows; ++row)
+            for (int col = 0; col < columns; ++col) {
+                auto frame = engine::Texture::LoadFile(std::filesystem::path(dir) / shape.name /
+                                                       (views[row].Name() + "-" + languages[col].locale + ".png"));
+                if (!frame)
+                    continue; // that language has not run yet
+                // Each cell is the mean of the k x k pixels it stands for.
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        int sum[4] = {0, 0, 0, 0};
+                        for (int dy = 0; dy < k; ++dy)
+                            for (int dx = 0; dx < k; ++dx) {
+                                const uint8_t* p =
+                                    frame->Pixels() + (static_cast<size_t>(y * k + dy) * frame->Width() + x * k + dx) * 4;
+                                for (int c = 0; c < 4; ++c)
+                                    sum[c] += p[c];
+                            }
+                        uint8_t* out = sheet.Pixels() + (static_cast<size_t>(gap + row * (h + gap) + y) * sheet.Width() +
+                                                         gap + col * (w + gap) + x) *
+                                                            4;
+                        for (int c = 0; c < 4; ++c)
+                            out[c] = static_cast<uint8_t>(sum[c] / (k * k));
+                    }
+            }
+        sheet.WritePng(std::filesystem::path(dir) / "contact-sheet-540x960.png");
+    }
+
     // Every failure of the window's texts, one line each.
-    std::vector<std::string> Judge(const std::string& window, const Frame& f) {
-        const engine::Node* root = &ui->GetWindow(window)->GetNode();
+    // The tips standing over the screen: they are part of whatever window they cover.
+    std::vector<const engine::Node*> ShownTips() {
+        std::vector<const engine::Node*> tips;
+        Tips* tipTemplate = UITipsManager::Instance()->tipTemplate.Get();
+        const engine::Node* holder = tipTemplate ? tipTemplate->GetNode().Parent() : nullptr;
+        for (size_t i = 0; holder && i < holder->ChildCount(); ++i) {
+            const engine::Node* n = holder->Child(i);
+            if (n != &tipTemplate->GetNode() && n->ActiveInHierarchy() && n->GetComponent<Tips>())
+                tips.push_back(n);
+        }
+        return tips;
+    }
+
+    std::vector<std::string> Judge(const View& view, const Frame& f) {
+        const std::string window = view.Name();
+        const engine::Node* root = &ui->GetWindow(view.window)->GetNode();
+        std::vector<const engine::Node*> roots = ShownTips();
+        roots.push_back(root);
+        auto shown = [&](const engine::Node& n) {
+            return std::any_of(roots.begin(), roots.end(), [&](const engine::Node* r) { return &n == r || n.IsChildOf(r); });
+        };
         const AuditCase& c = GetParam();
         float unit = static_cast<float>(ui->PixelRate.y); // screen pixels per canvas unit
         float pad = std::max(1.0f, 4 * unit);             // the least gap between a text and its neighbours
         Rect screen{0, 0, static_cast<float>(f.width), static_cast<float>(f.height)};
         std::vector<const DrawnGraphic*> texts, images;
         for (const DrawnGraphic& d : f.drawn) {
-            if (!d.graphic->GetNode().IsChildOf(root) && &d.graphic->GetNode() != root)
+            if (!shown(d.graphic->GetNode()))
                 continue;
             if (dynamic_cast<const engine::Text*>(d.graphic))
                 texts.push_back(&d);
@@ -551,37 +646,27 @@ using layoutaudit::LayoutAudit;
 TEST_P(LayoutAudit, EveryTextFitsItsPlaceAndReads) {
     std::vector<std::string> failures;
     int windows = 0;
-    for (const layoutaudit::View& v : Views()) {
+    std::vector<layoutaudit::View> views = Views();
+    for (const layoutaudit::View& v : views) {
         layoutaudit::Frame f = DrawView(v);
         if (!ui->IsShowWindow(v.window)) {
             failures.push_back(v.window + " did not open");
             continue;
         }
         ++windows;
-        auto found = Judge(v.window, f);
+        auto found = Judge(v, f);
         failures.insert(failures.end(), found.begin(), found.end());
         if (v.window != "MainWindow" && v.window != "GameWindow")
             ui->HideWindow(v.window);
         rt.RunFor(0.6);
     }
+    WriteContactSheet(views);
     std::ostringstream all;
     for (const std::string& line : failures)
         all << "\n  " << line;
     EXPECT_TRUE(failures.empty()) << failures.size() << " layout faults in " << windows << " windows:" << all.str();
 }
 
-namespace layoutaudit {
-std::vector<AuditCase> AuditCases() {
-    std::vector<AuditCase> cases;
-    for (AuditShape s : {AuditShape{"Phone540x960", 540, 960}, AuditShape{"Phone1080x1920", 1080, 1920},
-                         AuditShape{"Tablet1536x2048", 1536, 2048}, AuditShape{"Landscape1920x1080", 1920, 1080}})
-        for (AuditLanguage l : {AuditLanguage{"en", "en_US"}, AuditLanguage{"ja", "ja_JP"}, AuditLanguage{"ko", "ko_KR"},
-                                AuditLanguage{"zhHans", "zh_CN"}, AuditLanguage{"zhHant", "zh_TW"},
-                                AuditLanguage{"ru", "ru_RU"}})
-            cases.push_back({s, l});
-    return cases;
-}
-} // namespace layoutaudit
 
 INSTANTIATE_TEST_SUITE_P(EveryShapeAndLanguage, LayoutAudit, ::testing::ValuesIn(layoutaudit::AuditCases()),
                          [](const ::testing::TestParamInfo<layoutaudit::AuditCase>& info) {
