@@ -133,6 +133,21 @@ TEST_F(TextLayoutTest, WrappingBreaksAtSpacesAndBetweenCjkCharacters) {
     EXPECT_EQ(forced.lines.size(), 2u);
 }
 
+TEST_F(TextLayoutTest, TheTextScaleGrowsEveryTextAndBestFitStillFitsItsRectangle) {
+    float width = TextEngine::PreferredWidth("Collect", style);
+    TextEngine::SetTextScale(1.5f);
+    EXPECT_NEAR(TextEngine::PreferredWidth("Collect", style), width * 1.5f, width * 0.05f);
+    style.bestFit = true;
+    style.maxSize = style.fontSize;
+    style.minSize = 8;
+    Vector2 rect{width * 1.2f, 200};
+    TextLayout fitted = Lay("Collect", rect);
+    EXPECT_LE(fitted.size.x, rect.x) << "shrunk back into its rectangle";
+    EXPECT_GT(fitted.fontSize, style.fontSize) << "and still larger than authored";
+    TextEngine::SetTextScale(1);
+    EXPECT_FLOAT_EQ(Lay("Collect", rect).fontSize, style.fontSize);
+}
+
 TEST_F(TextLayoutTest, AlignmentPlacesLinesInTheRectangle) {
     Vector2 rect{300, 100};
     struct Case {

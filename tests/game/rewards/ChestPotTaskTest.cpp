@@ -130,6 +130,8 @@ TEST_F(TaskWindowTest, ALevelChestIsClaimableOnlyPastItsLevelAndOnlyOnce) {
     EXPECT_EQ(w->txtLevelProgress->text, std::to_string(chest.unlockLevel - 1) + "/" + std::to_string(chest.unlockLevel));
     EXPECT_EQ(TextOf(&w->txtLevelTitle->GetNode()), "Pass level " + std::to_string(chest.unlockLevel));
     EXPECT_FALSE(w->btnClaimLevelReward->Interactable());
+    EXPECT_EQ(TextOf(w->btnClaimLevelReward->GetNode().Find("Label/Label")), "1 more level")
+        << "a chest not ready says what it waits for";
     Props before;
     w->btnClaimLevelReward->Press();
     w->OnClickClaimLevel(); // even a click that slips past the button claims nothing
@@ -139,6 +141,7 @@ TEST_F(TaskWindowTest, ALevelChestIsClaimableOnlyPastItsLevelAndOnlyOnce) {
     PlayerData::CurLevel().SetValue(chest.unlockLevel + 1);
     w->RefreshLevelBoxDisplay();
     EXPECT_TRUE(w->btnClaimLevelReward->Interactable());
+    EXPECT_EQ(TextOf(w->btnClaimLevelReward->GetNode().Find("Label/Label")), "Claim");
     EXPECT_EQ(w->gaLevelRewardFreeze->ActiveSelf(), chest.freezeCount != 0);
     EXPECT_EQ(w->gaLevelRewardCoin->ActiveSelf(), chest.coinCount != 0);
     w->btnClaimLevelReward->Press();
@@ -156,6 +159,10 @@ TEST_F(TaskWindowTest, ACollectionClaimCarriesTheSurplusOver) {
     PlayerData::CollectionCount().SetValue(chest.collectionCount - 1);
     TaskWindow* w = OpenTasks();
     EXPECT_FALSE(w->btnClaimCollectionReward->Interactable());
+    EXPECT_EQ(TextOf(w->btnClaimCollectionReward->GetNode().Find("Label/Label")), "1 more star");
+    PlayerData::CollectionCount().SetValue(chest.collectionCount - 5);
+    w->RefreshCollectionBoxDisplay();
+    EXPECT_EQ(TextOf(w->btnClaimCollectionReward->GetNode().Find("Label/Label")), "5 more stars");
     PlayerData::CollectionCount().SetValue(chest.collectionCount + 3);
     w->RefreshCollectionBoxDisplay();
     ASSERT_TRUE(w->btnClaimCollectionReward->Interactable());

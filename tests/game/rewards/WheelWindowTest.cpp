@@ -85,6 +85,10 @@ TEST_F(WheelWindowTest, ASpinLandsOnTheServersSectorAndPaysItsAmountOnce) {
 
     EXPECT_FLOAT_EQ(Wrapped(window->wheel->DiscAngle()), Wrapped(window->wheel->SectorAngle(pending.Index, 8)));
     EXPECT_EQ(SectorUnderPointer(), pending.Index) << "the art under the pointer is the server's sector";
+    auto* art = window->wheel->GetComponent<WheelSectorArt>();
+    for (const auto& label : art->Labels())
+        EXPECT_NEAR(Wrapped(label->GetTransform().EulerAngles().z), 0, 0.01f)
+            << label->Name() << " reads upright where the disc stopped";
     const auto& sector = ContentTables::WheelSectors[static_cast<size_t>(pending.Index)];
     EXPECT_EQ(pending.Type, sector.type);
     EXPECT_EQ(pending.Amount, sector.amount);

@@ -333,7 +333,7 @@ protected:
     }
 
     std::vector<View> Views() {
-        auto plain = [this](const std::string& w) { return View{w, [this, w] { ui->ShowWindow(w); }}; };
+        auto plain = [this](const std::string& w) { return View{w, [this, w] { ui->ShowWindow(w); }, {}, {}}; };
         std::vector<View> views;
         views.push_back(plain("LoadingWindow"));
         views.push_back(plain("MainWindow"));
@@ -347,7 +347,9 @@ protected:
                                                 UIFrameWork::WindowParameter(ChestInfo(BoxType::Star, star.remindCount,
                                                                                        star.freezeCount,
                                                                                        star.coinCount)));
-                             }});
+                             },
+                             {},
+                             {}});
         // The cash-out form, and the tip that an empty form brings up over it; the success page.
         auto wallet = [this]() { return ui->GetWindow<PaypelWindow>("PaypelWindow"); };
         views.push_back(View{"PaypelWindow", [this] { ui->ShowWindow("PaypelWindow"); },
@@ -359,7 +361,7 @@ protected:
                              "PaypelWindow-form"});
         views.push_back(View{"PaypelWindow", [this] { ui->ShowWindow("PaypelWindow"); },
                              [wallet] { wallet()->OnWithDrawSuccess(); }, "PaypelWindow-redeemed"});
-        views.push_back(View{"GameWindow", [this] { StartLevel(); }});
+        views.push_back(View{"GameWindow", [this] { StartLevel(); }, {}, {}});
         for (const char* w : {"PauseWindow", "TimeOutWindow", "BoxOutWindow", "FailedWindow", "SuccessWindow"})
             views.push_back(plain(w));
         return views;
