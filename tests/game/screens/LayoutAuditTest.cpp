@@ -4,8 +4,9 @@
 // drawn: its glyphs stay inside its own rectangle and its mask, touch no other text or icon of the
 // window, and read against the pixels behind them (4.5:1 below 72 canvas units, the 24 CSS pixels
 // of a phone whose 360 CSS pixels span the 1080-unit canvas; 3:1 from there up). Each window is
-// drawn twice per language and shape, with and without its texts; every measure reuses those two
-// frames. A failure names the window, the language, the shape and the node.
+// drawn twice per language and shape: as shown, and with the texts' fills hidden but their halos
+// (outlines, drop shadows) kept, which is what each text reads against; every measure reuses those
+// two frames. A failure names the window, the language, the shape and the node.
 //
 // TRAYFALL_LAYOUT_FRAMES=DIR also writes each frame drawn, as DIR/<shape>/<window>-<locale>.png,
 // and after each language at 540 x 960 the contact sheet of the frames there so far,
@@ -217,22 +218,16 @@ std::string PathOf(const engine::Node& n, const engine::Node& root) {
 }
 
 // A text's drop shadow (a sibling named "Shadow" with the same text) belongs to that text's look:
-// it is judged as ink, and the label's contrast is taken against it.
+// it is judged as ink and stays in the frame behind the texts, which the label reads against.
 bool IsShadow(const engine::Text& t) { return t.GetNode().Name() == "Shadow"; }
-bool HasShadow(const engine::Text& t) {
-    const engine::Node* parent = t.GetNode().Parent();
-    for (size_t i = 0; parent && i < parent->ChildCount(); ++i)
-        if (auto* s = parent->Child(i)->GetComponent<engine::Text>(); s && s != &t && IsShadow(*s))
-            return true;
-    return false;
-}
 bool IsShadowPair(const engine::Text& a, const engine::Text& b) { return (IsShadow(a) || IsShadow(b)) && a.text == b.text; }
 
-// The frame of one window: the pixels with and without the texts, and what each graphic drew.
+// The frame of one window: the pixels as shown and behind the texts, and what each graphic drew.
 struct Frame {
     int width = 0, height = 0;
-    // With every text; without any; with the drop shadows alone (what a shadowed label sits on).
-    std::vector<uint8_t> with, without, shadows;
+    // As shown; with every text's fill hidden and the halos kept (drop shadows, outlines): what a
+    // text reads against, since a halo is there for its own text and overlaps none other's.
+    std::vector<uint8_t> with, behind;
     std::vector<DrawnGraphic> drawn;
     // y up, as the UI's screen space; the read-back rows run top down.
     const uint8_t* At(const std::vector<uint8_t>& px, int x, int y) const {
@@ -374,15 +369,16 @@ protected:
         ASSERT_TRUE(rt.RunUntil([&] { return !board->isDropping && ui->EventSystem()->Enabled(); }, 60));
     }
 
-    // Opens the view, lets its animations end, draws it with and without the texts.
+    // Opens the view, lets its animations end, draws it as shown and behind its texts.
     Frame DrawView(const View& v) {
         v.open();
         rt.RunUntil([&] { return ui->GetWindow(v.window) && ui->GetWindow(v.window)->DisplayState() == DisplayState::Show; },
                     5);
-        rt.RunFor(1.5); // counters and bars come to rest
-        if (v.window != "NetLoadingWindow" && ui->IsShowWindow("NetLoadingWindow"))
+        rt.RunFor(1.0); // counters and bars come to rest
+        if (v.window != "NetLoadingWindow" && ui->IsShowWindow("NetLoadingWindow")) {
             ui->HideWindow("NetLoadingWindow");
-        rt.RunFor(0.5);
+            rt.RunFor(0.5);
+        }
         if (v.then) {
             v.then();
             rt.RunFor(0.5); // a tip has risen into place
@@ -396,24 +392,18 @@ protected:
         f.drawn = CollectDrawn(rt, s.width, s.height);
         struct Kept {
             engine::Text* text;
-            float fill, outline;
+            float fill;
         };
         std::vector<Kept> kept;
         for (const DrawnGraphic& d : f.drawn)
             if (auto* t = dynamic_cast<engine::Text*>(const_cast<engine::Graphic*>(d.graphic)))
-                kept.push_back({t, t->color.a, t->outlineColor.a});
-        for (bool keepShadows : {false, true}) {
-            for (const Kept& k : kept) {
-                k.text->color.a = keepShadows && IsShadow(*k.text) ? k.fill : 0;
-                k.text->outlineColor.a = keepShadows ? k.outline : 0;
-            }
-            context.renderer->Render(rt, s.width, s.height);
-            (keepShadows ? f.shadows : f.without) = context.renderer->ReadPixels(s.width, s.height);
-        }
-        for (const Kept& k : kept) {
+                kept.push_back({t, t->color.a});
+        for (const Kept& k : kept)
+            k.text->color.a = IsShadow(*k.text) ? k.fill : 0;
+        context.renderer->Render(rt, s.width, s.height);
+        f.behind = context.renderer->ReadPixels(s.width, s.height);
+        for (const Kept& k : kept)
             k.text->color.a = k.fill;
-            k.text->outlineColor.a = k.outline;
-        }
         WriteFrame(v.Name(), f);
         return f;
     }
@@ -592,10 +582,9 @@ protected:
             int x, y, change;
         };
         std::vector<Px> changed;
-        // A shadowed or outlined label reads against its shadow or outline: the frame with those alone
-        // lies behind it.
-        bool halo = HasShadow(text) || (text.outlineWidth > 0 && text.outlineColor.a > 0.001f);
-        const std::vector<uint8_t>& behind = halo ? f.shadows : f.without;
+        // A shadowed or outlined label reads against its shadow or outline, which the frame behind
+        // keeps.
+        const std::vector<uint8_t>& behind = f.behind;
         for (const Rect& q : d.glyphs) {
             int x0 = std::max(0, static_cast<int>(std::floor(q.XMin())));
             int x1 = std::min(f.width - 1, static_cast<int>(std::ceil(q.XMax())));
@@ -660,7 +649,7 @@ TEST_P(LayoutAudit, EveryTextFitsItsPlaceAndReads) {
         failures.insert(failures.end(), found.begin(), found.end());
         if (v.window != "MainWindow" && v.window != "GameWindow")
             ui->HideWindow(v.window);
-        rt.RunFor(0.6);
+        rt.RunFor(0.5);
     }
     WriteContactSheet(views);
     std::ostringstream all;
@@ -674,3 +663,62 @@ INSTANTIATE_TEST_SUITE_P(EveryShapeAndLanguage, LayoutAudit, ::testing::ValuesIn
                          [](const ::testing::TestParamInfo<layoutaudit::AuditCase>& info) {
                              return std::string(info.param.shape.name) + "_" + info.param.language.name;
                          });
+
+// The audit's own judgement, on a window made to fail: a text too long for its box, a faint text on
+// a pale plate, a text under an icon drawn over it, and a well-behaved one.
+class LayoutAuditOfAFaultyWindow : public LayoutAudit {
+protected:
+    engine::Node* Box(const std::string& name, engine::Node* parent, engine::Vector2 at, engine::Vector2 size) {
+        engine::Node* n = engine::Node::CreateWith<engine::RectTransform>(name, parent);
+        auto& r = static_cast<engine::RectTransform&>(n->GetTransform());
+        r.SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
+        r.SetAnchoredPosition(at);
+        r.SetSizeDelta(size);
+        return n;
+    }
+    engine::Text* Label(const std::string& name, engine::Node* parent, engine::Vector2 at, engine::Vector2 size,
+                        const std::string& text, engine::Color color) {
+        auto* t = Box(name, parent, at, size)->AddComponent<engine::Text>();
+        t->text = text;
+        t->fontSize = 40;
+        t->color = color;
+        t->horizontalOverflow = engine::HorizontalWrapMode::Overflow;
+        return t;
+    }
+};
+
+TEST_P(LayoutAuditOfAFaultyWindow, NamesEachFaultWithItsWindowLanguageShapeAndNode) {
+    engine::Node* node = engine::Node::CreateWith<engine::RectTransform>("Faulty", ui->windows.Get());
+    auto& full = static_cast<engine::RectTransform&>(node->GetTransform());
+    full.SetAnchors({0, 0}, {1, 1});
+    full.SetSizeDelta({0, 0});
+    auto* window = static_cast<StandInPopup*>(node->AttachComponent(std::make_unique<StandInPopup>("Faulty")));
+    ui->InitWindow(window);
+    engine::Node* plate = Box("Plate", node, {0, 0}, {900, 900});
+    plate->AddComponent<engine::Image>()->color = engine::Color{1, 0.97f, 0.9f, 1};
+    const engine::Color navy{0.169f, 0.184f, 0.42f, 1};
+    Label("Long", plate, {0, 300}, {120, 80}, "Far too long for its box", navy);
+    Label("Faint", plate, {0, 150}, {500, 80}, "Faint", engine::Color{0.8f, 0.78f, 0.72f, 1});
+    Label("Hidden", plate, {0, 0}, {300, 80}, "Hidden", navy);
+    Box("Sticker", plate, {0, 0}, {120, 120})->AddComponent<engine::Image>()->color = navy;
+    Label("Fine", plate, {0, -200}, {500, 80}, "Fine", navy);
+
+    layoutaudit::View view{"Faulty", [this] { ui->ShowWindow("Faulty"); }, {}, {}};
+    std::vector<std::string> found = Judge(view, DrawView(view));
+    auto has = [&](const std::string& start) {
+        return std::any_of(found.begin(), found.end(), [&](const std::string& f) { return f.rfind(start, 0) == 0; });
+    };
+    EXPECT_TRUE(has("Faulty en_US Phone540x960: Plate/Long \"Far too long for its box\" leaves its rectangle: ink"));
+    EXPECT_TRUE(has("Faulty en_US Phone540x960: Plate/Faint \"Faint\" reaches only"));
+    EXPECT_TRUE(has("Faulty en_US Phone540x960: Plate/Hidden \"Hidden\" is covered by Plate/Sticker"));
+    for (const std::string& f : found)
+        EXPECT_EQ(f.find("Plate/Fine"), std::string::npos) << f;
+    EXPECT_EQ(found.size(), 3u) << ::testing::PrintToString(found);
+}
+
+INSTANTIATE_TEST_SUITE_P(OnePhone, LayoutAuditOfAFaultyWindow,
+                         ::testing::Values(layoutaudit::AuditCase{{"Phone540x960", 540, 960}, {"en", "en_US"}}),
+                         [](const ::testing::TestParamInfo<layoutaudit::AuditCase>& info) {
+                             return std::string(info.param.shape.name) + "_" + info.param.language.name;
+                         });
+
