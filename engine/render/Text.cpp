@@ -547,8 +547,7 @@ void KeepLastLinePaired(const std::vector<Char>& chars, std::vector<std::pair<si
             auto& line = lines[k];
             auto& prev = lines[k - 1];
             size_t cut = line.first;
-            while (--cut > prev.first &&
-                   !(CjkBreakBefore(chars, cut) && (k != last || letters(cut, line.second) >= 2)))
+            while (--cut > prev.first && !(CjkBreakBefore(chars, cut) && (k != last || letters(cut, line.second) >= 2)))
                 ;
             if (cut <= prev.first || width(cut, line.second) > maxWidth + 0.01f)
                 break;

@@ -101,7 +101,7 @@ public:
         int clip = -1; // index into Clips(), -1 for none
         uint32_t firstIndex = 0;
         uint32_t indexCount = 0;
-        bool uvInPixels = false; // glyphs: texture coordinates in atlas pixels until Finish()
+        bool uvInPixels = false;     // glyphs: texture coordinates in atlas pixels until Finish()
         const void* owner = nullptr; // what `owner` named while the element was added
     };
     struct Batch {

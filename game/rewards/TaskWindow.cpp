@@ -68,14 +68,14 @@ void TaskWindow::Show(std::shared_ptr<UIFrameWork::WindowParameter> parameter, U
 }
 
 TaskWindow::ChestPart TaskWindow::LevelPart() const {
-    return {gaLevelBox,          txtLevelTitle,        txtLevelProgress,     sliderLevel,
-            gaLevelRewardCoin,   gaLevelRewardFreeze,  gaLevelRewardRemind,  txtLevelRewardCoin,
+    return {gaLevelBox,           txtLevelTitle,        txtLevelProgress,    sliderLevel,
+            gaLevelRewardCoin,    gaLevelRewardFreeze,  gaLevelRewardRemind, txtLevelRewardCoin,
             txtLevelRewardFreeze, txtLevelRewardRemind, btnClaimLevelReward};
 }
 
 TaskWindow::ChestPart TaskWindow::CollectionPart() const {
-    return {gaCollectionBox,          txtCollectionTitle,        txtCollectionProgress,     sliderCollecttion,
-            gaCollectionRewardCoin,   gaCollectionRewardFreeze,  gaCollectionRewardRemind,  txtCollectionRewardCoin,
+    return {gaCollectionBox,           txtCollectionTitle,        txtCollectionProgress,    sliderCollecttion,
+            gaCollectionRewardCoin,    gaCollectionRewardFreeze,  gaCollectionRewardRemind, txtCollectionRewardCoin,
             txtCollectionRewardFreeze, txtCollectionRewardRemind, btnClaimCollectionReward};
 }
 
@@ -95,9 +95,7 @@ void TaskWindow::ShowPart(const ChestPart& part, int titleValue, int value, int 
         b->SetInteractable(claimable);
         // A chest that is not ready yet says on its button what it waits for.
         int missing = threshold - value;
-        const char* key = claimable ? TextKeys::Claim
-                          : missing == 1 ? oneMore
-                                         : manyMore;
+        const char* key = claimable ? TextKeys::Claim : missing == 1 ? oneMore : manyMore;
         for (LocalizationText* label : b->GetNode().GetComponentsInChildren<LocalizationText>()) {
             label->SetKey(key);
             label->SetInsertText(std::to_string(std::max(missing, 0)));
@@ -139,9 +137,9 @@ void TaskWindow::RefreshCollectionBoxDisplay() {
         return;
     }
     const int collected = PlayerData::CollectionCount().Value();
-    ShowPart(CollectionPart(), row->collectionCount, collected, row->collectionCount,
-             collected >= row->collectionCount, row->coinCount, row->freezeCount, row->remindCount,
-             TextKeys::OneStarStillToCollect, TextKeys::StarsStillToCollect);
+    ShowPart(CollectionPart(), row->collectionCount, collected, row->collectionCount, collected >= row->collectionCount,
+             row->coinCount, row->freezeCount, row->remindCount, TextKeys::OneStarStillToCollect,
+             TextKeys::StarsStillToCollect);
 }
 
 void TaskWindow::OnClickClaimLevel() {
@@ -165,4 +163,6 @@ void TaskWindow::OnClickClaimCollection() {
     RefreshCollectionBoxDisplay();
 }
 
-void TaskWindow::OnClickClose() { Hide(); }
+void TaskWindow::OnClickClose() {
+    Hide();
+}

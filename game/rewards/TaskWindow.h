@@ -46,8 +46,8 @@ public:
     UIFrameWork::WindowType WindowType() const override { return UIFrameWork::WindowType::Popup; }
 
     void Start() override;
-    void Show(std::shared_ptr<UIFrameWork::WindowParameter> windowShowParameter, UIFrameWork::WindowHideAction hideAction,
-              const std::string& showTrigger) override;
+    void Show(std::shared_ptr<UIFrameWork::WindowParameter> windowShowParameter,
+              UIFrameWork::WindowHideAction hideAction, const std::string& showTrigger) override;
 
     void RefreshLevelBoxDisplay();
     void RefreshCollectionBoxDisplay();

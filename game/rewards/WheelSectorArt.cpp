@@ -41,7 +41,9 @@ void WheelSectorArt::Start() {
     KeepLabelsUpright();
 }
 
-void WheelSectorArt::LateUpdate() { KeepLabelsUpright(); }
+void WheelSectorArt::LateUpdate() {
+    KeepLabelsUpright();
+}
 
 void WheelSectorArt::KeepLabelsUpright() {
     Wheel* disc = wheel.Get();

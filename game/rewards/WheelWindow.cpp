@@ -52,7 +52,9 @@ void WheelWindow::Start() {
     ButtonExtension::AddListener(btnClose.Get(), [this] { OnClickClose(); });
 }
 
-void WheelWindow::Update() { RefreshCounters(); }
+void WheelWindow::Update() {
+    RefreshCounters();
+}
 
 void WheelWindow::RefreshCounters() {
     if (engine::Text* t = txtCash.Get())
@@ -181,4 +183,6 @@ void WheelWindow::Hide(const std::string& hideTrigger, bool invokeHideAction) {
     UIBaseWindow::Hide(hideTrigger, invokeHideAction);
 }
 
-void WheelWindow::OnClickClose() { Hide(); }
+void WheelWindow::OnClickClose() {
+    Hide();
+}

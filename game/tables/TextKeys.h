@@ -20,8 +20,8 @@ inline constexpr const char* RewardDoubled = "奖励已双倍发放";           
 inline constexpr const char* RewardGiven = "奖励已发放";                      // rewards paid
 inline constexpr const char* AccountOrEmailEmpty = "账户或邮箱不能为空";      // withdrawal form incomplete
 inline constexpr const char* EmailInvalid = "邮箱格式错误";                   // withdrawal e-mail refused
-inline constexpr const char* NetworkTip = "网络不给力的提示";                 // the server's answer is missing; asking again
-inline constexpr const char* DamagedGameFile = "游戏文件损坏的提示";          // loading screen: {0} = the damaged file
+inline constexpr const char* NetworkTip = "网络不给力的提示";        // the server's answer is missing; asking again
+inline constexpr const char* DamagedGameFile = "游戏文件损坏的提示"; // loading screen: {0} = the damaged file
 
 // Labels that screens fill at run time (LocalizationText: a suffix or an inserted value {0}).
 inline constexpr const char* LevelCaption = "关卡";                      // "Level" + suffix " 12"

@@ -119,7 +119,9 @@ protected:
     }
     TaskWindow* OpenTasks() { return Open<TaskWindow>("TaskWindow"); }
     static const XlsxInfo::LevelBoxInfo& LevelChest(int id) { return GameData::LevelBoxInfoDic().at(id); }
-    static const XlsxInfo::CollectionBoxInfo& CollectionChest(int id) { return GameData::CollectionBoxInfoDic().at(id); }
+    static const XlsxInfo::CollectionBoxInfo& CollectionChest(int id) {
+        return GameData::CollectionBoxInfoDic().at(id);
+    }
 };
 
 TEST_F(TaskWindowTest, ALevelChestIsClaimableOnlyPastItsLevelAndOnlyOnce) {
@@ -127,7 +129,8 @@ TEST_F(TaskWindowTest, ALevelChestIsClaimableOnlyPastItsLevelAndOnlyOnce) {
     PlayerData::CurLevel().SetValue(chest.unlockLevel); // not yet passed
     TaskWindow* w = OpenTasks();
     EXPECT_TRUE(w->gaLevelBox->ActiveSelf());
-    EXPECT_EQ(w->txtLevelProgress->text, std::to_string(chest.unlockLevel - 1) + "/" + std::to_string(chest.unlockLevel));
+    EXPECT_EQ(w->txtLevelProgress->text,
+              std::to_string(chest.unlockLevel - 1) + "/" + std::to_string(chest.unlockLevel));
     EXPECT_EQ(TextOf(&w->txtLevelTitle->GetNode()), "Pass level " + std::to_string(chest.unlockLevel));
     EXPECT_FALSE(w->btnClaimLevelReward->Interactable());
     EXPECT_EQ(TextOf(w->btnClaimLevelReward->GetNode().Find("Label/Label")), "1 more level")

@@ -1,11 +1,11 @@
 // The lucky wheel against the real server: the spin lands where the server said and pays what it
 // said, once, as its prize icons reach their counter; a video closed early spins nothing; a missing
 // pending reward is asked for again.
+#include "game/rewards/WheelWindow.h"
 #include "engine/ui/Image.h"
 #include "game/board/ExplodeOutAndFlyEffect.h"
 #include "game/rewards/Wheel.h"
 #include "game/rewards/WheelSectorArt.h"
-#include "game/rewards/WheelWindow.h"
 #include "game/tables/TextKeys.h"
 #include "tests/game/rewards/RewardsFixture.h"
 #include "trayfall/WheelSectors.h"
@@ -59,7 +59,8 @@ protected:
     // Spins once and runs until the disc has stopped.
     void SpinToTheEnd() {
         window->btnWatchVideo->Press();
-        ASSERT_TRUE(RunUntil([&] { return window->wheel->IsRotating(); })) << "the video, then the claim, then the spin";
+        ASSERT_TRUE(RunUntil([&] { return window->wheel->IsRotating(); }))
+            << "the video, then the claim, then the spin";
         ASSERT_TRUE(RunUntil([&] { return !window->wheel->IsRotating(); }));
     }
     int64_t WheelBookings() {

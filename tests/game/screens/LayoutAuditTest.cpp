@@ -76,7 +76,9 @@ struct DrawnGraphic {
     std::vector<Rect> glyphs; // a text's glyph boxes
 };
 
-Rect Inflate(const Rect& r, float by) { return Rect::MinMax(r.XMin() - by, r.YMin() - by, r.XMax() + by, r.YMax() + by); }
+Rect Inflate(const Rect& r, float by) {
+    return Rect::MinMax(r.XMin() - by, r.YMin() - by, r.XMax() + by, r.YMax() + by);
+}
 bool Inside(const Rect& inner, const Rect& outer, float tolerance) {
     return inner.XMin() >= outer.XMin() - tolerance && inner.YMin() >= outer.YMin() - tolerance &&
            inner.XMax() <= outer.XMax() + tolerance && inner.YMax() <= outer.YMax() + tolerance;
@@ -208,7 +210,9 @@ double Luminance(const uint8_t* rgb) {
     };
     return 0.2126 * lin(rgb[0]) + 0.7152 * lin(rgb[1]) + 0.0722 * lin(rgb[2]);
 }
-double Contrast(double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); }
+double Contrast(double a, double b) {
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
 
 std::string PathOf(const engine::Node& n, const engine::Node& root) {
     std::string path = n.Name();
@@ -219,8 +223,12 @@ std::string PathOf(const engine::Node& n, const engine::Node& root) {
 
 // A text's drop shadow (a sibling named "Shadow" with the same text) belongs to that text's look:
 // it is judged as ink and stays in the frame behind the texts, which the label reads against.
-bool IsShadow(const engine::Text& t) { return t.GetNode().Name() == "Shadow"; }
-bool IsShadowPair(const engine::Text& a, const engine::Text& b) { return (IsShadow(a) || IsShadow(b)) && a.text == b.text; }
+bool IsShadow(const engine::Text& t) {
+    return t.GetNode().Name() == "Shadow";
+}
+bool IsShadowPair(const engine::Text& a, const engine::Text& b) {
+    return (IsShadow(a) || IsShadow(b)) && a.text == b.text;
+}
 
 // The frame of one window: the pixels as shown and behind the texts, and what each graphic drew.
 struct Frame {
@@ -239,9 +247,9 @@ std::vector<AuditCase> AuditCases() {
     std::vector<AuditCase> cases;
     for (AuditShape s : {AuditShape{"Phone540x960", 540, 960}, AuditShape{"Phone1080x1920", 1080, 1920},
                          AuditShape{"Tablet1536x2048", 1536, 2048}, AuditShape{"Landscape1920x1080", 1920, 1080}})
-        for (AuditLanguage l : {AuditLanguage{"en", "en_US"}, AuditLanguage{"ja", "ja_JP"}, AuditLanguage{"ko", "ko_KR"},
-                                AuditLanguage{"zhHans", "zh_CN"}, AuditLanguage{"zhHant", "zh_TW"},
-                                AuditLanguage{"ru", "ru_RU"}})
+        for (AuditLanguage l :
+             {AuditLanguage{"en", "en_US"}, AuditLanguage{"ja", "ja_JP"}, AuditLanguage{"ko", "ko_KR"},
+              AuditLanguage{"zhHans", "zh_CN"}, AuditLanguage{"zhHant", "zh_TW"}, AuditLanguage{"ru", "ru_RU"}})
             cases.push_back({s, l});
     return cases;
 }
@@ -332,16 +340,16 @@ protected:
         std::vector<View> views;
         views.push_back(plain("LoadingWindow"));
         views.push_back(plain("MainWindow"));
-        for (const char* w : {"ShopWindow", "VideoShopWindow", "WheelWindow", "PotWindow", "TaskWindow",
-                              "PaypelWindow", "SettingWindow", "RateUsWindow", "NetErrorWindow", "NetLoadingWindow"})
+        for (const char* w : {"ShopWindow", "VideoShopWindow", "WheelWindow", "PotWindow", "TaskWindow", "PaypelWindow",
+                              "SettingWindow", "RateUsWindow", "NetErrorWindow", "NetLoadingWindow"})
             views.push_back(plain(w));
-        views.push_back(View{"ChestOpenWindow", [this] {
+        views.push_back(View{"ChestOpenWindow",
+                             [this] {
                                  const auto& chests = GameData::StarBoxInfoDic();
                                  const auto& star = chests.rbegin()->second;
-                                 ui->ShowWindow("ChestOpenWindow",
-                                                UIFrameWork::WindowParameter(ChestInfo(BoxType::Star, star.remindCount,
-                                                                                       star.freezeCount,
-                                                                                       star.coinCount)));
+                                 ui->ShowWindow("ChestOpenWindow", UIFrameWork::WindowParameter(
+                                                                       ChestInfo(BoxType::Star, star.remindCount,
+                                                                                 star.freezeCount, star.coinCount)));
                              },
                              {},
                              {}});
@@ -372,8 +380,9 @@ protected:
     // Opens the view, lets its animations end, draws it as shown and behind its texts.
     Frame DrawView(const View& v) {
         v.open();
-        rt.RunUntil([&] { return ui->GetWindow(v.window) && ui->GetWindow(v.window)->DisplayState() == DisplayState::Show; },
-                    5);
+        rt.RunUntil(
+            [&] { return ui->GetWindow(v.window) && ui->GetWindow(v.window)->DisplayState() == DisplayState::Show; },
+            5);
         rt.RunFor(1.0); // counters and bars come to rest
         if (v.window != "NetLoadingWindow" && ui->IsShowWindow("NetLoadingWindow")) {
             ui->HideWindow("NetLoadingWindow");
@@ -447,14 +456,15 @@ protected:
                         int sum[4] = {0, 0, 0, 0};
                         for (int dy = 0; dy < k; ++dy)
                             for (int dx = 0; dx < k; ++dx) {
-                                const uint8_t* p =
-                                    frame->Pixels() + (static_cast<size_t>(y * k + dy) * frame->Width() + x * k + dx) * 4;
+                                const uint8_t* p = frame->Pixels() +
+                                                   (static_cast<size_t>(y * k + dy) * frame->Width() + x * k + dx) * 4;
                                 for (int c = 0; c < 4; ++c)
                                     sum[c] += p[c];
                             }
-                        uint8_t* out = sheet.Pixels() + (static_cast<size_t>(gap + row * (h + gap) + y) * sheet.Width() +
-                                                         gap + col * (w + gap) + x) *
-                                                            4;
+                        uint8_t* out =
+                            sheet.Pixels() + (static_cast<size_t>(gap + row * (h + gap) + y) * sheet.Width() + gap +
+                                              col * (w + gap) + x) *
+                                                 4;
                         for (int c = 0; c < 4; ++c)
                             out[c] = static_cast<uint8_t>(sum[c] / (k * k));
                     }
@@ -482,7 +492,8 @@ protected:
         std::vector<const engine::Node*> roots = ShownTips();
         roots.push_back(root);
         auto shown = [&](const engine::Node& n) {
-            return std::any_of(roots.begin(), roots.end(), [&](const engine::Node* r) { return &n == r || n.IsChildOf(r); });
+            return std::any_of(roots.begin(), roots.end(),
+                               [&](const engine::Node* r) { return &n == r || n.IsChildOf(r); });
         };
         const AuditCase& c = GetParam();
         float unit = static_cast<float>(ui->PixelRate.y); // screen pixels per canvas unit
@@ -511,10 +522,11 @@ protected:
             Rect ink = Union(d->glyphs);
             Rect own = ScreenRectOf(text.GetNode());
             if (!Inside(ink, own, 1.0f))
-                fail(*d, fmt::format("leaves its rectangle: ink {:.0f},{:.0f} to {:.0f},{:.0f}, rectangle {:.0f},{:.0f} "
-                                     "to {:.0f},{:.0f}",
-                                     ink.XMin(), ink.YMin(), ink.XMax(), ink.YMax(), own.XMin(), own.YMin(),
-                                     own.XMax(), own.YMax()));
+                fail(*d,
+                     fmt::format("leaves its rectangle: ink {:.0f},{:.0f} to {:.0f},{:.0f}, rectangle {:.0f},{:.0f} "
+                                 "to {:.0f},{:.0f}",
+                                 ink.XMin(), ink.YMin(), ink.XMax(), ink.YMax(), own.XMin(), own.YMin(), own.XMax(),
+                                 own.YMax()));
             if (text.Layout().truncated)
                 fail(*d, "is cut: lines do not fit its height");
             if (d->clip && !Inside(ink, *d->clip, 1.0f))
@@ -658,7 +670,6 @@ TEST_P(LayoutAudit, EveryTextFitsItsPlaceAndReads) {
     EXPECT_TRUE(failures.empty()) << failures.size() << " layout faults in " << windows << " windows:" << all.str();
 }
 
-
 INSTANTIATE_TEST_SUITE_P(EveryShapeAndLanguage, LayoutAudit, ::testing::ValuesIn(layoutaudit::AuditCases()),
                          [](const ::testing::TestParamInfo<layoutaudit::AuditCase>& info) {
                              return std::string(info.param.shape.name) + "_" + info.param.language.name;
@@ -721,4 +732,3 @@ INSTANTIATE_TEST_SUITE_P(OnePhone, LayoutAuditOfAFaultyWindow,
                          [](const ::testing::TestParamInfo<layoutaudit::AuditCase>& info) {
                              return std::string(info.param.shape.name) + "_" + info.param.language.name;
                          });
-

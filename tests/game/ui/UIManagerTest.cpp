@@ -441,9 +441,9 @@ TEST_F(UIManagerTest, TheLogicalResolutionMatchesWidthOnTallScreensAndWideOnesKe
         float stageWidth; // of the screen, in the middle
     };
     for (const Case& c :
-         {Case{1080, 2400, {1080, 2400}, 0, 1}, Case{1080, 1920, {1080, 1920}, 0, 1}, Case{720, 1280, {1080, 1920}, 0, 1},
-          Case{1536, 2048, {1080, 1920}, 1, 0.75f}, Case{2048, 1536, {1080, 1920}, 1, 0.421875f},
-          Case{1920, 1080, {1080, 1920}, 1, 0.31640625f}}) {
+         {Case{1080, 2400, {1080, 2400}, 0, 1}, Case{1080, 1920, {1080, 1920}, 0, 1},
+          Case{720, 1280, {1080, 1920}, 0, 1}, Case{1536, 2048, {1080, 1920}, 1, 0.75f},
+          Case{2048, 1536, {1080, 1920}, 1, 0.421875f}, Case{1920, 1080, {1080, 1920}, 1, 0.31640625f}}) {
         ui->ComputeResolution({c.w, c.h});
         EXPECT_EQ(ui->Resolution, c.resolution) << c.w << "x" << c.h;
         EXPECT_EQ(ui->canvasScaler->matchWidthOrHeight, c.match) << c.w << "x" << c.h;
