@@ -26,6 +26,7 @@
 #include "game/tables/GameData.h"
 #include "game/ui/UITipsManager.h"
 #include "game/ui/WindowParameter.h"
+#include "tests/support/Contrast.h"
 #include "tests/support/OffscreenGL.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -201,17 +202,6 @@ std::vector<DrawnGraphic> CollectDrawn(engine::Runtime& rt, int width, int heigh
         }
     }
     return out;
-}
-
-double Luminance(const uint8_t* rgb) {
-    auto lin = [](uint8_t v) {
-        double c = v / 255.0;
-        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * lin(rgb[0]) + 0.7152 * lin(rgb[1]) + 0.0722 * lin(rgb[2]);
-}
-double Contrast(double a, double b) {
-    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
 std::string PathOf(const engine::Node& n, const engine::Node& root) {
@@ -622,12 +612,12 @@ protected:
         changed.resize(std::max<size_t>(changed.size() * 3 / 10, 1));
         std::vector<double> glyph;
         for (const Px& p : changed)
-            glyph.push_back(Luminance(f.At(f.with, p.x, p.y)));
+            glyph.push_back(contrast::Luminance(f.At(f.with, p.x, p.y)));
         std::nth_element(glyph.begin(), glyph.begin() + static_cast<long>(glyph.size() / 2), glyph.end());
         double textLuminance = glyph[glyph.size() / 2];
         double worst = 1e9;
         for (const Px& p : changed)
-            worst = std::min(worst, Contrast(textLuminance, Luminance(f.At(behind, p.x, p.y))));
+            worst = std::min(worst, contrast::Ratio(textLuminance, contrast::Luminance(f.At(behind, p.x, p.y))));
         bool large = text.Layout().fontSize >= 72;
         double needed = large ? 3.0 : 4.5;
         if (worst < needed)
