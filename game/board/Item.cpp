@@ -61,9 +61,19 @@ void Item::Punch(float share, float seconds, int vibrato) {
         return;
     // A punch ends where it started: a new one starts from the model's own size, never from a
     // punch cut short.
-    Kill(look, true);
+    punch_.Kill(true);
     look->SetLocalScale(Vector3::One());
-    engine::Tweens::PunchScale(*look, {share, share, share}, seconds, vibrato, 0.6f);
+    punch_ = engine::Tweens::PunchScale(*look, {share, share, share}, seconds, vibrato, 0.6f);
+}
+
+void Item::TurnLook(Vector3 eulers, Vector3 offset, float seconds) {
+    engine::Transform* look = Look();
+    if (!look)
+        return;
+    lookTurn_.Kill();
+    lookShift_.Kill();
+    lookTurn_ = engine::Tweens::LocalRotate(*look, eulers, seconds);
+    lookShift_ = engine::Tweens::LocalMove(*look, offset, seconds);
 }
 
 void Item::Pop() {
@@ -115,7 +125,7 @@ void Item::SetEditorOutlineFactor(float factor) {
 }
 
 void Item::OnSelect() {
-    SoundController::Instance()->PlaySound(SoundType::Click, false, 1);
+    SoundController::Instance()->PlaySound(SoundType::ItemTap, false, 1);
     Kill(tr);
     isResetItemRotation = false;
     engine::Tweens::Scale(*tr, 1.4f, scaleDuration).OnComplete([this] { SetOutlineFactor(0.1f); });
@@ -177,8 +187,7 @@ float Item::MoveToResultContent(engine::Transform* target, std::function<void(It
         State = ItemState::Placed;
     });
     // On its way the model turns to the pose it shows in the tray.
-    if (engine::Transform* look = Look())
-        engine::Tweens::LocalRotate(*look, trayEulers, duration);
+    TurnLook(trayEulers, trayOffset, duration);
     rotateTweener =
         engine::Tweens::LocalRotate(*tr, {itemInfo.boxAngleX, itemInfo.boxAngleY, itemInfo.boxAngleZ}, duration);
     if (isPutin)
@@ -217,8 +226,7 @@ void Item::Release() {
 void Item::ThrowToScene() {
     isRotating = false;
     State = ItemState::ThrowBack;
-    if (engine::Transform* look = Look())
-        engine::Tweens::LocalRotate(*look, {}, UprightSeconds);
+    TurnLook({}, {}, UprightSeconds);
     if (itemRigidbody)
         itemRigidbody->SetVelocity({-2 * tr->LocalPosition().x, 4, 15});
 }
@@ -248,6 +256,7 @@ TRAYFALL_COMPONENT(Item) {
         .Field("rotateSpeed", &Item::rotateSpeed)
         .Field("modelName", &Item::modelName)
         .Field("trayEulers", &Item::trayEulers)
+        .Field("trayOffset", &Item::trayOffset)
         .Field("trayScale", &Item::trayScale)
         .Field("trayLift", &Item::trayLift)
         .Field("edgeWidth", &Item::edgeWidth)

@@ -53,9 +53,11 @@ public:
     // The model resource shown by the item (its MeshRenderers become children of the item).
     std::string modelName;
     // How the model shows itself in a tray slot (the models step fits them to each kind): its tilt
-    // from the resting pose (degrees), the item's scale and its origin's height above the slot. A
+    // from the resting pose (degrees) and shift, the item's scale and its origin's height above the
+    // slot. A
     // trayScale of 0 leaves the tray pose to the item record (boxScaleRate, boxPosition).
     engine::Vector3 trayEulers{};
+    engine::Vector3 trayOffset{}; // the model's shift, so that it spins about the middle of its look
     float trayScale = 0;
     float trayLift = 0;
     // The thin line of the model's own darker colour around its silhouette (mesh units), and how
@@ -108,7 +110,10 @@ public:
 private:
     void ShowModel();
     void Punch(float share, float seconds, int vibrato);
+    // Turns and shifts the shown model (its pose in the tray, or back to rest).
+    void TurnLook(engine::Vector3 eulers, engine::Vector3 offset, float seconds);
     bool isMoving_ = false;
     bool modelShown_ = false;
     engine::Ref<engine::Node> look_;
+    engine::Tween punch_, lookTurn_, lookShift_;
 };

@@ -54,7 +54,7 @@ inline constexpr std::array<float, IndexCount> NominalExtent{0.0f, 0.96f, 1.1f, 
 // fills as it spins there, and the height of the well's floor above the slot's origin: the
 // models step fits every kind's tray pose to them.
 inline constexpr float TraySlotDiameter = 1.24f;
-inline constexpr float TraySlotFill = 0.78f;
+inline constexpr float TraySlotFill = 0.84f;
 inline constexpr float TraySlotFloor = 0.06f;
 
 // Room for an item in a tray slot (the well), and how far its placement may stray from the slot's

@@ -357,13 +357,15 @@ TrayPose PoseForTray(const ItemModel& model, float slotDiameter, float fill, flo
         }
     }
     Quaternion turn = Quaternion::Euler(best.eulers);
-    float radius = 1e-3f, lowest = 0;
+    Bounds b = BoundsOf(model, turn);
+    best.offset = {-(b.lo.x + b.hi.x) / 2, 0, -(b.lo.z + b.hi.z) / 2};
+    float radius = 1e-3f;
     for (const Surface& s : model.parts)
         for (const Vertex& v : s.vertices) {
-            Vector3 p = turn * v.p;
+            Vector3 p = turn * v.p + best.offset;
             radius = std::max(radius, std::sqrt(p.x * p.x + p.z * p.z));
-            lowest = std::min(lowest, p.y);
         }
+    float lowest = b.lo.y;
     best.scale = fill * slotDiameter / (2 * radius);
     best.originLift = lift - lowest * best.scale;
     return best;

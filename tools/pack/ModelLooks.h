@@ -100,11 +100,13 @@ float Lightness(engine::Color c);
 
 // How the kind shows itself in a tray slot: its model turned from the resting pose by `eulers`
 // (degrees: a standing mug turns its side with the handle to the camera, a lying pencil stays as it
-// lies), scaled by `scale` so that, spinning about the vertical through its centre of mass (the
-// slot's centre), it fills `fill` of the slot's diameter, and its origin `originLift` above the
-// slot's floor, so that its lowest point is `lift` above it.
+// lies) and moved by `offset` so that the middle of what the camera sees lies on the item's origin,
+// where it spins about the vertical on the slot's centre; `scale` makes it fill `fill` of the
+// slot's diameter as it spins, and its origin `originLift` above the slot's floor puts its lowest
+// point `lift` above it.
 struct TrayPose {
     engine::Vector3 eulers;
+    engine::Vector3 offset;
     float scale = 1;
     float originLift = 0;
 };

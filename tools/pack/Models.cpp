@@ -559,6 +559,7 @@ std::string WritePrefab(const Kind& k) {
            {"rotateSpeed", k.rotateSpeed},
            // The loader mirrors x: a turn about x stays, one about z changes its sense.
            {"trayEulers", {tray.eulers.x, -tray.eulers.y, -tray.eulers.z}},
+           {"trayOffset", {round4(-tray.offset.x), round4(tray.offset.y), round4(tray.offset.z)}},
            {"trayScale", round4(tray.scale)},
            {"trayLift", round4(tray.originLift)}}}},
     };
