@@ -8,10 +8,6 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Text.h"
 
-void ComboCounter::Awake() {
-    GetNode().SetActive(false);
-}
-
 int ComboCounter::OnTriple() {
     double now = engine::Time::TimeSinceStart();
     count = now - lastTime_ <= window ? count + 1 : 1;

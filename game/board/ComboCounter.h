@@ -1,6 +1,6 @@
 // The combo count over the tray: triples removed within `window` seconds of each other count up,
 // and from the second one on the count pops up ("×2", "×3", ...) for `duration` seconds. Numbers
-// only, so it reads the same in every language.
+// only, so it reads the same in every language. Its object starts hidden.
 #pragma once
 
 #include "game/foundation/Singletons.h"
@@ -23,8 +23,6 @@ public:
 
     // A triple was removed now (game time); returns the combo count it makes.
     int OnTriple();
-
-    void Awake() override;
 
 private:
     double lastTime_ = -1e9;
