@@ -242,6 +242,8 @@ Track StarChime() {
     return t;
 }
 
+// The win sting: a rising C major arpeggio to a held high C over the chord, a low C and a shower of
+// bells.
 Track Fanfare() {
     Track t(1.7);
     const int notes[] = {72, 76, 79}; // C5 E5 G5, then C6 held over E5 and G5
@@ -261,6 +263,13 @@ Track Fanfare() {
         under.hold = 0.45;
         Play(t, 0.45, 1.25, under);
     }
+    // Under the held top note, a low C that lands with it and a shower of high bells.
+    Tone low = Fixed(NoteHz(48), 0.5, 0.7, {1, 0.4, 0.15});
+    low.hold = 0.3;
+    Play(t, 0.45, 1.2, low);
+    const int shower[] = {96, 100, 103, 108, 103, 108}; // C7 E7 G7 C8
+    for (int i = 0; i < 6; ++i)
+        Play(t, 0.5 + 0.07 * i, 0.6, Fixed(NoteHz(shower[i]), 0.15, 0.25, {1, 0, 0.2}));
     return t;
 }
 
@@ -272,6 +281,7 @@ Track Tick() {
     return t;
 }
 
+// The loss sting: three notes falling away, the last one sinking over a low thud.
 Track Fail() {
     Track t(1.3);
     const std::vector<double> triangle = {1, 0, -1.0 / 9, 0, 1.0 / 25};
@@ -289,6 +299,13 @@ Track Fail() {
         n.vibratoDepth = last ? 0.012 : 0.004;
         Play(t, 0.28 * i, last ? 0.74 : 0.28, n);
     }
+    // A soft low thud as the last note sinks.
+    Tone thud;
+    thud.hz = [](double time) { return 90 * std::exp(-time / 0.2) + 45; };
+    thud.attack = 0.004;
+    thud.decay = 0.18;
+    thud.gain = 0.6;
+    Play(t, 0.56, 0.6, thud);
     return t;
 }
 
