@@ -8,6 +8,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Screen.h"
+#include "engine/ui/EventSystem.h"
 
 #include <cmath>
 
@@ -33,15 +34,19 @@ Item* ItemManager::ItemUnder(engine::Vector2 p) const {
         return nullptr;
     if (Item* item = SeenAt(*camera, p))
         return item;
+    // A touch on a button beside the board is the button's, not the nearest item's.
+    if (engine::EventSystem::RaycastTop(p))
+        return nullptr;
     // Rings of points around the touch, nearest first, a few pixels apart: the first ring that
-    // sees an item holds the nearest one seen (to within the rings' spacing).
+    // sees an item where no UI covers it holds the nearest one seen (to within the rings' spacing).
     float tolerance = TapTolerance * static_cast<float>(engine::Screen::Width()) / TapReferenceWidth;
     constexpr int Rings = 6, PointsPerRing = 16;
     for (int r = 1; r <= Rings; ++r) {
         float radius = tolerance * static_cast<float>(r) / Rings;
         for (int k = 0; k < PointsPerRing; ++k) {
             float a = 2 * engine::Mathf::PI * (static_cast<float>(k) + 0.5f * static_cast<float>(r % 2)) / PointsPerRing;
-            if (Item* item = SeenAt(*camera, {p.x + radius * std::cos(a), p.y + radius * std::sin(a)}))
+            engine::Vector2 q{p.x + radius * std::cos(a), p.y + radius * std::sin(a)};
+            if (Item* item = SeenAt(*camera, q); item && !engine::EventSystem::RaycastTop(q))
                 return item;
         }
     }
