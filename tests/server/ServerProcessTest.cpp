@@ -7,59 +7,24 @@
 
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <fstream>
 #include <set>
 #include <thread>
 
-extern char** environ;
 namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
 
-class ServerProcess {
-public:
-    ServerProcess(const fs::path& folder, const std::string& keyFile, const std::string& db, int port) : port(port) {
-        std::vector<std::string> args = {ServerProgram::Path().string(), "--listen", "127.0.0.1:" + std::to_string(port),
-                                         "--db", db, "--payload-key-file", keyFile, "--access-log",
-                                         (folder / "access.log").string(),
-                                         // A rig of scripted players: no minimum level time, no
-                                         // registration budget for the one test address.
-                                         "--allow-fast-play", "--register-rate", "0"};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    }
-    ~ServerProcess() { Kill(SIGKILL); }
-    bool WaitReady() {
-        for (int i = 0; i < 500 && pid_ > 0; ++i) {
-            httplib::Client c("127.0.0.1", port);
-            if (auto r = c.Get("/health"); r && r->status == 200) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
-    void Kill(int signal) {
-        if (pid_ <= 0) return;
-        ::kill(pid_, signal);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-    }
-    int port;
-
-private:
-    pid_t pid_ = -1;
-};
+// The program's options on the killed database: a rig of scripted players, so no minimum level time
+// and no registration budget for the one test address.
+std::vector<std::string> RigOptions(const fs::path& folder, const std::string& keyFile, const std::string& db) {
+    return {"--db", db, "--payload-key-file", keyFile, "--access-log", (folder / "access.log").string(),
+            "--allow-fast-play", "--register-rate", "0"};
+}
 
 } // namespace
 
@@ -93,10 +58,10 @@ TEST(ServerProcessTest, AKilledServerLosesNothingAnsweredAndPaysNothingTwice) {
     std::vector<int> answeredPasses(players, 0);
     std::atomic<int> answered{0};
     {
-        ServerProcess first(helper.folder, keyFile.string(), db, FreeLoopbackPort());
+        ServerProgram first(FreeLoopbackPort(), RigOptions(helper.folder, keyFile.string(), db));
         ASSERT_TRUE(first.WaitReady());
         for (int p = 0; p < players; ++p) {
-            servertest::Reply r = post(first.port, "/orb/register", {{"N1", 1}, {"Ver", "0.1.0"}, {"Ts", 1}, {"Cc", "US"}});
+            servertest::Reply r = post(first.Port(), "/orb/register", {{"N1", 1}, {"Ver", "0.1.0"}, {"Ts", 1}, {"Cc", "US"}});
             ASSERT_EQ(r.status, 200);
             std::string joined = r.body["Token"];
             tokens[p] = joined.substr(joined.find('.') + 1);
@@ -108,11 +73,11 @@ TEST(ServerProcessTest, AKilledServerLosesNothingAnsweredAndPaysNothingTwice) {
                 for (;;) {
                     json start = common(tokens[p]);
                     start["RewardId"] = pending[p]["Id"];
-                    if (post(first.port, "/orb/gonext", start).status != 200) return; // no energy, or gone
+                    if (post(first.Port(), "/orb/gonext", start).status != 200) return; // no energy, or gone
                     json fields = common(tokens[p]);
                     fields["RewardId"] = pending[p]["Id"];
                     fields["Mutiple"] = pending[p]["Multiple"];
-                    servertest::Reply r = post(first.port, "/orb/reward", fields);
+                    servertest::Reply r = post(first.Port(), "/orb/reward", fields);
                     if (r.status != 200) return; // the server is gone
                     pending[p] = r.body["Rwd"];
                     ++answeredPasses[p];
@@ -125,12 +90,12 @@ TEST(ServerProcessTest, AKilledServerLosesNothingAnsweredAndPaysNothingTwice) {
         for (auto& t : load) t.join();
     }
 
-    ServerProcess second(helper.folder, keyFile.string(), db, FreeLoopbackPort());
+    ServerProgram second(FreeLoopbackPort(), RigOptions(helper.folder, keyFile.string(), db));
     ASSERT_TRUE(second.WaitReady()) << "the server starts again on the killed database";
     auto reopened = server::Database::Open(db, nullptr);
     ASSERT_TRUE(reopened);
     for (int p = 0; p < players; ++p) {
-        servertest::Reply login = post(second.port, "/orb/login", common(tokens[p]));
+        servertest::Reply login = post(second.Port(), "/orb/login", common(tokens[p]));
         ASSERT_EQ(login.status, 200) << "player " << p;
         std::string joinedId;
         int64_t rewards = 0, usd = 0, strength = 0, level = 0, distinct = 0;

@@ -43,11 +43,16 @@ ServerProgram::ServerProgram(int port, const std::vector<std::string>& options) 
 }
 
 ServerProgram::~ServerProgram() {
+    Kill(SIGTERM);
+}
+
+void ServerProgram::Kill(int signal) {
     if (pid_ <= 0)
         return;
-    ::kill(pid_, SIGTERM);
+    ::kill(pid_, signal);
     int status = 0;
     ::waitpid(pid_, &status, 0);
+    pid_ = -1;
 }
 
 bool ServerProgram::WaitReady() {

@@ -1,6 +1,6 @@
 // trayfall-server as a process of its own for tests that run the programs as a player and an
 // operator would: started on a loopback port with the given options, waited for until it answers
-// /health, and stopped (SIGTERM) when the object goes.
+// /health, and stopped (SIGTERM) when the object goes, or killed by the test.
 //
 //   int port = FreeLoopbackPort();
 //   ServerProgram server(port, {"--db", db, "--allow-fast-play"});
@@ -28,6 +28,8 @@ public:
 
     // True once it answers /health (within 5 s).
     bool WaitReady();
+    // Sends `signal` and waits for the program to end (SIGKILL: a server that dies under load).
+    void Kill(int signal);
     int Port() const { return port_; }
 
 private:
