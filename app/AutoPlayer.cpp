@@ -34,6 +34,7 @@
 #include <cmath>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <map>
 
 using UIFrameWork::UIBaseWindow;
@@ -176,6 +177,47 @@ Item* AutoPlayer::ChooseAmong(bool (*still)(const Item&)) {
         }
     }
     return best ? best : fallback;
+}
+
+double AutoPlayer::CoveredShare() {
+    engine::Camera* camera = engine::Camera::Main();
+    ItemManager* board = GameController::Instance()->itemManager.Get();
+    if (!camera || !board)
+        return 0;
+    struct Seen {
+        int points = 0;  // grid points where it lies
+        int covered = 0; // of those, where another item lies in front of it
+    };
+    std::map<const Item*, Seen> seen;
+    for (const Item* item : board->items)
+        if (item->CanPlace() && item->GetNode().ActiveInHierarchy())
+            seen[item];
+    if (seen.empty())
+        return 0;
+    uint32_t mask = engine::LayerMask::GetMask({"Item"});
+    float step = camera->PixelWidth() / CoverGridColumns;
+    std::vector<const Item*> along; // the items one ray meets, nearest first (an item may have several colliders)
+    for (float y = step / 2; y < camera->PixelHeight(); y += step)
+        for (float x = step / 2; x < camera->PixelWidth(); x += step) {
+            engine::Ray ray = camera->ScreenPointToRay({x, y, 0});
+            along.clear();
+            for (const engine::RaycastHit& hit : engine::Physics::RaycastAll(ray.origin, ray.direction, RayLength, mask)) {
+                const Item* item = hit.node ? hit.node->GetComponentInParent<Item>() : nullptr;
+                if (seen.count(item) && std::find(along.begin(), along.end(), item) == along.end())
+                    along.push_back(item);
+            }
+            for (size_t i = 0; i < along.size(); ++i) {
+                Seen& s = seen[along[i]];
+                ++s.points;
+                if (i > 0)
+                    ++s.covered;
+            }
+        }
+    int under = 0;
+    for (const auto& entry : seen)
+        if (entry.second.points > 0 && entry.second.covered >= CoveredPart * entry.second.points)
+            ++under;
+    return static_cast<double>(under) / static_cast<double>(seen.size());
 }
 
 std::string AutoPlayer::Sight() {

@@ -85,6 +85,12 @@ public:
     static std::optional<engine::Vector2> GuideButton();
     // The windows on the screen, bottom first, with their display states (for a run that stands still).
     static std::string Sight();
+    // The share of the items in the play area (0 to 1) that lie partly under another, as the camera
+    // sees them: looking along a grid of square cells, CoverGridColumns across the screen, another
+    // item lies in front of it at CoveredPart or more of the cells where it lies.
+    static double CoveredShare();
+    static constexpr int CoverGridColumns = 64;
+    static constexpr double CoveredPart = 0.1;
 
 private:
     // ChooseItem over the items `still` accepts.
