@@ -77,7 +77,7 @@ void LevelReport::End(bool won, int stars) {
     std::string line = fmt::format("level {}: {}, stars {}, time left {} s", ending.level, won ? "won" : "lost", stars,
                                    static_cast<int>(ending.timeLeft));
     if (ending.taps >= 0)
-        line += fmt::format(", taps {}", ending.taps);
+        line += fmt::format(" of {} s, taps {}", static_cast<int>(ending.levelTime), ending.taps);
     if (ending.under >= 0)
         line += fmt::format(", items {}, under {} %", ending.items, std::lround(ending.under * 100));
     out_ << line << "\n" << std::flush;

@@ -1,10 +1,10 @@
 // The line a headless run prints when a level ends: "level N: won|lost, stars S, time left T s",
-// with ", taps K, items I, under U %" added when a player program plays: its taps, the items the
-// level dropped and the share of them that lay partly under another once the pile had settled
-// after the drop (AutoPlayer::CoveredShare). It watches the in-game screen and the
-// controller: a level runs while its screen is up and not yet won; it has ended when the success
-// screen shows (won) or the controller clears the level at a time-out or a full tray (lost). A start,
-// a restart or a revive begins a new watch.
+// with " of L s, taps K, items I, under U %" added when a player program plays: the level's time,
+// its taps, the items the level dropped and the share of them that lay partly under another once
+// the pile had settled after the drop (AutoPlayer::CoveredShare). It watches the in-game screen and
+// the controller: a level runs while its screen is up and not yet won; it has ended when the
+// success screen shows (won) or the controller clears the level at a time-out or a full tray
+// (lost). A start, a restart or a revive begins a new watch.
 #pragma once
 
 #include "engine/core/Component.h"

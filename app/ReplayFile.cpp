@@ -273,6 +273,9 @@ private:
         } else if (name == "attribution-delay") {
             once(name);
             o.attributionDelay = line.Real<double>("the attribution delay", 0, MaxOptionSeconds);
+        } else if (name == "frame-clock") {
+            once(name);
+            o.frameClock = true;
         } else {
             throw LineError{fmt::format("unknown option \"{}\"", Line::Shown(name))};
         }
@@ -424,6 +427,7 @@ std::string FormatReplayFile(const ReplayFile& f) {
     for (auto& [fill, name] : FillNames)
         if (fill == o.ads) out += fmt::format("option ads {}\n", name);
     out += fmt::format("option ad-seconds {}\noption attribution-delay {}\n", o.adSeconds, o.attributionDelay);
+    if (o.frameClock) out += "option frame-clock\n";
     for (const ReplayFile::DeltaRun& run : f.deltas)
         out += fmt::format("delta {} {} {}\n", run.first, run.count, run.seconds);
     for (const ReplayFile::Event& e : f.events) {

@@ -63,6 +63,9 @@ struct ReplayFile {
         host::AdFill ads = host::AdFill::Ready;
         double adSeconds = 5.0;
         double attributionDelay = 2.0;
+        // The run kept its clocks to the frame clock (FrameClock: a headless player program's run):
+        // frames behind a full-screen ad carry no time while the device clock goes on.
+        bool frameClock = false;
         bool operator==(const Options&) const = default;
     };
 

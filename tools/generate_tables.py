@@ -142,7 +142,7 @@ def size_weights(level):
         return {SMALL: 3, MEDIUM: 3, BIG: 2, GIANT: 1}
     if level < 50:
         return {SMALL: 3, MEDIUM: 3, BIG: 3, GIANT: 2}
-    return {SMALL: 1, MEDIUM: 3, BIG: 1, GIANT: 1}
+    return {SMALL: 1, MEDIUM: 3, BIG: 2, GIANT: 1}
 
 
 def split(kinds, weights, cap):
@@ -175,7 +175,7 @@ def cover_budget(level):
 # Of that, big and giant items may cover at most this share of the play area. A large item lying on
 # top hides what is under it until all three of its kind are taken; many of them over one another
 # bury the small items the tray waits for, which no tap can reach.
-LARGE_COVER_SHARE = 0.40
+LARGE_COVER_SHARE = 0.45
 # At most this many giant kinds in a level (a challenge: one more). Giants are the wide, flat-topped
 # kinds (a dollhouse, a castle, a chalkboard): two or three of a kind stacked cover a quarter of the
 # floor.
