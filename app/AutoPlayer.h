@@ -90,7 +90,7 @@ public:
     // item lies in front of it at CoveredPart or more of the cells where it lies.
     static double CoveredShare();
     static constexpr int CoverGridColumns = 64;
-    static constexpr double CoveredPart = 0.1;
+    static constexpr double CoveredPart = 0.05;
 
 private:
     // ChooseItem over the items `still` accepts.

@@ -128,7 +128,7 @@ def normal_kinds(level):
     many as one category holds), 22 at level 200."""
     if level <= 3:
         return 3
-    return 3 + round((MOST_KINDS - 3) * progress(level) ** 0.8)
+    return 3 + round((MOST_KINDS - 3) * progress(level) ** 0.65)
 
 
 def size_weights(level):
