@@ -62,6 +62,9 @@ bool WindowUp(const std::string& name) {
     return ui->allWindows.count(name) && ui->IsShowWindow(name);
 }
 
+// In the play area, as the drop left it: not flying to the tray, not in it.
+bool InPlay(const Item& item) { return item.CanPlace() && item.GetNode().ActiveInHierarchy(); }
+
 bool IsOnScreen(engine::Vector2 p) {
     engine::Camera* camera = engine::Camera::Main();
     if (!camera)
@@ -179,21 +182,19 @@ Item* AutoPlayer::ChooseAmong(bool (*still)(const Item&)) {
     return best ? best : fallback;
 }
 
-double AutoPlayer::CoveredShare() {
+std::vector<const Item*> AutoPlayer::UnderOthers() {
     engine::Camera* camera = engine::Camera::Main();
     ItemManager* board = GameController::Instance()->itemManager.Get();
     if (!camera || !board)
-        return 0;
+        return {};
     struct Seen {
         int points = 0;  // grid points where it lies
         int covered = 0; // of those, where another item lies in front of it
     };
     std::map<const Item*, Seen> seen;
     for (const Item* item : board->items)
-        if (item->CanPlace() && item->GetNode().ActiveInHierarchy())
+        if (InPlay(*item))
             seen[item];
-    if (seen.empty())
-        return 0;
     uint32_t mask = engine::LayerMask::GetMask({"Item"});
     float step = camera->PixelWidth() / CoverGridColumns;
     std::vector<const Item*> along; // the items one ray meets, nearest first (an item may have several colliders)
@@ -213,11 +214,21 @@ double AutoPlayer::CoveredShare() {
                     ++s.covered;
             }
         }
-    int under = 0;
+    std::vector<const Item*> under;
     for (const auto& entry : seen)
         if (entry.second.points > 0 && entry.second.covered >= CoveredPart * entry.second.points)
-            ++under;
-    return static_cast<double>(under) / static_cast<double>(seen.size());
+            under.push_back(entry.first);
+    return under;
+}
+
+double AutoPlayer::CoveredShare() {
+    ItemManager* board = GameController::Instance()->itemManager.Get();
+    if (!board)
+        return 0;
+    size_t inPlay = std::count_if(board->items.begin(), board->items.end(), [](const Item* item) {
+        return InPlay(*item);
+    });
+    return inPlay ? static_cast<double>(UnderOthers().size()) / static_cast<double>(inPlay) : 0.0;
 }
 
 std::string AutoPlayer::Sight() {

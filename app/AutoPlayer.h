@@ -17,6 +17,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 class Item;
 class MainWindow;
@@ -89,6 +90,8 @@ public:
     // sees them: looking along a grid of square cells, CoverGridColumns across the screen, another
     // item lies in front of it at CoveredPart or more of the cells where it lies.
     static double CoveredShare();
+    // The items in the play area that lie partly under another, so seen.
+    static std::vector<const Item*> UnderOthers();
     static constexpr int CoverGridColumns = 64;
     static constexpr double CoveredPart = 0.05;
 

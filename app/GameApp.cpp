@@ -313,6 +313,9 @@ int RunGame(const AppOptions& given, const fs::path& exe, std::ostream& out) {
     std::optional<uint32_t> frameClockSeed;
     std::optional<LockstepRequests> lockstep;
     if (frameClock && !session) {
+        // The tables as shipped: composing a level shuffles the item groups in place, so the tables
+        // an earlier run in this process used would compose other levels.
+        GameData::Unload();
         frameClockSeed = options.seed ? *options.seed : std::random_device()();
         engine::Random::InitState(*frameClockSeed);
         out << "trayfall: seed " << *frameClockSeed << "\n";

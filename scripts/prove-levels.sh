@@ -27,7 +27,7 @@ game="$build/bin/trayfall"
 [[ -x "$game" ]] || { echo "prove-levels: no $game (build it first)" >&2; exit 2; }
 
 # The designed bands: levels, and the least and most median share of time left.
-bands=("2-10 0.60 1.00" "11-100 0.40 0.60" "101-300 0.30 0.50")
+mapfile -t bands < <(grep -vE '^(#|$)' scripts/time-left-bands)
 
 dir=$(mktemp -d "${TMPDIR:-/tmp}/prove-levels.XXXXXX")
 args=(--headless --autoplay --min-time-left "$min" --seed "$seed" --record "$dir/run.rec" --data-dir "$dir/save")

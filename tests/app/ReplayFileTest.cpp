@@ -26,6 +26,7 @@ option lang zh_TW
 option ads flaky
 option ad-seconds 0.5
 option attribution-delay 2
+option frame-clock
 delta 1 3 0.016666668
 delta 4 2 0.33333334
 pause 1 on
@@ -47,6 +48,7 @@ TEST(ReplayFileTest, WhatTheWriterGivesReadsBackAsItWas) {
     EXPECT_EQ(file->utcOffsetMinutes, -300);
     EXPECT_EQ(file->options.level, 2);
     EXPECT_EQ(file->options.ads, host::AdFill::Flaky);
+    EXPECT_TRUE(file->options.frameClock);
     EXPECT_EQ(file->frames, 5u);
     EXPECT_FLOAT_EQ(file->DeltaOf(3), 0.016666668f);
     EXPECT_FLOAT_EQ(file->DeltaOf(4), 0.33333334f);

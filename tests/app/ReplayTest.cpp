@@ -107,6 +107,34 @@ TEST_F(ReplayTest, ARecordedLevelReplaysToTheSameDigestEveryTime) {
     }
 }
 
+// The player program's run over levels, recorded as the level proof records it: judged to fail
+// (no level keeps all its time), it still leaves its recording, which replays on the frame clock to
+// the same end and shows the levels as the run played them.
+TEST_F(ReplayTest, APlayerProgramsRunThatFailsItsJudgementReplaysToTheSameEnd) {
+    fs::path file = dir / "run.rec";
+    AppOptions o;
+    o.headless = true;
+    o.autoplay = true;
+    o.levels = "1-3";
+    o.minTimeLeft = 100;
+    o.seed = 4;
+    o.dataDir = (dir / "save-run").string();
+    o.record = file.string();
+    Run recorded = Start(o, "run");
+    ASSERT_EQ(recorded.rc, 3) << recorded.out;
+    EXPECT_THAT(recorded.out, HasSubstr("autoplay: levels 1-3: 3 played, 0 lost, 2 tight"));
+    std::string text = Slurp(file);
+    EXPECT_THAT(text, HasSubstr("\nclock 1799049600000 0\n")) << "the frame clock's start, in UTC";
+    EXPECT_THAT(text, HasSubstr("\noption frame-clock\n"));
+
+    Run replayed = Replay(file, "replayed");
+    EXPECT_EQ(replayed.rc, 0) << replayed.out;
+    EXPECT_EQ(replayed.digest, recorded.digest);
+    EXPECT_EQ(replayed.endState, recorded.endState);
+    for (const char* level : {"\nlevel 1: won, ", "\nlevel 2: won, ", "\nlevel 3: won, "})
+        EXPECT_THAT(replayed.out, HasSubstr(level));
+}
+
 TEST_F(ReplayTest, OtherInputEndsElsewhereAndTheReplaySaysSo) {
     fs::path file = dir / "level3.rec";
     Run recorded = RecordLevel(file);
