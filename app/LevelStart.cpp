@@ -67,10 +67,16 @@ void LevelStarter::SignIn() {
         return;
     signingIn_ = true;
     engine::Ref<LevelStarter> self(this);
-    auto signedIn = [self] {
-        if (self)
-            self->out_ << fmt::format("trayfall: signed in (account level {}, energy {})\n", UserInfo::CurLevel,
-                                      UserInfo::Strength);
+    // The level jumped to still opens its session on the server, as the start button's energy
+    // request does: the server pays a pass only against a started level.
+    auto opened = [] {};
+    auto signedIn = [self, opened] {
+        if (!self)
+            return;
+        self->out_ << fmt::format("trayfall: signed in (account level {}, energy {})\n", UserInfo::CurLevel,
+                                  UserInfo::Strength);
+        if (UserInfo::N1 == 0)
+            NetManager::Instance()->CostStrength(opened, opened);
     };
     auto again = [self] {
         if (self)

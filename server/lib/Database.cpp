@@ -1,6 +1,7 @@
 #include "server/lib/Database.h"
 
 #include <chrono>
+#include <set>
 #include <string>
 
 namespace server {
@@ -116,6 +117,65 @@ const std::vector<Migration>& Migrations() {
              "CREATE TRIGGER ledger_to_balances AFTER INSERT ON ledger"
              " FOR EACH ROW EXECUTE FUNCTION ledger_to_balances()",
          }},
+        // Evidence of play and safe retries: the install an account was registered from (a retried
+        // registration finds it), the address it came from (registrations are counted per address),
+        // whether its token was ever used, bans; the last answer per account and endpoint (a retry is
+        // answered, not booked again); level sessions (a pass pays only against a started level);
+        // withdrawals under review; and the operators' audit trail, append-only like the ledger.
+        {4,
+         {
+             "ALTER TABLE accounts ADD COLUMN install_id TEXT",
+             "ALTER TABLE accounts ADD COLUMN reg_address TEXT NOT NULL DEFAULT ''",
+             // Accounts from before count as used: their tokens are in players' hands.
+             "ALTER TABLE accounts ADD COLUMN token_used INTEGER NOT NULL DEFAULT 1",
+             "ALTER TABLE accounts ADD COLUMN banned INTEGER NOT NULL DEFAULT 0",
+             "ALTER TABLE accounts ADD COLUMN ban_reason TEXT NOT NULL DEFAULT ''",
+             "CREATE UNIQUE INDEX accounts_install ON accounts (install_id)",
+             "CREATE INDEX accounts_reg_address ON accounts (reg_address, created_ms)",
+             "CREATE TABLE replies ("
+             " account_id BIGINT NOT NULL REFERENCES accounts(id),"
+             " endpoint TEXT NOT NULL,"
+             " request_key BIGINT NOT NULL,"
+             " body TEXT NOT NULL,"
+             " at_ms BIGINT NOT NULL,"
+             " PRIMARY KEY (account_id, endpoint))",
+             "CREATE TABLE level_sessions ("
+             " id @ID@,"
+             " account_id BIGINT NOT NULL REFERENCES accounts(id),"
+             " level INTEGER NOT NULL,"
+             " reward_id INTEGER NOT NULL,"
+             " started_ms BIGINT NOT NULL,"
+             " min_ms BIGINT NOT NULL,"
+             " state TEXT NOT NULL CHECK (state IN ('open', 'paid', 'abandoned')),"
+             " ended_ms BIGINT)",
+             "CREATE INDEX level_sessions_account ON level_sessions (account_id, state)",
+             "ALTER TABLE withdrawals ADD COLUMN status TEXT NOT NULL DEFAULT 'pending'"
+             " CHECK (status IN ('pending', 'paid', 'refused'))",
+             "ALTER TABLE withdrawals ADD COLUMN flags TEXT NOT NULL DEFAULT ''",
+             "ALTER TABLE withdrawals ADD COLUMN decided_ms BIGINT",
+             "ALTER TABLE withdrawals ADD COLUMN decided_by TEXT",
+             "ALTER TABLE withdrawals ADD COLUMN decision_reason TEXT",
+             "CREATE INDEX withdrawals_status ON withdrawals (status)",
+             "CREATE TABLE audit ("
+             " id @ID@,"
+             " at_ms BIGINT NOT NULL,"
+             " operator TEXT NOT NULL,"
+             " action TEXT NOT NULL,"
+             " target TEXT NOT NULL,"
+             " reason TEXT NOT NULL)",
+         },
+         {
+             "CREATE TRIGGER audit_no_update BEFORE UPDATE ON audit"
+             " BEGIN SELECT RAISE(ABORT, 'the audit trail is append-only'); END",
+             "CREATE TRIGGER audit_no_delete BEFORE DELETE ON audit"
+             " BEGIN SELECT RAISE(ABORT, 'the audit trail is append-only'); END",
+         },
+         {
+             "CREATE FUNCTION audit_append_only() RETURNS trigger LANGUAGE plpgsql AS"
+             " $$ BEGIN RAISE EXCEPTION 'the audit trail is append-only'; END $$",
+             "CREATE TRIGGER audit_append_only BEFORE UPDATE OR DELETE ON audit"
+             " FOR EACH ROW EXECUTE FUNCTION audit_append_only()",
+         }},
     };
     return all;
 }
@@ -158,12 +218,14 @@ void Database::Migrate() {
         // Several servers may start at once on one PostgreSQL: one of them migrates, the others wait.
         if (pg) c.Exec("SELECT pg_advisory_xact_lock(7243117)");
         c.Exec("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, applied_ms BIGINT NOT NULL)");
-        int64_t have = AsInt(c.Query("SELECT COALESCE(MAX(version), 0) FROM schema_migrations").at(0).at(0));
+        std::set<int64_t> applied;
+        for (const DbRow& r : c.Query("SELECT version FROM schema_migrations")) applied.insert(AsInt(r.at(0)));
+        int64_t have = applied.empty() ? 0 : *applied.rbegin();
         if (have > LatestSchemaVersion())
             throw DbError("the database holds schema version " + std::to_string(have) + ", newer than this server's " +
                           std::to_string(LatestSchemaVersion()));
         for (const Migration& m : Migrations()) {
-            if (m.version <= have) continue;
+            if (applied.count(m.version)) continue;
             for (const std::string& s : m.statements) c.Exec(WithDialect(s, pg));
             for (const std::string& s : pg ? m.postgresOnly : m.sqliteOnly) c.Exec(s);
             c.Exec("INSERT INTO schema_migrations (version, applied_ms) VALUES (?, ?)",

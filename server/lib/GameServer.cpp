@@ -144,6 +144,7 @@ void GameServer::Route() {
     http.Post(R"(/orb/.*)", [this](const httplib::Request& req, httplib::Response& res) {
         Answer a = service_->Handle(req.path, req.body, RequestInfo{ClientAddress(req, options_.trustedProxies)});
         res.status = a.status;
+        if (a.retryAfterSeconds > 0) res.set_header("Retry-After", std::to_string(a.retryAfterSeconds));
         res.set_content(a.body, a.contentType);
     });
     http.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {

@@ -17,6 +17,8 @@
 
 namespace server {
 
+class TokenBuckets;
+
 struct ServiceOptions {
     // The lowest app version accepted ("Ver"); older or malformed versions get 426.
     std::string minVersion = "0";
@@ -26,6 +28,15 @@ struct ServiceOptions {
     // source when empty. A recorded run pins it so that its replay draws the same.
     // Login tokens always come from the secure source.
     std::function<uint32_t()> random;
+    // Registrations accepted from one client address in any minute; 0: no limit.
+    int registerPerMinute = 30;
+    // Requests of one account: a bucket of `accountBurst` requests refilled at `accountRate` a second
+    // of the service clock; 0: no limit. Kept in this process's memory.
+    double accountRate = 20;
+    int accountBurst = 40;
+    // A level pass needs no minimum time since its start. For test rigs whose automatic players pass
+    // levels in frame time, never for a server that players reach.
+    bool allowFastPlay = false;
 };
 
 // What the HTTP layer knows of a request beyond its path and body.
@@ -38,11 +49,14 @@ struct Answer {
     int status = 200;
     std::string body;
     std::string contentType = "application/json";
+    // Seconds the client should wait before it asks again (a "Retry-After" header); 0: none.
+    int retryAfterSeconds = 0;
 };
 
 class GameService {
 public:
     GameService(Database& db, const engine::crypto::Aes256Key& payloadKey, ServiceOptions options = {});
+    ~GameService();
 
     // True for the paths of the server API ("/orb/login", "/orb/goods/20", ...).
     static bool IsEndpoint(std::string_view path);
@@ -53,15 +67,30 @@ public:
 
     int64_t NowMs() const;
 
-private:
     struct Account;
+    struct Call;
+
+private:
     std::function<uint32_t()> RandomSource() const;
-    Answer Register(const nlohmann::json& fields);
+    Answer Register(const nlohmann::json& fields, const RequestInfo& info);
     Answer WithAccount(std::string_view path, const nlohmann::json& fields);
+
+    // One handler per endpoint of an account, run inside the request's transaction.
+    Answer Login(Call& call);
+    Answer StartLevel(Call& call);
+    Answer PassLevel(Call& call);
+    Answer Spin(Call& call);
+    Answer EnergyVideo(Call& call);
+    Answer Withdraw(Call& call);
+    Answer QueryStrength(Call& call);
+    Answer Interstitial(Call& call);
+    using Handler = Answer (GameService::*)(Call&);
+    static Handler HandlerOf(std::string_view endpoint);
 
     Database& db_;
     engine::crypto::AesGcm cipher_;
     ServiceOptions options_;
+    std::unique_ptr<TokenBuckets> buckets_;
 };
 
 } // namespace server

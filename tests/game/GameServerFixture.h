@@ -84,6 +84,17 @@ protected:
         return RunUntil([this] { return !Shown("NetLoadingWindow"); });
     }
     bool Shown(const char* window) { return UIFrameWork::UIManager::Instance()->IsShowWindow(window); }
+    // A minute of play on the server's clock. The server pays a pass only against a level started at
+    // least its minimum time before, and takes a start within a minute of the last for its retry.
+    void PlayOnServer() { server->now += 61000; }
+    // The account's level started on the server, as the start button starts it, then played.
+    bool StartOnServer() {
+        bool done = false;
+        NetManager::Instance()->CostStrength([&done] { done = true; }, [&done] { done = true; });
+        bool ok = RunUntil([&] { return done && !Shown("NetLoadingWindow"); });
+        PlayOnServer();
+        return ok;
+    }
 
     engine::Runtime rt;
     LogCapture log;

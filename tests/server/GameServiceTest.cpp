@@ -5,6 +5,8 @@
 #include "engine/crypto/Encoding.h"
 #include "engine/crypto/Hash.h"
 #include "server/lib/Economy.h"
+#include "server/lib/Operations.h"
+#include "trayfall/LevelMinTimes.h"
 
 #include <gtest/gtest.h>
 
@@ -32,11 +34,26 @@ protected:
         for (auto& [k, v] : extra.items()) j[k] = v;
         return j;
     }
-    // Passes the account's pending level reward once; the answer.
-    Reply Pass(const std::string& token, json& pending) {
-        Reply r = s->Post("/orb/reward", With(token, {{"RewardId", pending["Id"]}, {"Mutiple", pending["Multiple"]}}));
-        if (r.status == 200) pending = r.body["Rwd"];
-        return r;
+    // Plays the account's level and passes it: the pending reward is paid once; the answer.
+    Reply Pass(const std::string& token, json& pending) { return s->PlayAndPass(token, pending); }
+    // Cash given to an account outside the game's rules, to reach the withdrawal threshold quickly.
+    void Grant(int64_t accountId, int64_t cents) {
+        s->Db().Transaction([&](server::DbConnection& c) {
+            c.Exec("INSERT INTO ledger (account_id, kind, amount, reason, at_ms) VALUES (?, 'usd', ?, 'test_grant', 0)",
+                   {accountId, cents});
+        });
+    }
+    int64_t Count(const std::string& sql, const std::vector<server::DbValue>& params = {}) {
+        int64_t n = 0;
+        s->Db().Transaction([&](server::DbConnection& c) { n = server::AsInt(c.Query(sql, params).at(0).at(0)); });
+        return n;
+    }
+    // The balances kept by the trigger equal the ledger's sums, for every account and kind.
+    void ExpectBalancesAreLedgerSums() {
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM (SELECT account_id, kind, SUM(amount) AS total FROM ledger"
+                        " GROUP BY account_id, kind) l LEFT JOIN balances b ON b.account_id = l.account_id AND"
+                        " b.kind = l.kind WHERE b.amount IS NULL OR b.amount <> l.total"),
+                  0);
     }
 };
 
@@ -158,21 +175,25 @@ TEST_P(GameServiceTest, RefusesWhatItCannotReadOrTrust) {
 TEST_P(GameServiceTest, ALevelStartSpendsOneEnergyAndIsRefusedWithoutEnergy) {
     json reg;
     std::string token = s->Register(&reg);
+    // Starts a minute and more apart: the same start asked again sooner is a retry (spends nothing).
     for (int i = server::Economy::StartStrength - 1; i >= 0; --i) {
         Reply r = s->Post("/orb/gonext", With(token, {{"RewardId", reg["LvRwd"]["Id"]}}));
         ASSERT_EQ(r.status, 200) << r.text;
         EXPECT_EQ(r.body["Strength"], i);
+        s->now += 61000;
     }
     Reply empty = s->Post("/orb/gonext", With(token, {{"RewardId", reg["LvRwd"]["Id"]}}));
     EXPECT_EQ(empty.status, 409);
+    EXPECT_EQ(empty.body["Error"], "no energy left");
     EXPECT_EQ(s->LedgerSum(AccountId(reg), "strength"), 0);
 }
 
 TEST_P(GameServiceTest, EnergyRegeneratesUpToTheCeilingAsLedgerRows) {
     json reg;
     std::string token = s->Register(&reg);
-    json start = With(token, {{"RewardId", reg["LvRwd"]["Id"]}});
-    for (int i = 0; i < 3; ++i) ASSERT_EQ(s->Post("/orb/gonext", start).status, 200); // 2 left
+    // Three starts at one moment, each with another id, so that none is taken for a retry of another.
+    auto start = [&](int n) { return With(token, {{"RewardId", n}}); };
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(s->Post("/orb/gonext", start(i)).status, 200); // 2 left
     s->now += server::Economy::RecoverMs - 1;
     Reply before = s->Post("/orb/strength", s->Common(token));
     EXPECT_EQ(before.body["Strength"], 2);
@@ -187,7 +208,7 @@ TEST_P(GameServiceTest, EnergyRegeneratesUpToTheCeilingAsLedgerRows) {
     s->now += 10 * server::Economy::RecoverMs;
     EXPECT_EQ(s->Post("/orb/login", s->Common(token)).status, 200);
     s->now += server::Economy::RecoverMs;
-    Reply spent = s->Post("/orb/gonext", start);
+    Reply spent = s->Post("/orb/gonext", start(3));
     EXPECT_EQ(spent.body["Milliseconds"], server::Economy::RecoverMs);
     s->now += server::Economy::RecoverMs - 1;
     EXPECT_EQ(s->Post("/orb/strength", s->Common(token)).body["Strength"], server::Economy::MaxStrength - 1);
@@ -198,18 +219,20 @@ TEST_P(GameServiceTest, EnergyRegeneratesUpToTheCeilingAsLedgerRows) {
 TEST_P(GameServiceTest, EnergyVideosAreLimitedPerLocalDay) {
     json reg;
     std::string token = s->Register(&reg, "JP"); // midnight in Japan is 15:00 UTC
-    json video = With(token, {{"Avth", 5}});
+    // "Avth" is the count of videos left, as the client last heard it.
+    auto video = [&](int left) { return With(token, {{"Avth", left}}); };
     for (int i = 1; i <= server::Economy::DailyVideoStrength; ++i) {
-        Reply r = s->Post("/orb/strength/adv", video);
+        Reply r = s->Post("/orb/strength/adv", video(server::Economy::DailyVideoStrength - i + 1));
         ASSERT_EQ(r.status, 200) << r.text;
         EXPECT_EQ(r.body["DailyADStrength"], server::Economy::DailyVideoStrength - i);
         EXPECT_EQ(r.body["Strength"], server::Economy::StartStrength + i * server::Economy::VideoStrength);
     }
-    EXPECT_EQ(s->Post("/orb/strength/adv", video).status, 409);
+    EXPECT_EQ(s->Post("/orb/strength/adv", video(0)).status, 409);
+    EXPECT_EQ(s->Post("/orb/strength/adv", video(3)).status, 409) << "a stale count is no video";
     s->now = 1735689600000 + 15 * 3600000 - 1; // 23:59:59.999 in Tokyo
-    EXPECT_EQ(s->Post("/orb/strength/adv", video).status, 409);
+    EXPECT_EQ(s->Post("/orb/strength/adv", video(0)).status, 409);
     s->now += 1; // midnight in Tokyo
-    EXPECT_EQ(s->Post("/orb/strength/adv", video).status, 200);
+    EXPECT_EQ(s->Post("/orb/strength/adv", video(server::Economy::DailyVideoStrength)).status, 200);
 }
 
 TEST_P(GameServiceTest, ALevelPassPaysThePendingRewardOnceAndNamesTheNext) {
@@ -221,8 +244,12 @@ TEST_P(GameServiceTest, ALevelPassPaysThePendingRewardOnceAndNamesTheNext) {
     ASSERT_EQ(Pass(token, pending).status, 200);
     EXPECT_EQ(pending["This"], 2);
     EXPECT_NE(pending["Id"], first["Id"]);
-    // The same id again, and an id never issued, pay nothing.
-    EXPECT_EQ(s->Post("/orb/reward", With(token, {{"RewardId", first["Id"]}, {"Mutiple", 1}})).status, 409);
+    // The id just paid is answered again (its answer may have been lost) and pays nothing; an id never
+    // issued and a forged multiplier are refused.
+    Reply again = s->Post("/orb/reward", With(token, {{"RewardId", first["Id"]}, {"Mutiple", 1}}));
+    EXPECT_EQ(again.status, 200) << again.text;
+    EXPECT_EQ(again.body["Rwd"], pending);
+    EXPECT_EQ(s->LedgerSum(id, "coins"), 100);
     EXPECT_EQ(s->Post("/orb/reward", With(token, {{"RewardId", 12345}, {"Mutiple", 1}})).status, 409);
     EXPECT_EQ(s->Post("/orb/reward", With(token, {{"RewardId", pending["Id"]}, {"Mutiple", 5}})).status, 409)
         << "a forged multiplier";
@@ -233,7 +260,7 @@ TEST_P(GameServiceTest, ALevelPassPaysThePendingRewardOnceAndNamesTheNext) {
     EXPECT_EQ(pending["Next"], 6);
     EXPECT_EQ(s->LedgerSum(id, "coins"), 100);
     EXPECT_EQ(s->LedgerSum(id, "usd"), 300);
-    EXPECT_EQ(s->LedgerSum(id, "strength"), server::Economy::StartStrength + 1);
+    EXPECT_EQ(s->LedgerSum(id, "strength"), server::Economy::StartStrength - 3 + 1) << "three starts, one reward";
     Reply login = s->Post("/orb/login", s->Common(token));
     EXPECT_EQ(login.body["Level"], 4);
     EXPECT_EQ(login.body["Usd"], 300);
@@ -258,7 +285,9 @@ TEST_P(GameServiceTest, TheWheelPaysThePendingSectorWithinTheDailySpins) {
         pending = r.body["Rwd"];
         EXPECT_EQ(r.body["DailyADSpin"], server::Economy::DailySpins - 1 - i);
         if (i == 0) {
-            EXPECT_EQ(s->Post("/orb/spin", With(token, {{"RewardId", old["Id"]}})).status, 409);
+            Reply again = s->Post("/orb/spin", With(token, {{"RewardId", old["Id"]}}));
+            EXPECT_EQ(again.status, 200) << "the spin just paid is answered again";
+            EXPECT_EQ(again.body["Rwd"], pending) << "and pays nothing";
         }
     }
     EXPECT_EQ(s->Post("/orb/spin", With(token, {{"RewardId", pending["Id"]}})).status, 409) << "no spins left";
@@ -286,7 +315,11 @@ TEST_P(GameServiceTest, AWithdrawalNeedsTheThresholdAndTheBalance) {
     ASSERT_EQ(ok.status, 200) << ok.text;
     EXPECT_EQ(ok.body["Usd"], balance - 2000);
     EXPECT_EQ(ok.body["GCount"], 1);
-    EXPECT_EQ(s->Post("/orb/goods/20", With(token, korean)).status, 409) << "the same withdrawal again";
+    Reply again = s->Post("/orb/goods/20", With(token, korean));
+    EXPECT_EQ(again.status, 200) << "the same withdrawal again is answered again";
+    EXPECT_EQ(again.body, ok.body);
+    EXPECT_EQ(s->LedgerSum(id, "usd"), balance - 2000) << "and held once";
+    EXPECT_EQ(s->Post("/orb/goods/30", With(token, korean)).status, 409) << "another amount under the same count";
     std::string company;
     s->Db().Transaction([&](server::DbConnection& c) {
         company = server::AsText(c.Query("SELECT company FROM withdrawals WHERE account_id = ?", {id}).at(0).at(0));
@@ -333,6 +366,8 @@ TEST_P(GameServiceTest, UpgradingKeepsTheBalancesTheLedgerSums) {
 }
 
 TEST_P(GameServiceTest, TwoHundredClientsSendingOneRewardIdArePaidOnce) {
+    // Without the per-account budget, so that every one of them reaches the account.
+    s = std::make_unique<TestServer>(GetParam(), 16, [](server::ServerOptions& o) { o.service.accountRate = 0; });
     json reg;
     std::string token = s->Register(&reg);
     int64_t id = AccountId(reg);
@@ -341,14 +376,15 @@ TEST_P(GameServiceTest, TwoHundredClientsSendingOneRewardIdArePaidOnce) {
     ASSERT_EQ(Pass(token, pending).status, 200); // level 3's reward: cash
     ASSERT_EQ(pending["Type"], server::RewardType::Cash);
     int64_t usdBefore = s->LedgerSum(id, "usd");
+    ASSERT_EQ(s->Post("/orb/gonext", With(token, {{"RewardId", pending["Id"]}})).status, 200);
+    s->now += ContentTables::LevelMinMsOf(3);
     std::string body = s->Seal(With(token, {{"RewardId", pending["Id"]}, {"Mutiple", pending["Multiple"]}}));
     std::vector<int> statuses(200);
     std::vector<std::thread> clients;
     for (int i = 0; i < 200; ++i) clients.emplace_back([&, i] { statuses[i] = s->PostRaw("/orb/reward", body).status; });
     for (auto& t : clients) t.join();
-    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 200), 1);
-    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 409), 199)
-        << "others: " << ::testing::PrintToString(statuses);
+    // One pays; the others ask for the reward just paid and are answered without a booking.
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 200), 200) << ::testing::PrintToString(statuses);
     EXPECT_EQ(s->LedgerSum(id, "usd"), usdBefore + pending["Amount"].get<int>());
     Reply login = s->Post("/orb/login", s->Common(token));
     EXPECT_EQ(login.body["Usd"], s->LedgerSum(id, "usd"));
@@ -391,6 +427,267 @@ TEST_P(GameServiceTest, TheTimeServiceAndTheHealthEndpointAnswerWithoutAnAccount
     ASSERT_TRUE(health);
     EXPECT_EQ(health->status, 200);
     EXPECT_EQ(json::parse(health->body)["Database"], GetParam());
+}
+
+// A request whose answer is lost is asked again by the client. Each case carries a request out, asks
+// it again as the retry would, and checks that the second answer is the first one's and that the
+// ledger holds exactly what one request books.
+TEST_P(GameServiceTest, ARetriedRequestIsAnsweredAgainAndBooksNothingNew) {
+    struct Case {
+        const char* name;
+        std::string path;
+        // Brings the fresh account to where the request makes sense; the request's own fields.
+        std::function<json(const std::string& token, int64_t accountId, json& reg)> prepare;
+        const char* ledgerReason; // the booking the request makes, once ("" for none)
+    };
+    const std::vector<Case> cases = {
+        {"login", "/orb/login", [](const std::string&, int64_t, json&) { return json::object(); }, ""},
+        {"level start", "/orb/gonext",
+         [](const std::string&, int64_t, json& reg) { return json{{"RewardId", reg["LvRwd"]["Id"]}}; }, "level_start"},
+        {"level pass", "/orb/reward",
+         [this](const std::string& token, int64_t, json& reg) {
+             EXPECT_EQ(s->Post("/orb/gonext", With(token, {{"RewardId", reg["LvRwd"]["Id"]}})).status, 200);
+             s->now += 60000;
+             return json{{"RewardId", reg["LvRwd"]["Id"]}, {"Mutiple", reg["LvRwd"]["Multiple"]}};
+         },
+         "level_reward"},
+        {"wheel spin", "/orb/spin",
+         [](const std::string&, int64_t, json& reg) { return json{{"RewardId", reg["SpinRwd"]["Id"]}}; }, "wheel"},
+        {"energy video", "/orb/strength/adv",
+         [](const std::string&, int64_t, json& reg) { return json{{"Avth", reg["DailyADStrength"]}}; },
+         "energy_video"},
+        {"withdrawal", "/orb/goods/20",
+         [this](const std::string&, int64_t id, json&) {
+             Grant(id, 2500);
+             return json{{"GCount", 0}, {"Account", "a@pay.example"}, {"AccountName", "A"}, {"Email", "a@mail.example"}};
+         },
+         "withdrawal_hold"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        json reg;
+        std::string token = s->Register(&reg);
+        int64_t id = AccountId(reg);
+        json fields = With(token, c.prepare(token, id, reg));
+        Reply first = s->Post(c.path, fields);
+        ASSERT_EQ(first.status, 200) << first.text;
+        int64_t rows = Count("SELECT COUNT(*) FROM ledger WHERE account_id = ?", {id});
+        Reply retry = s->Post(c.path, fields);
+        ASSERT_EQ(retry.status, 200) << retry.text;
+        EXPECT_EQ(retry.body, first.body);
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM ledger WHERE account_id = ?", {id}), rows) << "the retry booked";
+        if (*c.ledgerReason)
+            EXPECT_EQ(Count("SELECT COUNT(*) FROM ledger WHERE account_id = ? AND reason = ?", {id, std::string(c.ledgerReason)}),
+                      1);
+    }
+    ExpectBalancesAreLedgerSums();
+}
+
+TEST_P(GameServiceTest, ARetriedRegistrationOfOneInstallGivesItsAccountBack) {
+    json first, again;
+    json fields = {{"N1", 1}, {"Ver", "0.1.0"}, {"Ts", s->now.load()}, {"Cc", "US"}, {"InstallId", "0123abcd"}};
+    Reply a = s->Post("/orb/register", fields);
+    ASSERT_EQ(a.status, 200) << a.text;
+    Reply b = s->Post("/orb/register", fields);
+    ASSERT_EQ(b.status, 200) << b.text;
+    EXPECT_EQ(AccountId(a.body), AccountId(b.body)) << "one account for one install";
+    EXPECT_NE(a.body["Token"], b.body["Token"]) << "under a fresh token";
+    EXPECT_EQ(b.body["LvRwd"], a.body["LvRwd"]);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM accounts"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM ledger WHERE reason = 'register'"), 1);
+    std::string oldToken = std::string(a.body["Token"]).substr(std::string(a.body["Token"]).find('.') + 1);
+    std::string newToken = std::string(b.body["Token"]).substr(std::string(b.body["Token"]).find('.') + 1);
+    EXPECT_EQ(s->Post("/orb/login", s->Common(oldToken)).status, 401) << "the lost token is void";
+    EXPECT_EQ(s->Post("/orb/login", s->Common(newToken)).status, 200);
+    Reply used = s->Post("/orb/register", fields);
+    EXPECT_EQ(used.status, 409) << "once its token was used, the account is no longer handed out";
+    EXPECT_EQ(used.body["Error"], "this install has an account already; sign in with its token");
+    fields["InstallId"] = "not an id!";
+    EXPECT_EQ(s->Post("/orb/register", fields).status, 400);
+    fields.erase("InstallId");
+    EXPECT_EQ(s->Post("/orb/register", fields).status, 200) << "a registration without an install id still works";
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM accounts"), 2);
+}
+
+// A pass pays only against the level the account started, once, and no sooner than a person can play
+// it; everything else is refused with its reason and pays nothing.
+TEST_P(GameServiceTest, APassNeedsAStartedLevelPlayedForItsMinimumTime) {
+    json reg;
+    std::string token = s->Register(&reg);
+    int64_t id = AccountId(reg);
+    json pending = reg["LvRwd"];
+    auto start = [&] { return s->Post("/orb/gonext", With(token, {{"RewardId", pending["Id"]}})); };
+    auto pass = [&] {
+        return s->Post("/orb/reward", With(token, {{"RewardId", pending["Id"]}, {"Mutiple", pending["Multiple"]}}));
+    };
+
+    Reply unstarted = pass();
+    EXPECT_EQ(unstarted.status, 409);
+    EXPECT_EQ(unstarted.body["Error"], "no level was started");
+    ASSERT_EQ(start().status, 200);
+    s->now += 50;
+    Reply quick = pass();
+    EXPECT_EQ(quick.status, 409);
+    EXPECT_EQ(quick.body["Error"], "the level was passed faster than it can be played");
+    // A revive continues the session: a long level still pays.
+    s->now += 3 * 60000;
+    Reply played = pass();
+    ASSERT_EQ(played.status, 200) << played.text;
+    pending = played.body["Rwd"];
+    // The next level was never started: its reward is not paid on the old session.
+    Reply unstartedNext = pass();
+    EXPECT_EQ(unstartedNext.status, 409);
+    EXPECT_EQ(unstartedNext.body["Error"], "no level was started");
+    // A restart after a loss is a new start: it spends energy again, and the time counts from it.
+    ASSERT_EQ(start().status, 200);
+    s->now += 90000;
+    Reply restarted = start();
+    ASSERT_EQ(restarted.status, 200);
+    s->now += 1000;
+    EXPECT_EQ(pass().body["Error"], "the level was passed faster than it can be played");
+    s->now += ContentTables::LevelMinMsOf(2);
+    EXPECT_EQ(pass().status, 200);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM ledger WHERE account_id = ? AND reason = 'level_start'", {id}), 3);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM ledger WHERE account_id = ? AND reason = 'level_reward'", {id}), 2);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM level_sessions WHERE account_id = ? AND state = 'paid'", {id}), 2);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM level_sessions WHERE account_id = ? AND state = 'abandoned'", {id}), 1);
+}
+
+// A script that knows the payload key and seals its own requests, hammering the pending reward
+// without playing, for 5 s of the server's clock, mints nothing: here with a cash reward pending.
+TEST_P(GameServiceTest, AScriptThatSealsItsOwnPassesMintsNothing) {
+    json reg;
+    std::string token = s->Register(&reg);
+    int64_t id = AccountId(reg);
+    json pending = reg["LvRwd"];
+    while (pending["Type"] != server::RewardType::Cash) ASSERT_EQ(Pass(token, pending).status, 200);
+    int64_t cash = s->LedgerSum(id, "usd");
+    int refused = 0;
+    for (int i = 0; i < 100; ++i) {
+        if (i % 10 == 0) s->Post("/orb/gonext", With(token, {{"RewardId", pending["Id"]}}));
+        s->now += 50;
+        Reply r = s->Post("/orb/reward", With(token, {{"RewardId", pending["Id"]}, {"Mutiple", pending["Multiple"]}}));
+        if (r.status == 200) pending = r.body["Rwd"];
+        else ++refused;
+    }
+    EXPECT_EQ(refused, 100);
+    EXPECT_EQ(s->LedgerSum(id, "usd"), cash);
+}
+
+TEST_P(GameServiceTest, RegistrationsPerAddressAndRequestsPerAccountAreThrottled) {
+    s = std::make_unique<TestServer>(GetParam(), 16, [](server::ServerOptions& o) { o.trustedProxies = {"127.0.0.1"}; });
+    json fields = {{"N1", 1}, {"Ver", "0.1.0"}, {"Ts", s->now.load()}, {"Cc", "US"}};
+    std::vector<std::thread> burst;
+    std::vector<int> statuses(100);
+    for (int i = 0; i < 100; ++i)
+        burst.emplace_back([&, i] { statuses[i] = s->Post("/orb/register", fields).status; });
+    for (auto& t : burst) t.join();
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 200), 30) << ::testing::PrintToString(statuses);
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 429), 70);
+
+    httplib::Client client("127.0.0.1", s->Port());
+    auto refused = client.Post("/orb/register", s->Seal(fields), "text/plain");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 429);
+    EXPECT_EQ(refused->get_header_value("Retry-After"), "60");
+    EXPECT_EQ(json::parse(refused->body)["RetryAfter"], 60);
+    // Behind the trusted proxy the client is the address it names.
+    auto forwarded = client.Post("/orb/register", {{"X-Forwarded-For", "198.51.100.4, 203.0.113.9"}},
+                                 s->Seal(fields), "text/plain");
+    ASSERT_TRUE(forwarded);
+    EXPECT_EQ(forwarded->status, 200);
+    s->now += 60001;
+    EXPECT_EQ(s->Post("/orb/register", fields).status, 200) << "a minute later the address may register again";
+
+    // An account's requests: a burst of 40, then 20 a second of the server's clock.
+    std::string token = s->Register();
+    int ok = 0;
+    Reply last;
+    for (int i = 0; i < 45; ++i) {
+        last = s->Post("/orb/strength", s->Common(token));
+        if (last.status == 200) ++ok;
+    }
+    EXPECT_EQ(ok, 40);
+    EXPECT_EQ(last.status, 429);
+    s->now += 1000;
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(s->Post("/orb/strength", s->Common(token)).status, 200) << i;
+    EXPECT_EQ(s->Post("/orb/strength", s->Common(token)).status, 429);
+}
+
+TEST_P(GameServiceTest, AnUntrustedForwardedForHeaderIsIgnored) {
+    json fields = {{"N1", 1}, {"Ver", "0.1.0"}, {"Ts", s->now.load()}, {"Cc", "US"}};
+    httplib::Client client("127.0.0.1", s->Port());
+    int accepted = 0;
+    for (int i = 0; i < 40; ++i) {
+        auto r = client.Post("/orb/register", {{"X-Forwarded-For", "198.51.100." + std::to_string(i)}},
+                             s->Seal(fields), "text/plain");
+        if (r && r->status == 200) ++accepted;
+    }
+    EXPECT_EQ(accepted, 30) << "each header named another address, but the peer is no trusted proxy";
+}
+
+// A withdrawal is held at once and waits for an operator: paid keeps the hold, refused books the
+// refund in the same transaction; the ledger's sums stay the balances throughout.
+TEST_P(GameServiceTest, AWithdrawalIsHeldThenPaidOrRefundedByAnOperator) {
+    json reg;
+    std::string token = s->Register(&reg);
+    int64_t id = AccountId(reg);
+    Grant(id, 5000);
+    json form = {{"Account", "p@pay.example"}, {"AccountName", "P"}, {"Email", "p@mail.example"}};
+    auto withdraw = [&](int gcount) {
+        json f = form;
+        f["GCount"] = gcount;
+        return s->Post("/orb/goods/20", With(token, f));
+    };
+    ASSERT_EQ(withdraw(0).status, 200);
+    ASSERT_EQ(withdraw(1).status, 200);
+    EXPECT_EQ(s->LedgerSum(id, "usd"), 1000) << "the balance drops at once";
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM ledger WHERE account_id = ? AND reason = 'withdrawal_hold'", {id}), 2);
+    ExpectBalancesAreLedgerSums();
+
+    server::Operations ops(s->Db(), "alice", s->now.load());
+    std::vector<server::Withdrawal> pending = ops.ListWithdrawals("pending");
+    ASSERT_EQ(pending.size(), 2u);
+    EXPECT_EQ(pending[0].cents, 2000);
+    EXPECT_EQ(pending[0].flags, "young_account") << "an account of a few minutes";
+    ops.PayWithdrawal(pending[0].id, "sent");
+    EXPECT_THROW(ops.RefuseWithdrawal(pending[1].id, ""), server::OperationError) << "a refusal needs its reason";
+    ops.RefuseWithdrawal(pending[1].id, "payout account does not exist");
+    EXPECT_EQ(s->LedgerSum(id, "usd"), 3000) << "the refused amount is back";
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM ledger WHERE account_id = ? AND reason = 'withdrawal_refund'", {id}), 1);
+    ExpectBalancesAreLedgerSums();
+    try {
+        ops.PayWithdrawal(pending[1].id, "");
+        ADD_FAILURE() << "a decided withdrawal was decided again";
+    } catch (const server::OperationError& e) {
+        EXPECT_STREQ(e.what(), ("Operations: withdrawal " + std::to_string(pending[1].id) + " is refused already").c_str());
+    }
+    EXPECT_EQ(ops.ListWithdrawals("paid").size(), 1u);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM audit WHERE operator = 'alice'"), 2);
+    EXPECT_THROW(s->Db().Transaction([](server::DbConnection& c) { c.Exec("DELETE FROM audit"); }), server::DbError);
+    Reply login = s->Post("/orb/login", s->Common(token));
+    EXPECT_EQ(login.body["Usd"], 3000);
+}
+
+TEST_P(GameServiceTest, AClosedAccountIsRefusedAndItsWithdrawalsFlagged) {
+    json reg;
+    std::string token = s->Register(&reg);
+    int64_t id = AccountId(reg);
+    Grant(id, 2000);
+    ASSERT_EQ(s->Post("/orb/goods/20", With(token, {{"GCount", 0}, {"Account", "x@pay.example"}, {"AccountName", ""},
+                                                     {"Email", "x@mail.example"}}))
+                  .status,
+              200);
+    server::Operations ops(s->Db(), "bob", s->now.load());
+    ops.Ban(id, "device farm");
+    Reply closed = s->Post("/orb/login", s->Common(token));
+    EXPECT_EQ(closed.status, 403);
+    EXPECT_EQ(closed.body["Error"], "this account is closed");
+    EXPECT_EQ(ops.ListWithdrawals("pending").at(0).flags, "young_account,banned");
+    EXPECT_THROW(ops.Ban(999999, "x"), server::OperationError);
+    ops.Unban(id, "appeal upheld");
+    EXPECT_EQ(s->Post("/orb/login", s->Common(token)).status, 200);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM audit WHERE target = ?", {"account " + std::to_string(id)}), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, GameServiceTest, ::testing::ValuesIn(Backends()), ParamName);

@@ -1,5 +1,8 @@
 #include "tests/server/ServerFixture.h"
 
+#include "server/lib/Economy.h"
+#include "trayfall/LevelMinTimes.h"
+
 #include "engine/crypto/Bytes.h"
 
 #include <libpq-fe.h>
@@ -110,7 +113,8 @@ std::string NewDatabaseAddress(const std::string& backend, const fs::path& folde
     return (folder / "server.db").string();
 }
 
-TestServer::TestServer(const std::string& backend, int workers) {
+TestServer::TestServer(const std::string& backend, int workers,
+                       const std::function<void(server::ServerOptions&)>& tune) {
     folder = FreshFolder("server");
     keyHex_ = engine::crypto::HexEncode(engine::crypto::RandomBytes(32));
     database_ = NewDatabaseAddress(backend, folder);
@@ -125,6 +129,7 @@ TestServer::TestServer(const std::string& backend, int workers) {
         std::lock_guard lock(logMutex_);
         log_.push_back(line);
     };
+    if (tune) tune(o);
     std::string error;
     server_ = server::GameServer::Create(o, &error);
     if (!server_) throw std::runtime_error(error);
@@ -182,6 +187,25 @@ std::string TestServer::Register(nlohmann::json* answer, const std::string& coun
     if (answer) *answer = r.body;
     std::string joined = r.body.is_object() ? r.body.value("Token", "") : "";
     return joined.substr(joined.find('.') + 1);
+}
+
+Reply TestServer::PlayAndPass(const std::string& token, nlohmann::json& pending) {
+    nlohmann::json start = Common(token);
+    start["RewardId"] = pending["Id"];
+    Reply started = Post("/orb/gonext", start);
+    if (started.status == 409) {
+        now += 5 * server::Economy::RecoverMs; // a full bar of energy later
+        start["Ts"] = now.load();
+        started = Post("/orb/gonext", start);
+    }
+    if (started.status != 200) return started;
+    now += ContentTables::LevelMinMsOf(pending["This"].get<int32_t>());
+    nlohmann::json pass = Common(token);
+    pass["RewardId"] = pending["Id"];
+    pass["Mutiple"] = pending["Multiple"];
+    Reply r = Post("/orb/reward", pass);
+    if (r.status == 200) pending = r.body["Rwd"];
+    return r;
 }
 
 int64_t TestServer::LedgerSum(int64_t accountId, const std::string& kind) {

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -48,7 +49,9 @@ std::string NewDatabaseAddress(const std::string& backend, const std::filesystem
 
 class TestServer {
 public:
-    explicit TestServer(const std::string& backend = "sqlite", int workers = 16);
+    // `tune` may change the server's options (the service's rules) before it starts.
+    explicit TestServer(const std::string& backend = "sqlite", int workers = 16,
+                        const std::function<void(server::ServerOptions&)>& tune = {});
     ~TestServer();
 
     server::GameServer& Server() { return *server_; }
@@ -72,6 +75,9 @@ public:
 
     // Registers an account: its login token (after the full stop) and the answer.
     std::string Register(nlohmann::json* answer = nullptr, const std::string& country = "US") const;
+    // Starts the account's level and passes it once the level's minimum time has gone by (the server
+    // clock moves on that far); `pending` becomes the next reward. Waits for energy when it runs out.
+    Reply PlayAndPass(const std::string& token, nlohmann::json& pending);
     nlohmann::json Common(const std::string& token) const;
 
     // Balances by the ledger's sums: usd, coins, strength.

@@ -45,7 +45,10 @@ public:
     ServerProcess(const fs::path& folder, const std::string& keyFile, const std::string& db, int port) : port(port) {
         std::vector<std::string> args = {ServerProgram().string(), "--listen", "127.0.0.1:" + std::to_string(port),
                                          "--db", db, "--payload-key-file", keyFile, "--access-log",
-                                         (folder / "access.log").string()};
+                                         (folder / "access.log").string(),
+                                         // A rig of scripted players: no minimum level time, no
+                                         // registration budget for the one test address.
+                                         "--allow-fast-play", "--register-rate", "0"};
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -98,7 +101,8 @@ TEST(ServerProcessTest, AKilledServerLosesNothingAnsweredAndPaysNothingTwice) {
     };
     auto common = [](const std::string& token) { return json{{"Ver", "0.1.0"}, {"Token", token}, {"Ts", 1}}; };
 
-    constexpr int players = 8;
+    // Each player starts and passes levels until its energy runs out (about seven levels).
+    constexpr int players = 48;
     std::vector<std::string> tokens(players);
     std::vector<json> pending(players);
     std::vector<int> answeredPasses(players, 0);
@@ -117,6 +121,9 @@ TEST(ServerProcessTest, AKilledServerLosesNothingAnsweredAndPaysNothingTwice) {
         for (int p = 0; p < players; ++p) {
             load.emplace_back([&, p] {
                 for (;;) {
+                    json start = common(tokens[p]);
+                    start["RewardId"] = pending[p]["Id"];
+                    if (post(first.port, "/orb/gonext", start).status != 200) return; // no energy, or gone
                     json fields = common(tokens[p]);
                     fields["RewardId"] = pending[p]["Id"];
                     fields["Mutiple"] = pending[p]["Multiple"];
@@ -128,7 +135,7 @@ TEST(ServerProcessTest, AKilledServerLosesNothingAnsweredAndPaysNothingTwice) {
                 }
             });
         }
-        while (answered < 400) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (answered < 200) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         first.Kill(SIGKILL);
         for (auto& t : load) t.join();
     }

@@ -76,6 +76,7 @@ TEST_F(NetManagerTest, ALevelStartSpendsEnergyAndNoEnergyOpensTheErrorWindow) {
         net->CostStrength(onSuccess, onError);
         ASSERT_TRUE(Answered());
         EXPECT_EQ(UserInfo::Strength, left);
+        PlayOnServer(); // a start of its own, not the retry of the last
     }
     EXPECT_EQ(successes, 6);
     ASSERT_TRUE(StrengthController::Instance()->addStrengthCo) << "below the ceiling the countdown runs";
@@ -94,6 +95,7 @@ TEST_F(NetManagerTest, APassPaysThePendingRewardOnlyForItsLevelAndTakesTheNext) 
     SignIn();
     UserInfo::PassRewardInfo first = UserInfo::passRewardInfo; // level 1: 100 coins
     UserInfo::PassRewardInfo seenInCallback;
+    ASSERT_TRUE(StartOnServer());
     net->PassMission([&] { seenInCallback = UserInfo::passRewardInfo; }, onError, UserInfo::CurLevel);
     ASSERT_TRUE(Answered());
     EXPECT_EQ(seenInCallback, first) << "the next reward replaces the pending one after the callback";
@@ -101,6 +103,7 @@ TEST_F(NetManagerTest, APassPaysThePendingRewardOnlyForItsLevelAndTakesTheNext) 
     EXPECT_EQ(UserInfo::CurLevel, 2);
     EXPECT_EQ(UserInfo::passRewardInfo.This, 2);
 
+    ASSERT_TRUE(StartOnServer());
     int32_t strength = UserInfo::Strength;
     net->PassMission(onSuccess, onError, 99); // not the level of the pending reward
     ASSERT_TRUE(Answered());

@@ -45,6 +45,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -66,6 +67,10 @@ public:
         o.payloadKeyHex = keyHex_;
         o.workers = 4;
         o.keepAliveSeconds = 1;
+        o.service.clock = [this] {
+            using namespace std::chrono;
+            return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count() + playedMs_.load();
+        };
         o.accessLog = [this](const std::string& line) {
             std::lock_guard lock(mutex_);
             log_.push_back(line);
@@ -85,6 +90,10 @@ public:
     void Stop() { server_.reset(); }
     bool Running() const { return static_cast<bool>(server_); }
 
+    // A minute of play on the server's clock (the wall clock, moved on): the server pays a pass only
+    // against a level started at least its minimum time before, and takes a start within a minute of
+    // the last for its retry.
+    void PlayOnServer() { playedMs_ += 61000; }
     std::string Origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
     const std::string& KeyHex() const { return keyHex_; }
     server::Database& Db() { return server_->Db(); }
@@ -110,6 +119,7 @@ private:
     std::string database_;
     std::string keyHex_;
     int port_ = 0;
+    std::atomic<int64_t> playedMs_{0};
     std::unique_ptr<server::GameServer> server_;
     std::mutex mutex_;
     std::vector<std::string> log_;

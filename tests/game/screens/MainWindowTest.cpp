@@ -42,6 +42,7 @@ struct MainWindowTest : HomeTest {
         Tap(main->btnStart.Get());
         ASSERT_TRUE(RunUntil([] { return GameController::Instance()->State == GameState::Gaming; }));
         ASSERT_TRUE(RunUntil([&] { return UI()->EventSystem()->Enabled(); }, 10));
+        server->PlayOnServer();
     }
     // The player closes a window opened over the main screen with one of its buttons.
     void Close(const std::string& window, engine::Button* button) {

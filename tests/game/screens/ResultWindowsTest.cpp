@@ -187,6 +187,7 @@ TEST_F(ResultWindowsTest, NextAfterTheLastLevelOnlyShowsTheTip) {
 TEST_F(ResultWindowsTest, NextSpendsEnergyThroughTheServerAndWithoutEnergyOffersAVideo) {
     SignInToServer();
     ASSERT_EQ(UserInfo::N1, 0) << "a registered account spends energy on each level";
+    StartOnServer();
     int energy = UserInfo::Strength;
     ASSERT_GT(energy, 0);
     int account = UserInfo::CurLevel;
@@ -202,6 +203,7 @@ TEST_F(ResultWindowsTest, NextSpendsEnergyThroughTheServerAndWithoutEnergyOffers
     EXPECT_EQ(Game()->txtLevel->Suffix(), " 5");
     EXPECT_EQ(gc->State, GameState::Gaming);
 
+    server->now += 61000; // a minute of play
     gc->starCount = 3;
     gc->PassLevel();
     WaitForButtons();

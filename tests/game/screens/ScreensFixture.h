@@ -149,6 +149,14 @@ public:
         NetManager::Instance()->Regist([&] { done = true; }, [] {});
         ASSERT_TRUE(RunUntilAnswered([&] { return done; }));
     }
+    // The account's level started on the server, as the start button starts it, then a minute of
+    // play on the server's clock: the server pays a pass only against a level started long enough ago.
+    void StartOnServer() {
+        bool done = false;
+        NetManager::Instance()->CostStrength([&] { done = true; }, [&] { done = true; });
+        ASSERT_TRUE(RunUntilAnswered([&] { return done; }));
+        server->now += 61000;
+    }
     // Frames run far faster than a loopback exchange: a frame per millisecond of wall time.
     bool RunUntilAnswered(const std::function<bool()>& done) {
         auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
