@@ -71,7 +71,7 @@ fail() {
 }
 case $rc in
 0) ;;
-3) fail "$(grep -E '^autoplay: (lost|tight|not reached):' "$dir/run.log" | tr '\n' ' ')" ;;
+3) fail "$(sed -nE 's/^autoplay: ((lost|tight|not reached): .*)/\1/p' "$dir/run.log" | paste -sd ';' | sed 's/;/; /g')" ;;
 *)
     tail -n 20 "$dir/run.log" "$dir/engine.log"
     fail "the game stopped with status $rc"
