@@ -191,12 +191,21 @@ std::optional<EmbeddedServer> StartEmbeddedServer(const fs::path& dataDir, std::
 }
 
 
-// Web requests in lockstep with the frames while it lives.
-struct LockstepRequests {
-    LockstepRequests() { engine::WebRequest::SetLockstep(true); }
-    ~LockstepRequests() { engine::WebRequest::SetLockstep(false); }
-    LockstepRequests(const LockstepRequests&) = delete;
-    LockstepRequests& operator=(const LockstepRequests&) = delete;
+// While it lives, web requests run in lockstep with the frames and the device clock is a manual one
+// that starts where a run on the frame clock starts (in UTC); both are the system's again after it,
+// whichever way the run ends.
+struct PinnedRun {
+    PinnedRun() {
+        engine::WebRequest::SetLockstep(true);
+        engine::Clock::SetManual(FrameClock::StartMs);
+        engine::Clock::SetManualUtcOffsetMinutes(0);
+    }
+    ~PinnedRun() {
+        engine::WebRequest::SetLockstep(false);
+        engine::Clock::UseSystem();
+    }
+    PinnedRun(const PinnedRun&) = delete;
+    PinnedRun& operator=(const PinnedRun&) = delete;
 };
 
 } // namespace
@@ -311,7 +320,7 @@ int RunGame(const AppOptions& given, const fs::path& exe, std::ostream& out) {
     // the host's draws come from the seed, and the web requests run in lockstep with the frames, so
     // each answer arrives at a frame fixed by the run's own course (a recording pins all that itself).
     std::optional<uint32_t> frameClockSeed;
-    std::optional<LockstepRequests> lockstep;
+    std::optional<PinnedRun> pinned;
     if (frameClock && !session) {
         // The tables as shipped: composing a level shuffles the item groups in place, so the tables
         // an earlier run in this process used would compose other levels.
@@ -320,9 +329,7 @@ int RunGame(const AppOptions& given, const fs::path& exe, std::ostream& out) {
         engine::Random::InitState(*frameClockSeed);
         out << "trayfall: seed " << *frameClockSeed << "\n";
         options.host.seed = SeedsFrom(*frameClockSeed).host;
-        engine::Clock::SetManual(FrameClock::StartMs);
-        engine::Clock::SetManualUtcOffsetMinutes(0);
-        lockstep.emplace();
+        pinned.emplace();
     }
 
     // The game server: another one when named, else the reference server inside the game.

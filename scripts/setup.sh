@@ -13,6 +13,7 @@ packages=(
     nlohmann-json3-dev libfmt-dev libcli11-dev
     libfreetype-dev libharfbuzz-dev fonts-noto-core fonts-noto-cjk
     libstb-dev libtinygltf-dev librsvg2-dev libcairo2-dev
+    librsvg2-bin  # rsvg-convert: scripts/difficulty-plot turns its picture into PNG
     libimgui-dev libcpp-httplib-dev libtweeny-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libpq-dev postgresql

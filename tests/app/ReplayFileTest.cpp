@@ -26,7 +26,6 @@ option lang zh_TW
 option ads flaky
 option ad-seconds 0.5
 option attribution-delay 2
-option frame-clock
 delta 1 3 0.016666668
 delta 4 2 0.33333334
 pause 1 on
@@ -48,7 +47,7 @@ TEST(ReplayFileTest, WhatTheWriterGivesReadsBackAsItWas) {
     EXPECT_EQ(file->utcOffsetMinutes, -300);
     EXPECT_EQ(file->options.level, 2);
     EXPECT_EQ(file->options.ads, host::AdFill::Flaky);
-    EXPECT_TRUE(file->options.frameClock);
+    EXPECT_FALSE(file->options.frameClock);
     EXPECT_EQ(file->frames, 5u);
     EXPECT_FLOAT_EQ(file->DeltaOf(3), 0.016666668f);
     EXPECT_FLOAT_EQ(file->DeltaOf(4), 0.33333334f);
@@ -83,6 +82,20 @@ std::string With(const std::string& from, const std::string& to) {
     std::string text = Canonical;
     size_t at = text.find(from);
     return text.replace(at, from.size(), to);
+}
+
+// A headless player program's run keeps its clocks to the frame clock; its replay must too.
+TEST(ReplayFileTest, ARunOnTheFrameClockSaysSoAndReadsBack) {
+    std::string text = With("option attribution-delay 2\n", "option attribution-delay 2\noption frame-clock\n");
+    std::string error;
+    auto file = ParseReplayFile(text, error);
+    ASSERT_TRUE(file) << error;
+    EXPECT_TRUE(file->options.frameClock);
+    EXPECT_EQ(FormatReplayFile(*file), text);
+    EXPECT_FALSE(ParseReplayFile(With("option attribution-delay 2\n",
+                                      "option attribution-delay 2\noption frame-clock\noption frame-clock\n"),
+                                 error));
+    EXPECT_THAT(error, HasSubstr("line 14: a second option \"frame-clock\""));
 }
 
 class MalformedReplayFile : public ::testing::TestWithParam<Malformed> {};
