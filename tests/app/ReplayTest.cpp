@@ -218,6 +218,19 @@ TEST_F(ReplayTest, RunsThatCannotBeRecordedOrReplayedAreRefusedBeforeTheyStart) 
     EXPECT_EQ(remote.rc, 1);
     EXPECT_THAT(remote.out, HasSubstr("trayfall --replay: it needs the built-in game server"));
 
+    // A soak sets the save's next level itself, which no input says.
+    AppOptions soak;
+    soak.headless = true;
+    soak.autoplay = true;
+    soak.soak = 3;
+    soak.dataDir = (dir / "save-soak").string();
+    soak.record = (dir / "soak.rec").string();
+    Run soaked = Start(soak, "soak");
+    EXPECT_EQ(soaked.rc, 1);
+    EXPECT_THAT(soaked.out, HasSubstr("trayfall --record: a soak sets the save's next level outside the recorded "
+                                      "input (drop --soak)"));
+    EXPECT_FALSE(fs::exists(soak.record));
+
     AppOptions missing;
     missing.replay = (dir / "missing.rec").string();
     Run none = Start(missing, "missing");
