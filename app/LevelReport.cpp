@@ -51,8 +51,9 @@ void LevelReport::Update() {
 }
 
 void LevelReport::LookAtPile() {
+    // The tutorial's items are placed by hand, without a bag (and the board's ids are another level's).
     ItemManager* board = GameController::Instance()->itemManager.Get();
-    if (watched_.under >= 0 || !board || board->isDropping || board->createItemIds.empty())
+    if (watched_.under >= 0 || watched_.level == 1 || !board || board->isDropping || board->createItemIds.empty())
         return;
     double now = engine::Time::TimeSinceStart();
     if (droppedAt_ < 0)

@@ -279,20 +279,15 @@ def time_left_target(level):
 
 
 # What the player program needs to win a level, in seconds of the countdown: a tap per item at its
-# pace, and the looks for the next tap while items settle and once the pile hides them, which grow
-# with the kinds to tell apart and with the depth of the pile (measured over whole proof runs; see
-# docs/levels.md).
+# pace and a little for the looks between taps. Over a whole proof run every level took
+# 0.5 s + 0.615 s an item to within a second and a half, piles or not (docs/levels.md).
 HUMAN_TAP_SECONDS = 0.6
 NEED_FIXED = 0.5
 NEED_PER_ITEM = 0.015
-NEED_PER_KIND = 0.0
-NEED_PER_COVER = 0.0
 
 
 def seconds_needed(counts):
-    ids = 3 * sum(counts.values())
-    return (NEED_FIXED + ids * (HUMAN_TAP_SECONDS + NEED_PER_ITEM) + sum(counts.values()) * NEED_PER_KIND
-            + cover(counts) / PLAY_AREA * NEED_PER_COVER)
+    return NEED_FIXED + 3 * sum(counts.values()) * (HUMAN_TAP_SECONDS + NEED_PER_ITEM)
 
 
 def level_row(level, categories):
