@@ -38,6 +38,7 @@
 #include "game/screens/LoadingWindow.h"
 #include "game/ui/WidgetGallery.h"
 #include "host/DesktopHost.h"
+#include "engine/net/WebRequest.h"
 #include "server/lib/GameServer.h"
 #include "trayfall/BuildSettings.h"
 
@@ -248,7 +249,8 @@ void ClearRunState() {
 std::optional<fs::path> FindAssetsDir(const std::string& option, const fs::path& exe) {
     std::error_code ec;
     if (!option.empty()) {
-        if (fs::is_directory(option, ec)) return fs::path(option);
+        // Absolute: the bundles are read through file:// addresses, which know no working folder.
+        if (fs::is_directory(option, ec)) return fs::absolute(option, ec);
         return std::nullopt;
     }
     fs::path beside = exe.parent_path().parent_path() / "share" / "trayfall";
@@ -495,6 +497,8 @@ int RunGame(const AppOptions& given, const fs::path& exe, std::ostream& out) {
     }
     stats.Finish();
     double wallSeconds = engine::MonotonicSeconds() - wallStart;
+    // The built-in server's stop waits for idle keep-alive connections: the game closes its own first.
+    engine::WebRequest::CloseIdleConnections();
 
     GameEntry::onBootStep = nullptr;
     LoadingWindow::onProgress = nullptr;

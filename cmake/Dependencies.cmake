@@ -13,10 +13,14 @@ pkg_check_modules(SDL2_MIXER REQUIRED IMPORTED_TARGET SDL2_mixer)
 pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(HARFBUZZ REQUIRED IMPORTED_TARGET harfbuzz)
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 find_package(CLI11 REQUIRED)
 # The reference server: HTTP(S) and PostgreSQL's client library.
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(LIBPQ REQUIRED IMPORTED_TARGET libpq)
+# Local days and clocks from the tz database: g++ 12's <chrono> has no time zones yet, so Debian's
+# date library (libhowardhinnant-date-dev) reads the system's tzdata instead.
+find_package(date REQUIRED)
 find_package(TinyGLTF QUIET)
 
 # Dear ImGui (libimgui-dev) for the debug GUI. Its SDL2 and OpenGL 3 back-ends are compiled here from

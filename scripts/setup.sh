@@ -17,6 +17,9 @@ packages=(
     libimgui-dev libcpp-httplib-dev libtweeny-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libpq-dev postgresql
+    libhowardhinnant-date-dev tzdata  # the server's local days and clocks
+    fontconfig libfontconfig-dev  # the text engine finds its faces through fontconfig
+    help2man librsvg2-bin lintian  # the Debian packages: manual pages, icon sizes, their check
     clang libclang-rt-14-dev  # the sanitizer build and its fuzz targets: libFuzzer, ASan, UBSan
 )
 

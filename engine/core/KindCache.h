@@ -8,7 +8,7 @@
 //   if (k & kinds.Bit<Canvas>) ...
 //   if (Graphic* g = kinds.As<Graphic>(*component)) ...
 //
-// A cache belongs to the main thread (like the scene it classifies).
+// A cache belongs to the main thread (like the scene it classifies), and so do IsA and As below.
 #pragma once
 
 #include <cstdint>
@@ -64,5 +64,33 @@ private:
     const std::type_info* last_ = nullptr;
     uint32_t lastKinds_ = 0;
 };
+
+// Whether `object` is a `T` (or derives from it), decided with dynamic_cast once per concrete class
+// and then looked up by the class's type_info: the lookups that run every frame (a node's
+// GetComponent<T>, a node's RectTransform) ask this instead of a dynamic_cast, which compares type
+// names as strings on its way up a hierarchy.
+template <class T, class Base> bool IsA(const Base& object) {
+    static std::unordered_map<const std::type_info*, bool> known;
+    static const std::type_info* last = nullptr;
+    static bool lastIs = false;
+    const std::type_info* type = &typeid(object);
+    if (type == last)
+        return lastIs;
+    auto [it, fresh] = known.try_emplace(type, false);
+    if (fresh)
+        it->second = dynamic_cast<const T*>(&object) != nullptr;
+    last = type;
+    lastIs = it->second;
+    return lastIs;
+}
+
+template <class T, class Base> T* As(Base* object) {
+    if (!object || !IsA<T>(*object))
+        return nullptr;
+    if constexpr (std::is_base_of_v<Base, T>)
+        return static_cast<T*>(object);
+    else
+        return dynamic_cast<T*>(object); // a cross-cast: only the pointer's offset is still asked
+}
 
 } // namespace engine

@@ -95,6 +95,7 @@ private:
 } // namespace engine
 
 #include "engine/core/Component.h"
+#include "engine/core/KindCache.h"
 #include "engine/core/Transform.h"
 
 namespace engine {
@@ -113,14 +114,14 @@ template <class T, class... Args> T* Node::AddComponent(Args&&... args) {
 
 template <class T> T* Node::GetComponent() const {
     for (auto& c : components_)
-        if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroying()) return t;
+        if (auto* t = As<T>(c.get()); t && !c->IsDestroying()) return t;
     return nullptr;
 }
 
 template <class T> std::vector<T*> Node::GetComponents() const {
     std::vector<T*> out;
     for (auto& c : components_)
-        if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroying()) out.push_back(t);
+        if (auto* t = As<T>(c.get()); t && !c->IsDestroying()) out.push_back(t);
     return out;
 }
 

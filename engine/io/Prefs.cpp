@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <map>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -84,6 +85,11 @@ struct Prefs::Impl {
     sqlite3_stmt* upsert = nullptr;
     sqlite3_stmt* remove = nullptr;
     sqlite3_stmt* removeAll = nullptr;
+    // What each key read or written so far holds (none: absent). A store open for writing holds the
+    // save's lock, so nothing else changes the file: reads are answered from here, and every write
+    // goes to the file first and lands here once committed. A read-only store reads the file each
+    // time (the game may be writing it).
+    std::map<std::string, std::optional<PrefsEntry>, std::less<>> cache;
 
     ~Impl() {
         for (sqlite3_stmt* s : {get, upsert, remove, removeAll})
@@ -128,16 +134,49 @@ struct Prefs::Impl {
                    SQLITE_OK;
     }
 
+    // The key's entry, from the cache or the file (and then cached, when the store may cache).
+    const std::optional<PrefsEntry>& Read(std::string_view key, const char* operation) {
+        if (!readOnly) {
+            if (auto it = cache.find(key); it != cache.end())
+                return it->second;
+        }
+        std::optional<PrefsEntry> entry;
+        bool failed = false;
+        if (Find(key, operation, &failed)) {
+            entry.emplace();
+            entry->key = std::string(key);
+            ReadValue(get, 0, *entry);
+            Done();
+        }
+        if (readOnly || failed) {
+            // Not kept: the next read asks the file again.
+            uncached = std::move(entry);
+            return uncached;
+        }
+        return cache.insert_or_assign(std::string(key), std::move(entry)).first->second;
+    }
+    std::optional<PrefsEntry> uncached;
+
+    // A committed write of the key's new entry (none: deleted).
+    void Wrote(std::string_view key, std::optional<PrefsEntry> entry) {
+        if (readOnly)
+            return;
+        cache.insert_or_assign(std::string(key), std::move(entry));
+    }
+
     // Steps the key lookup; the caller reads column 0 and must call Done().
-    bool Find(std::string_view key, const char* operation) {
+    bool Find(std::string_view key, const char* operation, bool* failed = nullptr) {
         if (!get)
             return false;
         sqlite3_bind_text(get, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
         int rc = sqlite3_step(get);
         if (rc == SQLITE_ROW)
             return true;
-        if (rc != SQLITE_DONE)
+        if (rc != SQLITE_DONE) {
             Log::Error(fmt::format("Prefs::{}(): key {}: {}", operation, Quoted(key), Message()));
+            if (failed)
+                *failed = true;
+        }
         Done();
         return false;
     }
@@ -470,56 +509,47 @@ std::unique_ptr<Prefs> Prefs::OpenInMemory() {
 }
 
 std::optional<PrefsEntry> Prefs::Lookup(std::string_view key) const {
-    if (!impl_->Find(key, "Lookup"))
-        return std::nullopt;
-    PrefsEntry e;
-    e.key = std::string(key);
-    ReadValue(impl_->get, 0, e);
-    impl_->Done();
-    return e;
+    return impl_->Read(key, "Lookup");
 }
 
 int Prefs::GetInt(std::string_view key, int defaultValue) const {
-    if (!impl_->Find(key, "GetInt"))
+    const std::optional<PrefsEntry>& e = impl_->Read(key, "GetInt");
+    if (!e || e->type != PrefsType::Int || e->intValue < std::numeric_limits<int>::min() ||
+        e->intValue > std::numeric_limits<int>::max())
         return defaultValue;
-    int result = defaultValue;
-    if (sqlite3_column_type(impl_->get, 0) == SQLITE_INTEGER) {
-        sqlite3_int64 v = sqlite3_column_int64(impl_->get, 0);
-        if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
-            result = static_cast<int>(v);
-    }
-    impl_->Done();
-    return result;
+    return static_cast<int>(e->intValue);
 }
 
 float Prefs::GetFloat(std::string_view key, float defaultValue) const {
-    if (!impl_->Find(key, "GetFloat"))
-        return defaultValue;
-    float result = defaultValue;
-    if (sqlite3_column_type(impl_->get, 0) == SQLITE_FLOAT)
-        result = static_cast<float>(sqlite3_column_double(impl_->get, 0));
-    impl_->Done();
-    return result;
+    const std::optional<PrefsEntry>& e = impl_->Read(key, "GetFloat");
+    return e && e->type == PrefsType::Float ? static_cast<float>(e->floatValue) : defaultValue;
 }
 
 std::string Prefs::GetString(std::string_view key, std::string_view defaultValue) const {
-    if (!impl_->Find(key, "GetString"))
-        return std::string(defaultValue);
-    std::string result(defaultValue);
-    if (sqlite3_column_type(impl_->get, 0) == SQLITE_TEXT) {
-        const unsigned char* text = sqlite3_column_text(impl_->get, 0);
-        result.assign(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(impl_->get, 0)));
-    }
-    impl_->Done();
-    return result;
+    const std::optional<PrefsEntry>& e = impl_->Read(key, "GetString");
+    return e && e->type == PrefsType::String ? e->text : std::string(defaultValue);
 }
+
+namespace {
+PrefsEntry EntryOf(std::string_view key, PrefsType type) {
+    PrefsEntry e;
+    e.key = std::string(key);
+    e.type = type;
+    return e;
+}
+} // namespace
 
 bool Prefs::SetInt(std::string_view key, int value) {
     if (sqlite3_stmt* s = impl_->upsert) {
         sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
         sqlite3_bind_int(s, 2, value);
     }
-    return impl_->Write(impl_->upsert, key, "SetInt");
+    if (!impl_->Write(impl_->upsert, key, "SetInt"))
+        return false;
+    PrefsEntry e = EntryOf(key, PrefsType::Int);
+    e.intValue = value;
+    impl_->Wrote(key, std::move(e));
+    return true;
 }
 
 bool Prefs::SetFloat(std::string_view key, float value) {
@@ -531,7 +561,12 @@ bool Prefs::SetFloat(std::string_view key, float value) {
         sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
         sqlite3_bind_double(s, 2, static_cast<double>(value));
     }
-    return impl_->Write(impl_->upsert, key, "SetFloat");
+    if (!impl_->Write(impl_->upsert, key, "SetFloat"))
+        return false;
+    PrefsEntry e = EntryOf(key, PrefsType::Float);
+    e.floatValue = static_cast<double>(value);
+    impl_->Wrote(key, std::move(e));
+    return true;
 }
 
 bool Prefs::SetString(std::string_view key, std::string_view value) {
@@ -539,24 +574,32 @@ bool Prefs::SetString(std::string_view key, std::string_view value) {
         sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
         sqlite3_bind_text(s, 2, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
     }
-    return impl_->Write(impl_->upsert, key, "SetString");
+    if (!impl_->Write(impl_->upsert, key, "SetString"))
+        return false;
+    PrefsEntry e = EntryOf(key, PrefsType::String);
+    e.text = std::string(value);
+    impl_->Wrote(key, std::move(e));
+    return true;
 }
 
 bool Prefs::HasKey(std::string_view key) const {
-    if (!impl_->Find(key, "HasKey"))
-        return false;
-    impl_->Done();
-    return true;
+    return impl_->Read(key, "HasKey").has_value();
 }
 
 bool Prefs::DeleteKey(std::string_view key) {
     if (sqlite3_stmt* s = impl_->remove)
         sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-    return impl_->Write(impl_->remove, key, "DeleteKey");
+    if (!impl_->Write(impl_->remove, key, "DeleteKey"))
+        return false;
+    impl_->Wrote(key, std::nullopt);
+    return true;
 }
 
 bool Prefs::DeleteAll() {
-    return impl_->Write(impl_->removeAll, "*", "DeleteAll");
+    if (!impl_->Write(impl_->removeAll, "*", "DeleteAll"))
+        return false;
+    impl_->cache.clear(); // every key is absent now; the next read of each finds that out once
+    return true;
 }
 
 std::vector<PrefsEntry> Prefs::Entries() const {

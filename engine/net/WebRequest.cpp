@@ -172,6 +172,14 @@ WebRequest::~WebRequest() {
         curl_slist_free_all(static_cast<curl_slist*>(headerList_));
 }
 
+void WebRequest::CloseIdleConnections() {
+    WebRequestPoller& p = WebRequestPoller::Get();
+    if (!p.multi || !p.active.empty() || !p.waiting.empty())
+        return;
+    curl_multi_cleanup(p.multi); // with it the connection cache; the next request opens a new one
+    p.multi = nullptr;
+}
+
 int WebRequest::InFlight() {
     auto& poller = WebRequestPoller::Get();
     return static_cast<int>(poller.active.size() + poller.waiting.size());

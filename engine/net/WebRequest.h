@@ -57,6 +57,9 @@ public:
 
     // Requests in flight in this process.
     static int InFlight();
+    // Closes the connections kept open for reuse, when no request is in flight: a server whose
+    // shutdown waits for its idle keep-alive connections (the game's own, at exit) then stops at once.
+    static void CloseIdleConnections();
 
     // Lockstep (off by default): every request sent during a frame is carried out at the next
     // frame's event step, one after another in the order sent, and that step waits for them. The

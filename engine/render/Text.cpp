@@ -4,6 +4,7 @@
 
 #include "engine/core/Log.h"
 
+#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <hb-ot.h>
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <optional>
 #include <unordered_map>
 
 namespace engine {
@@ -63,10 +65,7 @@ struct State {
     bool libFailed = false;
     std::vector<std::unique_ptr<Face>> faces;
     std::map<std::string, uint32_t> faceByKey;
-    std::vector<fs::path> extraDirs;
-    std::map<std::string, std::string> fileIndex; // file name -> path
-    bool fileIndexBuilt = false;
-    std::map<std::string, int> familyIndex; // "path|family" -> face index in the collection
+    std::map<std::string, std::optional<TextEngine::FontMatch>> matches; // "family|b" or "family|r"
     std::string language = "en";
     std::map<std::string, std::vector<uint32_t>> chains;
     std::unordered_map<uint64_t, uint32_t> cover; // (chain number << 32 | code point) -> face
@@ -105,28 +104,6 @@ bool EnsureLibrary() {
         return false;
     }
     return true;
-}
-
-std::string FindFontFile(const std::string& name) {
-    auto& s = S();
-    std::error_code ec;
-    for (const auto& d : s.extraDirs)
-        if (fs::is_regular_file(d / name, ec))
-            return (d / name).string();
-    for (const char* d : {"/usr/share/fonts/truetype/noto", "/usr/share/fonts/opentype/noto"}) {
-        fs::path p = fs::path(d) / name;
-        if (fs::is_regular_file(p, ec))
-            return p.string();
-    }
-    if (!s.fileIndexBuilt) {
-        s.fileIndexBuilt = true;
-        for (auto it = fs::recursive_directory_iterator("/usr/share/fonts", ec);
-             !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-            if (it->is_regular_file(ec))
-                s.fileIndex.emplace(it->path().filename().string(), it->path().string());
-    }
-    auto it = s.fileIndex.find(name);
-    return it == s.fileIndex.end() ? std::string() : it->second;
 }
 
 // Whether every table that the font file's directory lists lies within the file. FreeType opens a
@@ -209,48 +186,25 @@ uint32_t OpenFace(const std::string& path, int index) {
     return id;
 }
 
-int CollectionIndex(const std::string& path, const std::string& family) {
-    auto& s = S();
-    if (path.empty() || !EnsureLibrary())
-        return -1;
-    std::string key = path + "|" + family;
-    if (auto it = s.familyIndex.find(key); it != s.familyIndex.end())
-        return it->second;
-    int found = -1;
-    FT_Face probe = nullptr;
-    if (FT_New_Face(s.lib, path.c_str(), -1, &probe) == 0) {
-        long count = probe->num_faces;
-        FT_Done_Face(probe);
-        for (long i = 0; i < count && found < 0; ++i) {
-            FT_Face f = nullptr;
-            if (FT_New_Face(s.lib, path.c_str(), i, &f) != 0)
-                continue;
-            if (f->family_name && family == f->family_name)
-                found = static_cast<int>(i);
-            FT_Done_Face(f);
-        }
-    }
-    s.familyIndex[key] = found;
-    return found;
-}
-
-uint32_t NotoFace(const std::string& file) {
-    return OpenFace(FindFontFile(file), 0);
+// The face fontconfig gives for `family`; `language` (fontconfig's form) steers its choice of a
+// stand-in when the family is not installed.
+uint32_t FamilyFace(const std::string& family, bool bold, const char* language) {
+    auto match = TextEngine::MatchFont(family, bold, language);
+    return match ? OpenFace(match->file, match->index) : NoFace;
 }
 
 uint32_t CjkFace(const std::string& lang, bool bold) {
-    std::string region = "SC";
+    const char* region = "SC";
+    const char* fcLanguage = "zh-cn";
     if (lang == "ja")
-        region = "JP";
+        region = "JP", fcLanguage = "ja";
     else if (lang == "ko")
-        region = "KR";
+        region = "KR", fcLanguage = "ko";
     else if (lang == "zh-Hant" || lang == "zh-TW")
-        region = "TC";
+        region = "TC", fcLanguage = "zh-tw";
     else if (lang == "zh-HK")
-        region = "HK";
-    std::string path = FindFontFile(bold ? "NotoSansCJK-Bold.ttc" : "NotoSansCJK-Regular.ttc");
-    int index = CollectionIndex(path, "Noto Sans CJK " + region);
-    return index < 0 ? NoFace : OpenFace(path, index);
+        region = "HK", fcLanguage = "zh-hk";
+    return FamilyFace(std::string("Noto Sans CJK ") + region, bold, fcLanguage);
 }
 
 bool IsCjkLanguage(const std::string& lang) {
@@ -271,7 +225,7 @@ const std::vector<uint32_t>& Chain(bool bold, const Font* font, uint32_t& chainI
         };
         if (font)
             add(OpenFace(font->File().string(), font->FaceIndex()));
-        uint32_t latin = NotoFace(bold ? "NotoSans-Bold.ttf" : "NotoSans-Regular.ttf");
+        uint32_t latin = FamilyFace("Noto Sans", bold, "en");
         if (IsCjkLanguage(s.language)) {
             add(CjkFace(s.language, bold));
             add(latin);
@@ -279,8 +233,8 @@ const std::vector<uint32_t>& Chain(bool bold, const Font* font, uint32_t& chainI
             add(latin);
             add(CjkFace(s.language, bold));
         }
-        add(NotoFace(bold ? "NotoSansThai-Bold.ttf" : "NotoSansThai-Regular.ttf"));
-        add(NotoFace(bold ? "NotoSansDevanagari-Bold.ttf" : "NotoSansDevanagari-Regular.ttf"));
+        add(FamilyFace("Noto Sans Thai", bold, "th"));
+        add(FamilyFace("Noto Sans Devanagari", bold, "hi"));
         it = s.chains.emplace(key, std::move(chain)).first;
         s.chainIds.emplace(key, static_cast<uint32_t>(s.chainIds.size()));
     }
@@ -972,9 +926,52 @@ bool HasFonts() {
     return !Chain(false, nullptr, id).empty();
 }
 
+std::optional<FontMatch> MatchFont(const std::string& family, bool bold, const std::string& language) {
+    auto& s = S();
+    std::string key = family + (bold ? "|b|" : "|r|") + language;
+    if (auto it = s.matches.find(key); it != s.matches.end())
+        return it->second;
+    std::optional<FontMatch> found;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+    if (!language.empty())
+        FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(language.c_str()));
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcChar8* file = nullptr;
+    if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+        FontMatch m;
+        m.file = reinterpret_cast<const char*>(file);
+        FcPatternGetInteger(match, FC_INDEX, 0, &m.index);
+        FcChar8* name = nullptr;
+        for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
+            if (i == 0 || family == reinterpret_cast<const char*>(name))
+                m.family = reinterpret_cast<const char*>(name);
+        }
+        found = std::move(m);
+    }
+    if (match)
+        FcPatternDestroy(match);
+    FcPatternDestroy(pattern);
+    // The Noto families are the game's faces; a stand-in keeps texts readable where they are missing.
+    if (!found)
+        Log::Error("TextEngine::MatchFont(): the font family \"" + family +
+                   "\" is not installed, and no other face is (install fonts-noto-core and fonts-noto-cjk)");
+    else if (found->family != family)
+        Log::Error("TextEngine::MatchFont(): the font family \"" + family + "\" is not installed; using \"" +
+                   found->family + "\" instead");
+    s.matches.emplace(key, found);
+    return found;
+}
+
 void AddFontDirectory(const fs::path& dir) {
     auto& s = S();
-    s.extraDirs.push_back(dir);
+    FcConfigAppFontAddDir(nullptr, reinterpret_cast<const FcChar8*>(dir.c_str()));
+    s.matches.clear();
     s.chains.clear();
     s.chainIds.clear();
     s.cover.clear();

@@ -1,7 +1,8 @@
 // Text: FreeType rasterises, HarfBuzz shapes, one glyph atlas holds every glyph drawn.
 //
 // Faces are Noto Sans for Latin and Cyrillic and Noto Sans CJK for Chinese, Japanese and Korean,
-// taken from the system's font folders. The face is chosen by the current language (SetLanguage)
+// found by family through fontconfig (a missing family is logged by name and stood in for by
+// fontconfig's nearest face). The face is chosen by the current language (SetLanguage)
 // and every character the chosen face lacks falls back, per glyph, along a fixed chain (Noto Sans,
 // Noto Sans CJK, Thai, Devanagari). Layout and measuring need no GL context: headless runs get the
 // same sizes as windowed ones.
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -141,7 +143,18 @@ void ClearCaches();
 uint64_t Generation();
 // True when at least one face was found (a machine without fonts lays out nothing).
 bool HasFonts();
-// Extra folders searched for the Noto files before the system's font folders.
+// A face that fontconfig matched for a family: its file, its index in a collection (.ttc) and the
+// family it has, which differs from the one asked for when that family is not installed.
+struct FontMatch {
+    std::string file;
+    int index = 0;
+    std::string family;
+};
+// The regular or bold face of `family`, preferring faces for `language` (fontconfig's form, "ja",
+// "zh-tw") when it stands in for a missing family. A missing family is logged by name once; none
+// when the machine has no face at all.
+std::optional<FontMatch> MatchFont(const std::string& family, bool bold, const std::string& language = "");
+// An extra folder whose faces join the system's for the matches (the game's own faces, tests).
 void AddFontDirectory(const std::filesystem::path& dir);
 } // namespace TextEngine
 

@@ -1,5 +1,6 @@
 #include "engine/ui/EventSystem.h"
 
+#include "engine/core/KindCache.h"
 #include "engine/core/Node.h"
 #include "engine/core/Prefab.h"
 #include "engine/core/Runtime.h"
@@ -21,24 +22,27 @@ void Collect(Node& n, Vector3 p, bool isRoot, bool blocks, int canvasOrder, int&
              std::vector<RaycastResult>& out) {
     if (!n.ActiveInHierarchy())
         return;
+    static KindCache<Component, Canvas, CanvasGroup, Mask, RectMask2D, Graphic> kinds;
     bool masked = false;
     for (auto& c : n.Components()) {
         Component* comp = c.get();
         if (!comp->Enabled() || comp->IsDestroying())
             continue;
-        if (!isRoot)
-            if (auto* cv = dynamic_cast<Canvas*>(comp); cv && cv->overrideSorting)
-                return; // tested as its own layer
-        if (auto* g = dynamic_cast<CanvasGroup*>(comp))
+        uint32_t k = kinds.Of(*comp);
+        if (!isRoot && (k & kinds.Bit<Canvas>) && static_cast<Canvas*>(comp)->overrideSorting)
+            return; // tested as its own layer
+        if (k & kinds.Bit<CanvasGroup>) {
+            auto* g = static_cast<CanvasGroup*>(comp);
             blocks = g->ignoreParentGroups ? g->blocksRaycasts : blocks && g->blocksRaycasts;
-        else if (dynamic_cast<Mask*>(comp) || dynamic_cast<RectMask2D*>(comp))
+        } else if (k & (kinds.Bit<Mask> | kinds.Bit<RectMask2D>)) {
             masked = true;
+        }
     }
-    auto* rect = dynamic_cast<RectTransform*>(&n.GetTransform());
+    auto* rect = As<RectTransform>(&n.GetTransform());
     if (masked && rect && !rect->ContainsWorldPoint(p))
         return; // a mask stops the pointer outside itself
     for (auto& c : n.Components()) {
-        auto* g = dynamic_cast<Graphic*>(c.get());
+        auto* g = kinds.As<Graphic>(*c);
         if (!g || !g->Enabled() || g->IsDestroying())
             continue;
         ++depth;

@@ -14,7 +14,7 @@ namespace {
 int activeLayouts = 0;
 
 RectTransform* RectOf(Node& n) {
-    return dynamic_cast<RectTransform*>(&n.GetTransform());
+    return As<RectTransform>(&n.GetTransform());
 }
 
 template <class T> T* Enabled(const Node& n) {
@@ -116,7 +116,7 @@ void AspectRatioFitter::OnDisable() {
 }
 
 void AspectRatioFitter::Apply() {
-    auto* rt = dynamic_cast<RectTransform*>(&GetTransform());
+    auto* rt = As<RectTransform>(&GetTransform());
     if (!rt || aspectMode == AspectMode::None || !(aspectRatio > 0))
         return;
     Vector2 parent = rt->ParentRect().Size();
@@ -134,7 +134,7 @@ int LayoutRebuilder::ActiveLayoutCount() {
 }
 
 void ContentSizeFitter::Apply() {
-    auto* rt = dynamic_cast<RectTransform*>(&GetTransform());
+    auto* rt = As<RectTransform>(&GetTransform());
     if (!rt)
         return;
     FitMode modes[2] = {horizontalFit, verticalFit};
@@ -173,7 +173,7 @@ float HorizontalOrVerticalLayoutGroup::PreferredSize(int axis, bool minimum) con
 }
 
 void HorizontalOrVerticalLayoutGroup::Apply() {
-    auto* rt = dynamic_cast<RectTransform*>(&GetTransform());
+    auto* rt = As<RectTransform>(&GetTransform());
     if (!rt)
         return;
     Node& n = GetNode();

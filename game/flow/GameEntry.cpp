@@ -104,12 +104,25 @@ bool GameEntry::RunStep(int step, const std::function<std::string()>& body) {
         return true;
     } catch (const std::exception& e) {
         // The engine's log, not Dbg: the first step has silenced the game's own log.
-        bootError_ = fmt::format("boot step {} failed: {}", step, e.what());
-        engine::Log::Error("GameEntry: " + bootError_);
         Report(step, std::string("failed: ") + e.what());
-        GetNode().GetRuntime().RequestQuit();
+        Stop(fmt::format("boot step {} failed: {}", step, e.what()));
         return false;
     }
+}
+
+void GameEntry::Stop(const std::string& why, float afterSeconds) {
+    if (bootError_.empty())
+        bootError_ = why;
+    engine::Log::Error("GameEntry: " + why);
+    if (afterSeconds > 0)
+        StartRoutine(QuitAfter(afterSeconds));
+    else
+        GetNode().GetRuntime().RequestQuit();
+}
+
+engine::Routine GameEntry::QuitAfter(float seconds) {
+    co_await engine::WaitForSecondsRealtime(seconds);
+    GetNode().GetRuntime().RequestQuit();
 }
 
 void GameEntry::RunBootSteps() {

@@ -41,8 +41,12 @@ public:
     static constexpr float LongestTimeRetrySeconds = 30;
     // The wait before the next try after a failure.
     float TimeRetrySeconds() const { return timeRetrySeconds_; }
-    // "boot step 9 failed: ..." once a step failed; empty otherwise.
+    // "boot step 9 failed: ..." once a step failed, or why the start-up could not go on; empty
+    // otherwise.
     const std::string& BootError() const { return bootError_; }
+    // Ends the run with `why` (the first one given is kept), at once or after `afterSeconds` of real
+    // time (a message on the screen stands that long): the program prints it and exits with 1.
+    void Stop(const std::string& why, float afterSeconds = 0);
     // Times the app came back to the foreground and the resume routine ran.
     int ResumeCount() const { return resumeCount_; }
 
@@ -50,6 +54,7 @@ private:
     engine::Routine BootRoutine();
     engine::Routine ResumeRoutine();
     engine::Routine RetryUnixTimeRoutine(float seconds);
+    engine::Routine QuitAfter(float seconds);
     void RunBootSteps();
     // Runs one step; its result is what it did. False (the boot failed) when it throws.
     bool RunStep(int step, const std::function<std::string()>& body);

@@ -20,13 +20,23 @@ void AssetBundleManager::Load() {
     StartRoutine(LoadRoutine());
 }
 
-bool AssetBundleManager::Open(const std::string& name, std::string bytes, std::shared_ptr<engine::AssetBundle>& out) {
+bool AssetBundleManager::Open(const std::string& path, std::string bytes, std::shared_ptr<engine::AssetBundle>& out) {
     BundleFile::InvertPrefix(bytes);
     std::string error;
     out = engine::AssetBundle::LoadFromMemory(std::move(bytes), &error);
-    if (!out)
+    if (!out) {
+        std::string name = std::filesystem::path(path).filename().string();
         engine::Log::Error("AssetBundleManager::Load(): the \"" + name + "\" bundle cannot be opened: " + error);
+        Fail(path, "the asset bundle " + path + " cannot be opened: " + error);
+    }
     return static_cast<bool>(out);
+}
+
+void AssetBundleManager::Fail(const std::string& path, const std::string& why) {
+    if (!failedFile.empty())
+        return;
+    failedFile = path;
+    failure = why;
 }
 
 // The bundle errors go to the engine's log directly, not through Dbg: the boot has set NOLOG by
@@ -50,24 +60,27 @@ engine::Routine AssetBundleManager::LoadRoutine() {
     using Result = engine::WebRequest::Result;
     if (uiRequest_->GetResult() != Result::Success) {
         engine::Log::Error("uiKivoWebRequest load error,error is :" + uiRequest_->Error());
-    } else if (Open("ui", uiRequest_->Bytes(), uiBundle_)) {
+        Fail(uiPath, "the asset bundle " + uiPath + " cannot be read: " + uiRequest_->Error());
+    } else if (Open(uiPath, uiRequest_->Bytes(), uiBundle_)) {
         isUIInited = true;
     }
     uiRequest_.reset();
 
     if (windowsRequest_->GetResult() != Result::Success) {
         engine::Log::Error("uiKivoWebRequest load error,error is :" + windowsRequest_->Error());
-    } else if (Open("windows", windowsRequest_->Bytes(), windowBundle)) {
+        Fail(windowsPath, "the asset bundle " + windowsPath + " cannot be read: " + windowsRequest_->Error());
+    } else if (Open(windowsPath, windowsRequest_->Bytes(), windowBundle)) {
         isWindowsInited = true;
     }
     windowsRequest_.reset();
 
     if (materialsRequest_->GetResult() != Result::Success) {
         engine::Log::Error("materialsKivoWebRequest load error,error is :" + materialsRequest_->Error());
+        Fail(materialsPath, "the asset bundle " + materialsPath + " cannot be read: " + materialsRequest_->Error());
         materialsRequest_.reset();
         co_return;
     }
-    if (Open("materials", materialsRequest_->Bytes(), materialsBundle_))
+    if (Open(materialsPath, materialsRequest_->Bytes(), materialsBundle_))
         isMaterialsInited = true;
     materialsRequest_.reset();
 }

@@ -2,7 +2,8 @@
 // streaming-assets folder at start-up, one after another, through the engine's web request.
 // Each file is stored with its first bytes bit-inverted; the loader inverts them back before
 // opening the bundle from memory. A file that cannot be read or opened is logged and leaves its
-// flag unset, so IsInited stays false.
+// flag unset, so IsInited stays false; the first such file and why are kept (failedFile, failure)
+// for the loading screen to tell the player.
 #pragma once
 
 #include "engine/core/Routine.h"
@@ -29,6 +30,8 @@ public:
     bool isUIInited = false;
     bool isWindowsInited = false;
     bool isMaterialsInited = false;
+    std::string failedFile; // the first bundle file that could not be read or opened; empty: none
+    std::string failure;    // and why, naming the file
 
     // The folder the bundles are read from; empty: the assets folder's "StreamingAssets" beside
     // the packed resources.
@@ -42,7 +45,8 @@ public:
 private:
     engine::Routine LoadRoutine();
     // Restores and opens one file's bytes; false (logged) when they are not a bundle.
-    bool Open(const std::string& name, std::string bytes, std::shared_ptr<engine::AssetBundle>& out);
+    bool Open(const std::string& path, std::string bytes, std::shared_ptr<engine::AssetBundle>& out);
+    void Fail(const std::string& path, const std::string& why);
 
     std::shared_ptr<engine::WebRequest> uiRequest_, windowsRequest_, materialsRequest_;
     // "ui" and "materials" stay open for the whole run (the window assets use them).

@@ -1,5 +1,7 @@
 #include "game/rewards/WheelWindow.h"
 
+#include <utility>
+
 #include "engine/core/Prefab.h"
 #include "engine/core/Random.h"
 #include "engine/ui/EventSystem.h"
@@ -15,6 +17,8 @@
 #include "game/ui/ButtonExtension.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/UITipsManager.h"
+
+#include <utility>
 
 TRAYFALL_COMPONENT(WheelWindow) {
     type.Field("btnWatchVideo", &WheelWindow::btnWatchVideo)
@@ -145,11 +149,33 @@ void WheelWindow::OnRotateEnded() {
 void WheelWindow::FlyPrize(int group, int count, engine::RectTransform* target, std::function<void()> paid) {
     // The prize is paid as the last icon lands; without icons to fly (no effect, no counter, no
     // group of that index) it is paid at once, so a spin never goes unpaid.
+    PayPrize(); // a prize still under way from a spin before is paid first, never dropped
+    unpaidPrize_ = std::move(paid);
+    engine::Ref<WheelWindow> self(this);
+    auto landed = [self] {
+        if (self)
+            self->PayPrize();
+    };
     ExplodeOutAndFlyEffect* effect = explodeOutAndFlyEffect.Get();
-    if (effect && target && count > 0 &&
-        effect->ExplodeOutAndFly(group, count, &effect->GetNode().GetTransform(), target, nullptr, paid))
-        return;
-    paid();
+    prizeFlight_ =
+        effect && target && count > 0
+            ? effect->ExplodeOutAndFly(group, count, &effect->GetNode().GetTransform(), target, nullptr, landed)
+            : nullptr;
+    if (!prizeFlight_)
+        PayPrize();
+}
+
+void WheelWindow::PayPrize() {
+    prizeFlight_ = nullptr;
+    if (std::function<void()> paid = std::exchange(unpaidPrize_, nullptr))
+        paid();
+}
+
+void WheelWindow::Hide(const std::string& hideTrigger, bool invokeHideAction) {
+    if (ExplodeOutAndFlyGroup* flight = prizeFlight_.Get())
+        engine::Destroy(&flight->GetNode());
+    PayPrize();
+    UIBaseWindow::Hide(hideTrigger, invokeHideAction);
 }
 
 void WheelWindow::OnClickClose() { Hide(); }

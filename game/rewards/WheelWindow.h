@@ -40,6 +40,10 @@ public:
     void Start() override;
     void Update() override;
     void RefreshDisplay() override;
+    // Closing while the prize icons still spawn or fly pays the prize at once (the icons go with the
+    // window), so the counters never stay short of what the server booked.
+    void Hide(const std::string& hideTrigger, bool invokeHideAction) override;
+    using UIBaseWindow::Hide;
 
     void OnClickWatchVideo();
     void OnWatchVideoCompleted();
@@ -53,4 +57,9 @@ private:
     void RefreshCounters();
     // Flies `count` icons of `group` to `target`, then runs `paid`.
     void FlyPrize(int group, int count, engine::RectTransform* target, std::function<void()> paid);
+    // Runs the prize's payment if it has not run yet.
+    void PayPrize();
+
+    std::function<void()> unpaidPrize_;              // the last spin's, until paid
+    engine::Ref<ExplodeOutAndFlyGroup> prizeFlight_; // its icons under way
 };

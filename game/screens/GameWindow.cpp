@@ -101,12 +101,15 @@ void GameWindow::Show(std::shared_ptr<WindowParameter> parameter, UIFrameWork::W
     }
     RefreshTimeDisplay();
     UIBaseWindow::Show(std::move(parameter), std::move(hideAction), showTrigger);
+    LandEveryStar();
     isTimeAddStarEnd = false;
     leftStarCount = 0;
     startEffects.Clear();
 }
 
 void GameWindow::Hide(const std::string& hideTrigger, bool invokeHideAction) {
+    // The hide stops the routines that would fly the stars still growing at their slots.
+    LandEveryStar();
     UIBaseWindow::Hide(hideTrigger, invokeHideAction);
     if (engine::AudioSource* sound = PlayingFreezeSound()) {
         engine::Tweens::Kill(sound);
@@ -324,11 +327,37 @@ void GameWindow::PlayRemoveItemAnimation(int index, std::function<void()> onPlay
     StartRoutine(PlayRemoveItemAnimationCo(index, std::move(onPlayEnded)));
 }
 
-void GameWindow::FlyStar(engine::Node& star, engine::Vector3 center, float growSeconds,
-                         std::function<void()> onLanded) {
+void GameWindow::FlyStar(engine::Node& star, engine::Vector3 center, float growSeconds) {
     engine::Vector3 to = trStatTarget ? trStatTarget->Position() : star.GetTransform().Position();
-    ScreenKit::FlyingStars::Fly(star, center, to, growSeconds, starFlyFromResultInterval)
-        .OnComplete(std::move(onLanded));
+    engine::Ref<GameWindow> self(this);
+    engine::Node* flying = &star;
+    ScreenKit::FlyingStars::Fly(star, center, to, growSeconds, starFlyFromResultInterval).OnComplete([self, flying] {
+        if (self)
+            self->Land(flying);
+    });
+}
+
+void GameWindow::AwaitLanding(const engine::Ref<engine::Node>& star, std::function<void()> landing) {
+    landings_.emplace_back(star, std::move(landing));
+}
+
+void GameWindow::Land(engine::Node* star) {
+    auto it = std::find_if(landings_.begin(), landings_.end(), [star](const auto& l) { return l.first.Get() == star; });
+    if (it == landings_.end())
+        return;
+    std::function<void()> landing = std::move(it->second);
+    landings_.erase(it);
+    landing();
+}
+
+void GameWindow::LandEveryStar() {
+    while (!landings_.empty()) {
+        auto [star, landing] = std::move(landings_.front());
+        landings_.pop_front();
+        if (star)
+            engine::Tweens::Kill(&star->GetTransform());
+        landing();
+    }
 }
 
 engine::Routine GameWindow::PlayRemoveItemAnimationCo(int index, std::function<void()> onPlayEnded) {
@@ -347,16 +376,8 @@ engine::Routine GameWindow::PlayRemoveItemAnimationCo(int index, std::function<v
         CheckPassLevel();
         co_return;
     }
-    engine::Tweens::Scale(star->GetTransform(), 2.0f, starDelayInterval);
-    co_await engine::WaitForSeconds(starDelayInterval);
-    if (!star)
-        co_return;
-    engine::Vector3 from = star->GetTransform().Position();
-    engine::Vector3 to = trStatTarget ? trStatTarget->Position() : from;
-    // Up the screen by a quarter of the way first, then across to the counter.
-    engine::Vector3 center{to.x, from.y + (to.y - from.y) / 4, to.z};
     engine::Ref<GameWindow> self(this);
-    FlyStar(*star, center, starFlyFromResultInterval, [self, star, onPlayEnded] {
+    AwaitLanding(star, [self, star, onPlayEnded] {
         if (!self)
             return;
         if (onPlayEnded)
@@ -366,6 +387,15 @@ engine::Routine GameWindow::PlayRemoveItemAnimationCo(int index, std::function<v
         if (self->leftStarCount == 0 && self->isTimeAddStarEnd)
             self->PassLevel();
     });
+    engine::Tweens::Scale(star->GetTransform(), 2.0f, starDelayInterval);
+    co_await engine::WaitForSeconds(starDelayInterval);
+    if (!star)
+        co_return; // landed meanwhile
+    engine::Vector3 from = star->GetTransform().Position();
+    engine::Vector3 to = trStatTarget ? trStatTarget->Position() : from;
+    // Up the screen by a quarter of the way first, then across to the counter.
+    engine::Vector3 center{to.x, from.y + (to.y - from.y) / 4, to.z};
+    FlyStar(*star, center, starFlyFromResultInterval);
 }
 
 void GameWindow::OnRemoveItemAnimationEnded(engine::Node* star) {
@@ -432,8 +462,9 @@ void GameWindow::PlayTimeAddStarAnimation(bool isEnded) {
         landed();
         return;
     }
+    AwaitLanding(star, std::move(landed));
     engine::Vector3 center = trTimeCenter ? trTimeCenter->Position() : star->GetTransform().Position();
-    FlyStar(*star, center, starFlyFromTimeInterval, landed);
+    FlyStar(*star, center, starFlyFromTimeInterval);
 }
 
 void GameWindow::CheckPassLevel() {

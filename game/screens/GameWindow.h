@@ -17,6 +17,9 @@
 #include "engine/core/Object.h"
 #include "engine/core/Routine.h"
 
+#include <functional>
+#include <list>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -108,8 +111,14 @@ private:
     engine::Routine PassLevelAfter(float seconds);
     void PlayTimeAddStarAnimation(bool isEnded);
     void OnRemoveItemAnimationEnded(engine::Node* star);
+    // Every star in the air has its landing waiting here: it runs once, when the star arrives, or at
+    // once when the screen is hidden (a time-out or a full tray ends the level while stars still
+    // grow or fly), so that no star the player earned is lost with its CollectionCount.
+    void AwaitLanding(const engine::Ref<engine::Node>& star, std::function<void()> landing);
+    void Land(engine::Node* star);
+    void LandEveryStar();
     // Flies `star` from where it is through `center` to the counter, growing to 1 over `growSeconds`.
-    void FlyStar(engine::Node& star, engine::Vector3 center, float growSeconds, std::function<void()> onLanded);
+    void FlyStar(engine::Node& star, engine::Vector3 center, float growSeconds);
     void CountDownFreeze(float deltaTime);
     void CountDownLevel(float deltaTime);
     // The ice look fades in; the looped freeze sound starts quietly and swells.
@@ -123,6 +132,7 @@ private:
     void OfferVideoWhenLastUsed(IntData& count, PropType prop);
     engine::AudioSource* PlayingFreezeSound() const;
 
+    std::list<std::pair<engine::Ref<engine::Node>, std::function<void()>>> landings_;
     float levelTime_ = 0; // the level's full time, for the timer bar
     int level_ = 0;       // the level shown
 };

@@ -2,11 +2,14 @@
 
 #include "engine/core/Prefab.h"
 #include "engine/core/Runtime.h"
+#include "game/flow/GameEntry.h"
 #include "game/foundation/AssetBundleManager.h"
 #include "game/foundation/Dbg.h"
+#include "game/localization/LocalizationText.h"
 #include "game/net/NetManager.h"
 #include "game/net/UserInfo.h"
 #include "game/platform/AnalysisController.h"
+#include "game/tables/TextKeys.h"
 #include "game/ui/UIManager.h"
 
 #include <fmt/format.h>
@@ -133,13 +136,31 @@ engine::Routine LoadingWindow::LoadingCo() {
 
 engine::Routine LoadingWindow::LoadingAssetBundleCo() {
     co_await engine::EndOfFrame();
-    AssetBundleManager::Instance()->Load();
-    while (!AssetBundleManager::Instance()->IsInited())
+    AssetBundleManager* bundles = AssetBundleManager::Instance();
+    bundles->Load();
+    while (!bundles->IsInited() && bundles->failedFile.empty())
         co_await engine::EndOfFrame();
+    if (!bundles->IsInited()) {
+        StopForDamagedFile(bundles->failedFile, bundles->failure);
+        co_return;
+    }
     isLoadedAssetBundle = true;
     Report("asset bundles open");
     if (loaded && logined)
         Completed();
+}
+
+void LoadingWindow::StopForDamagedFile(const std::string& file, const std::string& why) {
+    Report(why);
+    // A full bar would promise a game that is not coming: the message takes its place.
+    if (engine::Slider* bar = slider.Get())
+        bar->GetNode().SetActive(false);
+    if (LocalizationText* tip = txtTip.Get()) {
+        tip->SetKey(TextKeys::DamagedGameFile);
+        tip->SetInsertText(file);
+    }
+    if (GameEntry::HasInstance())
+        GameEntry::Instance()->Stop(why, damagedFileSeconds);
 }
 
 void LoadingWindow::Completed() {
@@ -154,6 +175,8 @@ void LoadingWindow::Completed() {
 TRAYFALL_COMPONENT(LoadingWindow) {
     type.Field("slider", &LoadingWindow::slider)
         .Field("progress", &LoadingWindow::progress)
+        .Field("txtTip", &LoadingWindow::txtTip)
+        .Field("damagedFileSeconds", &LoadingWindow::damagedFileSeconds)
         .Field("loadingTime", &LoadingWindow::loadingTime)
         .Field("attributionWaitLimit", &LoadingWindow::attributionWaitLimit);
 }

@@ -17,12 +17,16 @@
 #include <functional>
 #include <string>
 
+class LocalizationText;
 class NetManager;
 
 class LoadingWindow : public UIFrameWork::UIBaseWindow {
 public:
     engine::Ref<engine::Slider> slider;
     engine::Ref<engine::Text> progress; // "{0}%"
+    engine::Ref<LocalizationText> txtTip; // the line under the bar; names a damaged game file
+    // Seconds of real time the message about a damaged game file stands before the game stops.
+    float damagedFileSeconds = 8;
     float loadingTime = 5;
     float curTime = 0;
     bool loaded = false;              // the bar is full
@@ -56,6 +60,8 @@ private:
     engine::Routine LoadingCo();
     engine::Routine LoadingAssetBundleCo();
     engine::Routine WaitForAnalysisCallback();
+    // A bundle that cannot be opened: the player is told which file, then the game stops.
+    void StopForDamagedFile(const std::string& file, const std::string& why);
     void ShowProgress();
     void Report(const std::string& what);
     bool completed_ = false;

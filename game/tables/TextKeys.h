@@ -21,6 +21,7 @@ inline constexpr const char* RewardGiven = "奖励已发放";                   
 inline constexpr const char* AccountOrEmailEmpty = "账户或邮箱不能为空";      // withdrawal form incomplete
 inline constexpr const char* EmailInvalid = "邮箱格式错误";                   // withdrawal e-mail refused
 inline constexpr const char* NetworkTip = "网络不给力的提示";                 // the server's answer is missing; asking again
+inline constexpr const char* DamagedGameFile = "游戏文件损坏的提示";          // loading screen: {0} = the damaged file
 
 // Labels that screens fill at run time (LocalizationText: a suffix or an inserted value {0}).
 inline constexpr const char* LevelCaption = "关卡";                      // "Level" + suffix " 12"
@@ -51,6 +52,7 @@ inline constexpr std::array All{
     KeyUse{AccountOrEmailEmpty, "tip: withdrawal account or e-mail empty"},
     KeyUse{EmailInvalid, "tip: withdrawal e-mail refused"},
     KeyUse{NetworkTip, "tip: the server's answer is missing, asking again"},
+    KeyUse{DamagedGameFile, "loading screen: a damaged game file", 1},
     KeyUse{LevelCaption, "label: level caption"},
     KeyUse{LevelsToNextCash, "label: levels to the next cash reward", 1},
     KeyUse{LevelsToNextChest, "label: levels to the next level chest", 1},

@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cstdint>
-#include <string_view>
 
 namespace server {
 
@@ -47,11 +46,5 @@ inline constexpr const auto& WheelSectors = ContentTables::WheelSectors;
 // The sector a uniform draw `roll` in [0, total weight) lands on.
 int WheelSectorFor(uint32_t roll);
 int32_t WheelTotalWeight();
-
-// The account's offset from UTC in minutes, from its two-letter country code (a representative
-// standard time per country; unknown countries count as UTC).
-int32_t UtcOffsetMinutes(std::string_view country);
-// The day number (days since 1970 in the account's local time) in which `nowMs` falls.
-int64_t LocalDay(int64_t nowMs, int32_t offsetMinutes);
 
 } // namespace server

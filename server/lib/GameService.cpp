@@ -7,6 +7,7 @@
 #include "server/lib/RateLimits.h"
 #include "trayfall/LevelMinTimes.h"
 #include "server/lib/RequestReader.h"
+#include "server/lib/TimeZones.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -54,16 +55,6 @@ Answer Refusal(int status, const std::string& reason) {
     return {status, Json{{"Error", reason}}.dump(), "application/json"};
 }
 
-// The server clock as text in the account's local time: "2024-05-01T21:04:05+08:00".
-std::string LocalDateTimeText(int64_t nowMs, int32_t offsetMinutes) {
-    std::time_t local = static_cast<std::time_t>((nowMs + int64_t{offsetMinutes} * 60000) / 1000);
-    std::tm tm{};
-    gmtime_r(&local, &tm);
-    int off = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
-    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}{}{:02}:{:02}", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                       tm.tm_hour, tm.tm_min, tm.tm_sec, offsetMinutes < 0 ? '-' : '+', off / 60, off % 60);
-}
-
 } // namespace
 
 // One account row, as a request reads and writes it. Balances are not here: they are ledger sums.
@@ -71,7 +62,8 @@ struct GameService::Account {
     explicit Account(Draw random) : draw(std::move(random)) {}
     Draw draw; // the random source of reward ids and wheel sectors
     int64_t id = 0;
-    int32_t utcOffset = 0, mode = 0, level = 1;
+    std::string country; // its main zone gives the account's day and clock
+    int32_t mode = 0, level = 1;
     int64_t createdMs = 0;
     std::string regAddress;
     int32_t tokenUsed = 1, banned = 0;
@@ -86,7 +78,7 @@ struct GameService::Account {
     int64_t usd = 0, coins = 0, strength = 0;
 
     static constexpr const char* Columns =
-        "id, utc_offset_min, mode, level, regen_from_ms, day, videos_used, spins_used, spins_claimed, gcount,"
+        "id, country, mode, level, regen_from_ms, day, videos_used, spins_used, spins_claimed, gcount,"
         " login_day, dayth, days, lv_id, lv_this, lv_type, lv_amount, lv_multiple, lv_next,"
         " sp_id, sp_this, sp_type, sp_amount, sp_multiple, sp_index, created_ms, reg_address, token_used, banned";
 
@@ -95,7 +87,7 @@ struct GameService::Account {
         auto i32 = [&] { return static_cast<int32_t>(AsInt(r.at(i++))); };
         auto i64 = [&] { return AsInt(r.at(i++)); };
         id = i64();
-        utcOffset = i32();
+        country = AsText(r.at(i++));
         mode = i32();
         level = i32();
         regenFrom = i64();
@@ -178,7 +170,7 @@ struct GameService::Account {
                 if (strength >= Economy::MaxStrength) regenFrom = now;
             }
         }
-        int64_t today = LocalDay(now, utcOffset);
+        int64_t today = LocalDay(now, country);
         if (today != day) {
             day = today;
             videosUsed = 0;
@@ -240,7 +232,7 @@ struct GameService::Account {
         j["LvRwd"] = LevelRewardJson();
         j["SpinRwd"] = WheelRewardJson();
         j["N1"] = mode;
-        j["NowTime"] = LocalDateTimeText(now, utcOffset);
+        j["NowTime"] = LocalDateTimeText(now, country);
         j["SId"] = spId;
         j["SThis"] = spThis;
         j["SAmount"] = spAmount;
@@ -251,7 +243,7 @@ struct GameService::Account {
     }
 
     void CountLoginDay(int64_t now) {
-        int64_t today = LocalDay(now, utcOffset);
+        int64_t today = LocalDay(now, country);
         if (loginDay == today) return;
         dayth = loginDay == today - 1 ? dayth + 1 : 1;
         days += 1;
@@ -510,10 +502,11 @@ Answer GameService::Register(const nlohmann::json& fields, const RequestInfo& in
                 return;
             }
         }
-        a.utcOffset = UtcOffsetMinutes(country);
+        a.country = country;
+        int32_t offset = UtcOffsetMinutes(country, now); // the offset at sign-up, for people reading the table
         a.level = 1;
         a.regenFrom = now;
-        a.day = LocalDay(now, a.utcOffset);
+        a.day = LocalDay(now, a.country);
         a.CountLoginDay(now);
         a.NewLevelReward();
         a.NewWheelReward();
@@ -524,7 +517,7 @@ Answer GameService::Register(const nlohmann::json& fields, const RequestInfo& in
                              " token_used)"
                              " VALUES (?, ?, ?, ?, 0, ?, ?, 1, ?, ?, 0, 0, 0, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
                              " ?, ?, ?, ?, ?, 0) RETURNING id",
-                             {TokenDigest(token), country, int64_t{a.utcOffset}, int64_t{installType}, version, now,
+                             {TokenDigest(token), country, int64_t{offset}, int64_t{installType}, version, now,
                               a.regenFrom, a.day, a.loginDay, int64_t{a.dayth}, int64_t{a.days}, int64_t{a.lvId},
                               int64_t{a.lvThis}, int64_t{a.lvType}, int64_t{a.lvAmount}, int64_t{a.lvMultiple},
                               int64_t{a.lvNext}, int64_t{a.spId}, int64_t{a.spThis}, int64_t{a.spType},
@@ -694,26 +687,27 @@ Answer GameService::Spin(Call& call) {
     return answer();
 }
 
-// "Avth" is the count of energy videos left today as the client knows it: the current count books
-// the video; the count before the last booked one, the same day, is that video asked again.
+// "Avth" is the count of energy videos left today as the client last heard it. A request that
+// carries the count of the last booked video and finds the count it left unchanged, the same day, is
+// that video asked again (its answer was lost): answered, not booked. Any other request is a video
+// of its own, within the day's allowance — a client that missed the turn of the day still sends
+// yesterday's count, and its video counts.
 Answer GameService::EnergyVideo(Call& call) {
     Account& a = call.a;
     int32_t left = Economy::DailyVideoStrength - a.videosUsed;
-    if (call.avth != left) {
-        std::optional<Reply> last = LastReply(call.c, a.id, call.endpoint);
-        if (last && last->key == call.avth && call.avth == left + 1 &&
-            LocalDay(last->atMs, a.utcOffset) == LocalDay(call.now, a.utcOffset))
-            return Stored(*last);
-    }
+    std::optional<Reply> last = LastReply(call.c, a.id, call.endpoint);
+    if (last && last->key == int64_t{call.avth} * 100 + left &&
+        LocalDay(last->atMs, a.country) == LocalDay(call.now, a.country))
+        return Stored(*last);
     if (a.videosUsed >= Economy::DailyVideoStrength) return Refusal(409, "no energy videos left today");
-    if (call.avth != left) return Refusal(409, "not the current energy video");
     a.Book(call.c, "strength", Economy::VideoStrength, "energy_video", std::nullopt, call.now);
     a.videosUsed += 1;
+    left -= 1;
     std::string body = Json{{"Strength", a.strength},
                             {"Milliseconds", a.MillisecondsLeft(call.now)},
-                            {"DailyADStrength", Economy::DailyVideoStrength - a.videosUsed}}
+                            {"DailyADStrength", left}}
                            .dump();
-    Remember(call.c, a.id, call.endpoint, call.avth, body, call.now);
+    Remember(call.c, a.id, call.endpoint, int64_t{call.avth} * 100 + left, body, call.now);
     return {200, body, "application/json"};
 }
 

@@ -43,3 +43,20 @@ TEST_F(HeadlessRunTest, SixHundredFramesSignInAndReachTheMainScreen) {
     EXPECT_THAT(second, HasSubstr("loading: main screen opened\n"));
     EXPECT_THAT(second, ::testing::Not(HasSubstr("registering")));
 }
+
+// A damaged asset bundle stops the loading screen at its full bar: the player is told which file,
+// and the program exits with 1 naming it, instead of a loading screen standing at 100 % for ever.
+TEST_F(GameRunTest, ADamagedAssetBundleStopsTheGameNamingTheFile) {
+    std::filesystem::path assets = dir / "assets";
+    std::filesystem::copy(TRAYFALL_ASSETS_DIR, assets, std::filesystem::copy_options::recursive);
+    std::filesystem::path windows = assets / "StreamingAssets" / "windows";
+    std::filesystem::resize_file(windows, std::filesystem::file_size(windows) / 2);
+    options.assetsDir = assets.string();
+    options.seconds = 60; // the run ends itself long before
+    std::string text;
+    EXPECT_EQ(Run(text), 1) << text;
+    std::string why = "the asset bundle " + windows.string() + " cannot be opened: ";
+    EXPECT_THAT(text, HasSubstr("loading: " + why));
+    EXPECT_THAT(text, HasSubstr("trayfall: " + why));
+    EXPECT_THAT(text, ::testing::Not(HasSubstr("main screen opened")));
+}

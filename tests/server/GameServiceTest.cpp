@@ -228,11 +228,16 @@ TEST_P(GameServiceTest, EnergyVideosAreLimitedPerLocalDay) {
         EXPECT_EQ(r.body["Strength"], server::Economy::StartStrength + i * server::Economy::VideoStrength);
     }
     EXPECT_EQ(s->Post("/orb/strength/adv", video(0)).status, 409);
-    EXPECT_EQ(s->Post("/orb/strength/adv", video(3)).status, 409) << "a stale count is no video";
     s->now = 1735689600000 + 15 * 3600000 - 1; // 23:59:59.999 in Tokyo
     EXPECT_EQ(s->Post("/orb/strength/adv", video(0)).status, 409);
     s->now += 1; // midnight in Tokyo
-    EXPECT_EQ(s->Post("/orb/strength/adv", video(server::Economy::DailyVideoStrength)).status, 200);
+    // The client has not heard of the new day and sends yesterday's count: its video counts.
+    Reply stale = s->Post("/orb/strength/adv", video(0));
+    ASSERT_EQ(stale.status, 200) << stale.text;
+    EXPECT_EQ(stale.body["DailyADStrength"], server::Economy::DailyVideoStrength - 1);
+    EXPECT_EQ(s->Post("/orb/strength/adv", video(0)).body, stale.body) << "and asked again, it is answered again";
+    EXPECT_EQ(s->LedgerSum(AccountId(reg), "strength"),
+              server::Economy::StartStrength + (server::Economy::DailyVideoStrength + 1) * server::Economy::VideoStrength);
 }
 
 TEST_P(GameServiceTest, ALevelPassPaysThePendingRewardOnceAndNamesTheNext) {
@@ -476,9 +481,10 @@ TEST_P(GameServiceTest, ARetriedRequestIsAnsweredAgainAndBooksNothingNew) {
         ASSERT_EQ(retry.status, 200) << retry.text;
         EXPECT_EQ(retry.body, first.body);
         EXPECT_EQ(Count("SELECT COUNT(*) FROM ledger WHERE account_id = ?", {id}), rows) << "the retry booked";
-        if (*c.ledgerReason)
+        if (*c.ledgerReason) {
             EXPECT_EQ(Count("SELECT COUNT(*) FROM ledger WHERE account_id = ? AND reason = ?", {id, std::string(c.ledgerReason)}),
                       1);
+        }
     }
     ExpectBalancesAreLedgerSums();
 }

@@ -4,6 +4,8 @@
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <sqlite3.h>
 
 #include <cmath>
@@ -513,6 +515,55 @@ TEST(PrefsStore, AFullStoreRefusesTheWriteNamesWhyAndKeepsTheOldValue) {
     EXPECT_LT(store->GetString("Big").size(), 4 * 4096u) << "the refused value is not half-stored";
     std::string detail;
     EXPECT_TRUE(store->CheckIntegrity(&detail)) << detail;
+}
+
+// The store that holds the save answers reads from memory, yet every write is in the file when it
+// returns: a reader of the file sees each write at once, a refused write leaves the old value in
+// both, and the values are the file's again after a reopen.
+TEST(PrefsFile, ReadsComeFromMemoryAndEveryWriteIsInTheFileAtOnce) {
+    TempDir dir;
+    fs::path file = dir.Path() / "prefs.db";
+    auto store = Prefs::Open(file, nullptr, engine::PrefsOptions{2000, 4});
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->GetInt("Level", 7), 7) << "an absent key, read twice, is the default both times";
+    EXPECT_EQ(store->GetInt("Level", 8), 8);
+    auto reader = Prefs::OpenForReading(file);
+    ASSERT_TRUE(reader);
+    struct Write {
+        const char* name;
+        std::function<bool(Prefs&)> write;
+        std::function<void(const Prefs&)> expect;
+    };
+    const std::vector<Write> writes = {
+        {"an int", [](Prefs& p) { return p.SetInt("Level", 3); },
+         [](const Prefs& p) { EXPECT_EQ(p.GetInt("Level"), 3); }},
+        {"another type under the key", [](Prefs& p) { return p.SetString("Level", "x"); },
+         [](const Prefs& p) {
+             EXPECT_EQ(p.GetInt("Level", -1), -1);
+             EXPECT_EQ(p.GetString("Level"), "x");
+         }},
+        {"a float", [](Prefs& p) { return p.SetFloat("Speed", 0.25f); },
+         [](const Prefs& p) { EXPECT_EQ(p.GetFloat("Speed"), 0.25f); }},
+        {"a deletion", [](Prefs& p) { return p.DeleteKey("Level"); },
+         [](const Prefs& p) { EXPECT_FALSE(p.HasKey("Level")); }},
+        {"everything deleted", [](Prefs& p) { return p.DeleteAll(); },
+         [](const Prefs& p) { EXPECT_FALSE(p.HasKey("Speed")); }},
+    };
+    for (const Write& w : writes) {
+        SCOPED_TRACE(w.name);
+        ASSERT_TRUE(w.write(*store));
+        w.expect(*store);
+        w.expect(*reader);
+    }
+    ASSERT_TRUE(store->SetString("Big", "small"));
+    LogCapture log;
+    bool refused = false;
+    for (int i = 0; i < 100 && !refused; ++i)
+        refused = !store->SetString("Big", std::string(static_cast<size_t>(1000 * (i + 1)), 'x'));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(store->GetString("Big").size(), reader->GetString("Big").size()) << "the refused value is in neither";
+    store.reset();
+    EXPECT_EQ(Prefs::Open(file)->GetString("Big").size(), reader->GetString("Big").size());
 }
 
 TEST(PrefsStore, LookupGivesTheStoredTypeAndValue) {

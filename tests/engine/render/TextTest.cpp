@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <unistd.h>
 
@@ -217,3 +218,37 @@ TEST_F(TextLayoutTest, GlyphsEnterTheAtlasOncePerPixelSize) {
 }
 
 } // namespace
+
+TEST(FontLookup, NotoFamiliesAreMatchedByFamilyAndAMissingOneIsNamed) {
+    if (!TextEngine::HasFonts())
+        GTEST_SKIP() << "no fonts on this machine";
+    struct Case {
+        const char* family;
+        bool bold;
+        const char* fileEnd;
+    } cases[] = {{"Noto Sans", false, "NotoSans-Regular.ttf"},
+                 {"Noto Sans", true, "NotoSans-Bold.ttf"},
+                 {"Noto Sans CJK JP", false, "NotoSansCJK-Regular.ttc"},
+                 {"Noto Sans CJK KR", true, "NotoSansCJK-Bold.ttc"},
+                 {"Noto Sans Thai", false, "NotoSansThai-Regular.ttf"}};
+    for (const auto& c : cases) {
+        std::optional<TextEngine::FontMatch> m = TextEngine::MatchFont(c.family, c.bold);
+        ASSERT_TRUE(m) << c.family;
+        EXPECT_EQ(m->family, c.family);
+        EXPECT_THAT(m->file, EndsWith(c.fileEnd)) << c.family;
+    }
+    // The regional faces of one collection file are told apart by their index.
+    EXPECT_NE(TextEngine::MatchFont("Noto Sans CJK JP", false)->index,
+              TextEngine::MatchFont("Noto Sans CJK KR", false)->index);
+
+    LogCapture log;
+    std::optional<TextEngine::FontMatch> standIn = TextEngine::MatchFont("Trayfall Missing Sans", false, "en");
+    ASSERT_TRUE(standIn) << "fontconfig stands in with its nearest face";
+    EXPECT_NE(standIn->family, "Trayfall Missing Sans");
+    EXPECT_TRUE(log.HasError("TextEngine::MatchFont(): the font family \"Trayfall Missing Sans\" is not installed; "
+                             "using \"" +
+                             standIn->family + "\" instead"));
+    log.Clear();
+    TextEngine::MatchFont("Trayfall Missing Sans", false, "en");
+    EXPECT_TRUE(log.errors.empty()) << "a missing family is named once";
+}

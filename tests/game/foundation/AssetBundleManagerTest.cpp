@@ -89,6 +89,8 @@ TEST_F(AssetBundleManagerTest, AMissingFileLogsItsErrorAndLeavesItsFlagUnset) {
     EXPECT_FALSE(m->IsInited());
     EXPECT_TRUE(log.HasError("uiKivoWebRequest load error,error is :"));
     EXPECT_TRUE(log.HasError("materialsKivoWebRequest load error,error is :"));
+    EXPECT_EQ(m->failedFile, (dir / "ui").string()) << "the first file that failed";
+    EXPECT_EQ(m->failure.rfind("the asset bundle " + (dir / "ui").string() + " cannot be read: ", 0), 0u) << m->failure;
 }
 
 TEST_F(AssetBundleManagerTest, ADamagedBundleIsLoggedAndLeavesItsFlagUnset) {
@@ -104,6 +106,12 @@ TEST_F(AssetBundleManagerTest, ADamagedBundleIsLoggedAndLeavesItsFlagUnset) {
     EXPECT_TRUE(log.HasError("the \"windows\" bundle cannot be opened: AssetBundle::LoadFromMemory(): "));
     EXPECT_TRUE(
         log.HasError("the \"materials\" bundle cannot be opened: AssetBundle::LoadFromMemory(): not an asset bundle"));
+    EXPECT_EQ(m->failedFile, (dir / "windows").string());
+    EXPECT_EQ(m->failure.rfind("the asset bundle " + (dir / "windows").string() +
+                                   " cannot be opened: AssetBundle::LoadFromMemory(): ",
+                               0),
+              0u)
+        << m->failure;
 }
 
 // The boot silences the game's log before the bundles load: their errors still reach the engine's log.

@@ -192,6 +192,29 @@ TEST_F(WheelWindowTest, ThePrizeIsAddedOnceWhenItsLastIconArrives) {
     EXPECT_NEAR(counter->LocalScale().x, 1.0f, 1e-4f);
 }
 
+// Closing the wheel while its icons still spawn books the prize at once: the counters show what
+// the server booked, and the icons go with the window.
+TEST_F(WheelWindowTest, ClosingWhileThePrizeIconsSpawnPaysThePrizeAtOnce) {
+    ASSERT_TRUE(UserInfo::wheelRewardInfo);
+    const UserInfo::WheelRewardInfo pending = *UserInfo::wheelRewardInfo;
+    const int32_t usd = UserInfo::Usd, strength = UserInfo::Strength;
+    SpinToTheEnd();
+    ASSERT_NE(Flight(), nullptr) << "the icons are coming out";
+    engine::Ref<engine::Node> flight(&Flight()->GetNode());
+    EXPECT_EQ(UserInfo::Usd, usd);
+    EXPECT_EQ(UserInfo::Strength, strength);
+
+    window->btnClose->Press();
+    EXPECT_EQ(UserInfo::Usd - usd, pending.Type == 2 ? pending.Amount : 0);
+    EXPECT_EQ(UserInfo::Strength - strength, pending.Type == 4 ? pending.Amount : 0);
+    rt.RunFrames(60 * 5);
+    EXPECT_FALSE(flight) << "the icons went with the window";
+    EXPECT_FALSE(window->IsShow());
+    EXPECT_EQ(UserInfo::Usd - usd, pending.Type == 2 ? pending.Amount : 0) << "once";
+    EXPECT_EQ(UserInfo::Strength - strength, pending.Type == 4 ? pending.Amount : 0);
+    EXPECT_EQ(WheelBookings(), 1);
+}
+
 TEST_F(WheelWindowTest, NoSpinLeftShowsTheTipAndPlaysNoVideo) {
     UserInfo::DailyADSpin = 0;
     window->RefreshDisplay();

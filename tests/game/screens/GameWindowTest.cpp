@@ -279,6 +279,46 @@ TEST_F(GameWindowTest, TheClockRunningOutEndsTheLevelAndARevivedOneRestartsAtOne
     EXPECT_EQ(game->txtStarCount->text, "2") << "until a star lands and shows the level's full count";
 }
 
+struct InterruptedStarCase {
+    const char* name;
+    double intoTheStar; // seconds after the star appeared: under 0.3 it grows, then it flies
+    bool fullTray;      // the level ends by a full tray, else by the clock
+    friend void PrintTo(const InterruptedStarCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class InterruptedStarTest : public GameWindowTest, public ::testing::WithParamInterface<InterruptedStarCase> {};
+
+TEST_P(InterruptedStarTest, AStarInTheAirWhenTheLevelEndsLandsAtOnce) {
+    StartLevel(3);
+    GameWindow* game = Game();
+    int collected = PlayerData::CollectionCount().Value();
+    ASSERT_TRUE(TapOnce() && TapOnce() && TapOnce());
+    ASSERT_TRUE(rt.RunUntil([&] { return game->leftStarCount == 1; }, 3)) << "the triple's star appears";
+    rt.RunFor(GetParam().intoTheStar);
+    ASSERT_EQ(game->leftStarCount, 1) << "still in the air";
+    if (GetParam().fullTray) {
+        gc->BoxOut();
+    } else {
+        game->countDownTime = 0.01f;
+        rt.RunFrames(2);
+    }
+    ASSERT_EQ(gc->State, GameState::Clearing);
+    EXPECT_EQ(gc->starCount, 1) << "the star counts for the level";
+    EXPECT_EQ(PlayerData::CollectionCount().Value(), collected + 1) << "and toward the collection chest";
+    EXPECT_EQ(game->leftStarCount, 0);
+    EXPECT_TRUE(game->startEffects.empty());
+    EXPECT_EQ(game->txtStarCount->text, "1");
+    rt.RunFor(1);
+    EXPECT_EQ(gc->starCount, 1) << "once";
+    EXPECT_EQ(PlayerData::CollectionCount().Value(), collected + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(LevelEnds, InterruptedStarTest,
+                         ::testing::Values(InterruptedStarCase{"GrowingAtTheTimeOut", 0.1, false},
+                                           InterruptedStarCase{"FlyingAtTheTimeOut", 0.5, false},
+                                           InterruptedStarCase{"GrowingAtAFullTray", 0.1, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(GameWindowTest, ClockRunningOutWhileTheLastTripleClosesIsAWinWithoutTimeStars) {
     StartLevel(3);
     GameWindow* game = Game();
