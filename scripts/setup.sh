@@ -13,13 +13,12 @@ packages=(
     nlohmann-json3-dev libfmt-dev libcli11-dev
     libfreetype-dev libharfbuzz-dev fonts-noto-core fonts-noto-cjk
     libstb-dev libtinygltf-dev librsvg2-dev libcairo2-dev
-    librsvg2-bin  # rsvg-convert: scripts/difficulty-plot turns its picture into PNG
     libimgui-dev libcpp-httplib-dev libtweeny-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libpq-dev postgresql
     libhowardhinnant-date-dev tzdata  # the server's local days and clocks
     fontconfig libfontconfig-dev  # the text engine finds its faces through fontconfig
-    help2man librsvg2-bin lintian  # the Debian packages: manual pages, icon sizes, their check
+    help2man librsvg2-bin lintian  # the Debian packages: manual pages, icon sizes, their check (rsvg-convert also draws docs/difficulty.png)
     clang libclang-rt-14-dev  # the sanitizer build and its fuzz targets: libFuzzer, ASan, UBSan
 )
 
