@@ -63,7 +63,9 @@ bool WindowUp(const std::string& name) {
 }
 
 // In the play area, as the drop left it: not flying to the tray, not in it.
-bool InPlay(const Item& item) { return item.CanPlace() && item.GetNode().ActiveInHierarchy(); }
+bool InPlay(const Item& item) {
+    return item.CanPlace() && item.GetNode().ActiveInHierarchy();
+}
 
 bool IsOnScreen(engine::Vector2 p) {
     engine::Camera* camera = engine::Camera::Main();
@@ -202,7 +204,8 @@ std::vector<const Item*> AutoPlayer::UnderOthers() {
         for (float x = step / 2; x < camera->PixelWidth(); x += step) {
             engine::Ray ray = camera->ScreenPointToRay({x, y, 0});
             along.clear();
-            for (const engine::RaycastHit& hit : engine::Physics::RaycastAll(ray.origin, ray.direction, RayLength, mask)) {
+            for (const engine::RaycastHit& hit :
+                 engine::Physics::RaycastAll(ray.origin, ray.direction, RayLength, mask)) {
                 const Item* item = hit.node ? hit.node->GetComponentInParent<Item>() : nullptr;
                 if (seen.count(item) && std::find(along.begin(), along.end(), item) == along.end())
                     along.push_back(item);
@@ -225,9 +228,8 @@ double AutoPlayer::CoveredShare() {
     ItemManager* board = GameController::Instance()->itemManager.Get();
     if (!board)
         return 0;
-    size_t inPlay = std::count_if(board->items.begin(), board->items.end(), [](const Item* item) {
-        return InPlay(*item);
-    });
+    size_t inPlay =
+        std::count_if(board->items.begin(), board->items.end(), [](const Item* item) { return InPlay(*item); });
     return inPlay ? static_cast<double>(UnderOthers().size()) / static_cast<double>(inPlay) : 0.0;
 }
 

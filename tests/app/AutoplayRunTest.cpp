@@ -47,7 +47,9 @@ TEST_F(AutoplayRunTest, TwoLevelsArePlayedFromTheLoadingScreenThroughTheMainScre
     EXPECT_THAT(text, HasSubstr("loading: main screen opened\n"));
     EXPECT_THAT(text, ContainsRegex("\nlevel 1: won, stars [0-9]+, time left 120 s of 120 s, taps [0-9]+\n"))
         << "level 1 has no timer";
-    EXPECT_THAT(text, ContainsRegex("\nlevel 2: won, stars [0-9]+, time left [0-9]+ s of [0-9]+ s, taps [0-9]+, items 9, under 0 %\n"))
+    EXPECT_THAT(text,
+                ContainsRegex(
+                    "\nlevel 2: won, stars [0-9]+, time left [0-9]+ s of [0-9]+ s, taps [0-9]+, items 9, under 0 %\n"))
         << "level 2 drops three kinds, side by side";
     EXPECT_THAT(text, ContainsRegex("\nautoplay: levels 1-2: 2 played, 0 lost, 0 tight \\(won with under 20 % of the "
                                     "time left\\), 0 not reached, [0-9.]+ s\n"));
