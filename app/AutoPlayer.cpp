@@ -248,7 +248,8 @@ std::string AutoPlayer::Sight() {
 void AutoPlayer::Update() {
     engine::Runtime& rt = GetNode().GetRuntime();
     if (pressed_) {
-        rt.InjectPointerUp(point_);
+        if (!onlyWatches)
+            rt.InjectPointerUp(point_);
         pressed_ = false;
         return;
     }
@@ -409,7 +410,8 @@ std::optional<engine::Vector2> AutoPlayer::MainScreenTap(MainWindow& main) {
 
 void AutoPlayer::Press(engine::Vector2 point) {
     point_ = point;
-    GetNode().GetRuntime().InjectPointerDown(point_);
+    if (!onlyWatches)
+        GetNode().GetRuntime().InjectPointerDown(point_);
     pressed_ = true;
     wait_ = tapInterval;
     ++taps_;

@@ -55,6 +55,10 @@ public:
 
     // Seconds between two taps: TapInterval, or slower (a test that needs a level lost).
     float tapInterval = TapInterval;
+    // In a replay the player only looks: its taps are in the recording. It looks as it did in the run
+    // (its looks are ray casts, which bring moved bodies up to date in the physics world, so they
+    // are part of what the run did), and presses nothing.
+    static inline bool onlyWatches = false;
 
     std::string TypeName() const override { return "AutoPlayer"; }
     void Update() override;

@@ -98,7 +98,3 @@ AutoplayRun StartAutoplayRun(LevelRange range, int plays, std::ostream& out,
     run.report->onEnding = std::move(onEnding);
     return run;
 }
-
-LevelReport* AttachLevelReport(std::ostream& out) {
-    return engine::Node::Create("LevelReport")->AddComponent<LevelReport>(out);
-}

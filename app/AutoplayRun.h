@@ -49,8 +49,5 @@ struct AutoplayRun {
     AutoPlayer* player = nullptr;
     LevelReport* report = nullptr;
 };
-// Puts a level report alone into the current runtime's scene (a replay of a player program's run).
-LevelReport* AttachLevelReport(std::ostream& out);
-
 AutoplayRun StartAutoplayRun(LevelRange range, int plays, std::ostream& out,
                              std::function<void(const LevelEnding&)> onEnding = {});

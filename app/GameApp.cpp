@@ -239,6 +239,7 @@ void RunOnFrameClock(engine::Runtime& runtime, FrameClock& clock, host::DesktopH
 }
 
 void ClearRunState() {
+    AutoPlayer::onlyWatches = false;
     engine::host::HostTransport::Reset();
     PlatformController::Reset();
     AnalysisController::Reset();
@@ -318,6 +319,11 @@ int RunGame(const AppOptions& given, const fs::path& exe, std::ostream& out) {
     bool windowed = !options.headless && engine::platform::HasDisplay();
     bool frameClock = options.autoplay && !windowed;
     if (session) frameClock = session->UseFrameClock(frameClock);
+    AutoPlayer::onlyWatches = false;
+    if (session && options.autoplay) {
+        if (session->IsReplay()) AutoPlayer::onlyWatches = true;
+        else session->NotePlayer(autoplayRange ? autoplayRange->first : 0, autoplayRange ? autoplayRange->last : 0);
+    }
     // Such a run is repeatable from its seed alone: the clocks start at one moment, the server's and
     // the host's draws come from the seed, and the web requests run in lockstep with the frames, so
     // each answer arrives at a frame fixed by the run's own course (a recording pins all that itself).
@@ -455,8 +461,6 @@ int RunGame(const AppOptions& given, const fs::path& exe, std::ostream& out) {
         // the ad's overlay takes the touches while it stands, and a close button is there to tap.
         if (session) desktopHost->AddPresenter(std::make_shared<WindowHostPresenter>(desktopHost));
         if (session && session->IsReplay()) {
-            // A replay of a player program's run shows its levels' lines as the run printed them.
-            if (frameClock) AttachLevelReport(out);
             session->Play(runtime, frameClockState ? &*frameClockState : nullptr, desktopHost.get());
         } else if (frameClock && autoplay.player) {
             // The run ends when its last level is won, or stops when play stands still that long.
@@ -505,6 +509,7 @@ int RunGame(const AppOptions& given, const fs::path& exe, std::ostream& out) {
     WidgetGallery::onProgress = nullptr;
     std::string bootError = GameEntry::HasInstance() ? GameEntry::Instance()->BootError() : std::string();
     int sessionRc = session ? session->Finish(runtime, embedded ? &embedded->server->Db() : nullptr, out) : 0;
+    AutoPlayer::onlyWatches = false;
     engine::AudioDevice::Close();
     engine::PlayerPrefs::Close();
     out << "trayfall: ran " << engine::Time::FrameCount() << " frames ("

@@ -87,7 +87,9 @@ std::unique_ptr<ReplaySession> ReplaySession::Prepare(AppOptions& options, std::
         // The run the recording describes, headless: its taps are in the input, so no player runs.
         const ReplayFile::Options& r = s->file_.options;
         options.headless = true;
-        options.autoplay = false;
+        // The player program runs again, but only looks (AutoPlayer::onlyWatches).
+        options.autoplay = r.player;
+        options.levels = r.playerFirst > 0 ? fmt::format("{}-{}", r.playerFirst, r.playerLast) : "";
         options.frames = -1;
         options.seconds = -1;
         options.screenshot.clear();
@@ -168,6 +170,13 @@ void PinServer(server::ServiceOptions& service, uint32_t seed) {
 }
 
 void ReplaySession::PinServer(server::ServiceOptions& service) const { ::PinServer(service, file_.serverSeed); }
+
+void ReplaySession::NotePlayer(int first, int last) {
+    if (replay_) return;
+    file_.options.player = true;
+    file_.options.playerFirst = first;
+    file_.options.playerLast = last;
+}
 
 bool ReplaySession::UseFrameClock(bool onFrameClock) {
     if (replay_ || onFrameClock == file_.options.frameClock) return file_.options.frameClock;

@@ -66,6 +66,9 @@ public:
     // `onFrameClock` (a headless player program's run), and then starts its clocks where such a run
     // does (FrameClock::StartMs); a replay does what its recording did.
     bool UseFrameClock(bool onFrameClock);
+    // A recording notes that the player program plays it, over `first`-`last` (0 and 0: the level
+    // of --level alone).
+    void NotePlayer(int first, int last);
     // From the first frame on: the device clock and the host's time follow the frames; a recording
     // writes the input and the frame times down, a replay feeds them in.
     void Attach(engine::Runtime& runtime, const std::shared_ptr<host::DesktopHost>& host);

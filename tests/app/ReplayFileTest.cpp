@@ -84,14 +84,29 @@ std::string With(const std::string& from, const std::string& to) {
     return text.replace(at, from.size(), to);
 }
 
-// A headless player program's run keeps its clocks to the frame clock; its replay must too.
-TEST(ReplayFileTest, ARunOnTheFrameClockSaysSoAndReadsBack) {
-    std::string text = With("option attribution-delay 2\n", "option attribution-delay 2\noption frame-clock\n");
+// A headless player program's run keeps its clocks to the frame clock, and names the levels the
+// player played; its replay does the same.
+TEST(ReplayFileTest, APlayerProgramsRunOnTheFrameClockSaysSoAndReadsBack) {
+    std::string text = With("option attribution-delay 2\n",
+                            "option attribution-delay 2\noption frame-clock\noption player 1-300\n");
     std::string error;
     auto file = ParseReplayFile(text, error);
     ASSERT_TRUE(file) << error;
     EXPECT_TRUE(file->options.frameClock);
+    EXPECT_TRUE(file->options.player);
+    EXPECT_EQ(file->options.playerFirst, 1);
+    EXPECT_EQ(file->options.playerLast, 300);
     EXPECT_EQ(FormatReplayFile(*file), text);
+    // The level of --level alone: no range.
+    std::string level = With("option attribution-delay 2\n", "option attribution-delay 2\noption player\n");
+    file = ParseReplayFile(level, error);
+    ASSERT_TRUE(file) << error;
+    EXPECT_TRUE(file->options.player);
+    EXPECT_EQ(file->options.playerFirst, 0);
+    EXPECT_EQ(FormatReplayFile(*file), level);
+    EXPECT_FALSE(ParseReplayFile(With("option attribution-delay 2\n", "option attribution-delay 2\noption player 9-3\n"),
+                                 error));
+    EXPECT_THAT(error, HasSubstr("line 13: the player's levels \"9-3\" are not a range such as 1-300"));
     EXPECT_FALSE(ParseReplayFile(With("option attribution-delay 2\n",
                                       "option attribution-delay 2\noption frame-clock\noption frame-clock\n"),
                                  error));

@@ -125,14 +125,22 @@ TEST_F(ReplayTest, APlayerProgramsRunThatFailsItsJudgementReplaysToTheSameEnd) {
     EXPECT_THAT(recorded.out, HasSubstr("autoplay: levels 1-3: 3 played, 0 lost, 2 tight"));
     std::string text = Slurp(file);
     EXPECT_THAT(text, HasSubstr("\nclock 1799049600000 0\n")) << "the frame clock's start, in UTC";
-    EXPECT_THAT(text, HasSubstr("\noption frame-clock\n"));
+    EXPECT_THAT(text, HasSubstr("\noption frame-clock\noption player 1-3\n"));
 
     Run replayed = Replay(file, "replayed");
     EXPECT_EQ(replayed.rc, 0) << replayed.out;
     EXPECT_EQ(replayed.digest, recorded.digest);
     EXPECT_EQ(replayed.endState, recorded.endState);
-    for (const char* level : {"\nlevel 1: won, ", "\nlevel 2: won, ", "\nlevel 3: won, "})
-        EXPECT_THAT(replayed.out, HasSubstr(level));
+    // The player looked on as in the run, so the levels' lines are the run's, to the pile's share.
+    auto lines = [](const std::string& out) {
+        static const std::regex line("level [0-9]+: .*\n");
+        std::string all;
+        for (std::sregex_iterator m(out.begin(), out.end(), line), end; m != end; ++m)
+            all += m->str();
+        return all;
+    };
+    EXPECT_THAT(lines(recorded.out), HasSubstr("level 3: won, "));
+    EXPECT_EQ(lines(replayed.out), lines(recorded.out));
 }
 
 TEST_F(ReplayTest, OtherInputEndsElsewhereAndTheReplaySaysSo) {
