@@ -17,7 +17,7 @@
 namespace {
 
 // Stored values drawn from the secure random source: whether one is stored is kept, not what.
-constexpr std::string_view SecretKeys[] = {"UserToken"};
+constexpr std::string_view SecretKeys[] = {"UserToken", "InstallId"};
 
 // Escapes what would break the line structure of the description.
 std::string Escaped(const std::string& text) {

@@ -61,6 +61,7 @@
 #include <ostream>
 #include <string_view>
 #include <thread>
+#include <map>
 
 namespace fs = std::filesystem;
 
@@ -259,7 +260,31 @@ std::optional<fs::path> FindAssetsDir(const std::string& option, const fs::path&
     return std::nullopt;
 }
 
-int RunGame(const AppOptions& given, const fs::path& exe, std::ostream& out) {
+namespace {
+// A save that could not be read was moved aside and a fresh one made. The game stops rather than
+// register a new account behind the player's back: the account's identity is carried over from the
+// moved file when it can still be read, so the next start signs in to the same account.
+int StopAfterMovedAside(const fs::path& aside, std::ostream& out) {
+    const std::vector<std::string> identity = {"UserId", "UserToken", "InstallId"};
+    std::map<std::string, std::string> kept = engine::Prefs::SalvageTexts(aside, identity);
+    bool token = kept.count("UserToken") && !kept["UserToken"].empty();
+    for (auto& [key, value] : kept)
+        engine::PlayerPrefs::SetString(key, value);
+    fs::path file = engine::PlayerPrefs::Store().File();
+    engine::PlayerPrefs::Close();
+    out << "trayfall: the save " << file.string() << " could not be read; it was moved aside to " << aside.string()
+        << ".\n";
+    if (token)
+        out << "trayfall: its login token was carried over into a new save: start again to sign in to the same "
+               "account.\n";
+    else
+        out << "trayfall: no login token could be read from it: the next start registers a new account.\n";
+    return 1;
+}
+} // namespace
+
+namespace {
+int RunGameOrThrow(const AppOptions& given, const fs::path& exe, std::ostream& out) {
     // A recording pins what makes a run differ from the next; a replay takes its options from one.
     AppOptions options = given;
     bool refused = false;
@@ -307,6 +332,8 @@ int RunGame(const AppOptions& given, const fs::path& exe, std::ostream& out) {
         out << "trayfall: cannot open the save: " << saveError << "\n";
         return 1;
     }
+    if (fs::path aside = engine::PlayerPrefs::Store().MovedAsideTo(); !aside.empty())
+        return StopAfterMovedAside(aside, out);
     if (autoplayRange && PlayerData::CurLevel().Value() > autoplayRange->first) {
         out << fmt::format("trayfall --autoplay: the save in {} is at level {}, past level {}; levels won cannot be "
                            "played again (start from another --data-dir)\n",
@@ -528,4 +555,21 @@ int RunGame(const AppOptions& given, const fs::path& exe, std::ostream& out) {
         return 1;
     }
     return sessionRc ? sessionRc : verdictCode;
+}
+} // namespace
+
+int RunGame(const AppOptions& options, const fs::path& exe, std::ostream& out) {
+    // A value of the save damaged during play, or a table file gone, ends the run with its reason
+    // (exit status 1) instead of aborting the process.
+    try {
+        return RunGameOrThrow(options, exe, out);
+    } catch (const std::exception& e) {
+        GameEntry::onBootStep = nullptr;
+        LoadingWindow::onProgress = nullptr;
+        WidgetGallery::onProgress = nullptr;
+        engine::AudioDevice::Close();
+        engine::PlayerPrefs::Close();
+        out << "trayfall: stopped: " << e.what() << "\n";
+        return 1;
+    }
 }

@@ -12,8 +12,9 @@
 
 namespace {
 
-// Keys whose values are credentials: listed, but never shown.
-const std::set<std::string, std::less<>> secretKeys = {"UserToken"};
+// Keys whose values are credentials: listed, but never shown. The install id is one too: a
+// registration that names it gets its account back while the account's token is unused.
+const std::set<std::string, std::less<>> secretKeys = {"UserToken", "InstallId"};
 
 size_t Utf8Length(const std::string& s, size_t i) {
     auto c = static_cast<unsigned char>(s[i]);

@@ -4,6 +4,7 @@
 #include "app/PrintPrefs.h"
 
 #include "engine/io/Resources.h"
+#include "trayfall/BuildSettings.h"
 
 #include <CLI/CLI.hpp>
 
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
     CLI::App cli{"Trayfall: tap three alike into the tray"};
     AppOptions options;
     AddAppOptions(cli, options);
+    cli.set_version_flag("--version", std::string("trayfall ") + buildsettings::GameVersion);
     CLI11_PARSE(cli, argc, argv);
 
     std::error_code ec;

@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
     app.footer("A step's own options follow its name (trayfall-pack models --contact-sheet FILE).");
     // Everything from the step's name on belongs to the step.
     app.prefix_command(true);
+    app.set_version_flag("--version", std::string("trayfall-pack ") + buildsettings::GameVersion);
     CLI11_PARSE(app, argc, argv);
     args = app.remaining();
     if (!args.empty()) {

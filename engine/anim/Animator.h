@@ -23,6 +23,10 @@
 
 namespace engine {
 
+// A controller that does not load is a damaged asset: the animator would play nothing and send none
+// of the events the game waits for.
+template <> struct AssetIsRequired<AnimatorController> : std::true_type {};
+
 enum class AnimatorUpdateMode { Normal, AnimatePhysics, UnscaledTime };
 TRAYFALL_ENUM_FIELD(AnimatorUpdateMode, "Normal", "AnimatePhysics", "UnscaledTime")
 

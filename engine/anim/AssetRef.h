@@ -4,7 +4,9 @@
 //
 // AssetRef<T> is a shared pointer to T that prefab fields read by that lookup (a plain
 // std::shared_ptr field only looks among the packed resources). A name that finds nothing is
-// logged and leaves the field empty, so one missing picture does not stop a window from loading.
+// logged and leaves the field empty, so one missing picture does not stop a window from loading;
+// an asset that carries behaviour (AssetIsRequired, such as an animator's controller, whose events
+// flows wait for) refuses the prefab instead, so a damaged one is caught at load, not mid-level.
 #pragma once
 
 #include "engine/core/Log.h"
@@ -30,6 +32,10 @@ template <class T> std::shared_ptr<T> Find(std::string_view name) {
 }
 } // namespace AssetLookup
 
+// Whether a named asset of this type that does not load refuses the prefab (true) or only leaves
+// the field empty (false).
+template <class T> struct AssetIsRequired : std::false_type {};
+
 template <class T> class AssetRef : public std::shared_ptr<T> {
 public:
     AssetRef() = default;
@@ -48,8 +54,13 @@ template <class T> struct FieldTraits<AssetRef<T>> {
         if (!j.is_string())
             throw PrefabError("Prefab::Instantiate(): " + where + " must be an asset name");
         v = AssetLookup::Find<T>(j.get<std::string>());
-        if (!v)
-            Log::Error("Prefab::Instantiate(): " + where + " names the missing asset \"" + j.get<std::string>() + "\"");
+        if (v)
+            return;
+        std::string message =
+            "Prefab::Instantiate(): " + where + " names the missing asset \"" + j.get<std::string>() + "\"";
+        if (AssetIsRequired<T>::value)
+            throw PrefabError(message);
+        Log::Error(message);
     }
     static Json Write(const AssetRef<T>& v, const SerializeContext&) {
         if (!v)

@@ -55,6 +55,9 @@ public:
     template <class T, class... Args> T* AddComponent(Args&&... args);
     template <class T> T* GetComponent() const;
     template <class T> std::vector<T*> GetComponents() const;
+    // Calls `visit(T*)` for each live component that is a T, in order, without gathering them: for
+    // the walks that run every frame.
+    template <class T, class Visit> void ForEachComponent(Visit&& visit) const;
     template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
     template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
     template <class T> T* GetComponentInParent() const;
@@ -123,6 +126,11 @@ template <class T> std::vector<T*> Node::GetComponents() const {
     for (auto& c : components_)
         if (auto* t = As<T>(c.get()); t && !c->IsDestroying()) out.push_back(t);
     return out;
+}
+
+template <class T, class Visit> void Node::ForEachComponent(Visit&& visit) const {
+    for (auto& c : components_)
+        if (auto* t = As<T>(c.get()); t && !c->IsDestroying()) visit(t);
 }
 
 template <class T> T* Node::GetComponentInChildren(bool includeInactive) const {

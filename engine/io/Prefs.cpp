@@ -85,6 +85,8 @@ struct Prefs::Impl {
     sqlite3_stmt* upsert = nullptr;
     sqlite3_stmt* remove = nullptr;
     sqlite3_stmt* removeAll = nullptr;
+    bool inTransaction = false;
+    bool refusedInTransaction = false;
     // What each key read or written so far holds (none: absent). A store open for writing holds the
     // save's lock, so nothing else changes the file: reads are answered from here, and every write
     // goes to the file first and lands here once committed. A read-only store reads the file each
@@ -185,7 +187,7 @@ struct Prefs::Impl {
         sqlite3_clear_bindings(get);
     }
 
-    // Runs one write statement in its own (autocommit) transaction.
+    // Runs one write statement in its own (autocommit) transaction, or as part of a Transaction.
     bool Write(sqlite3_stmt* s, std::string_view key, const char* operation) {
         if (!s)
             return Refused(key, operation, "the store is open for reading only");
@@ -199,6 +201,7 @@ struct Prefs::Impl {
         return Refused(key, operation, reason);
     }
     bool Refused(std::string_view key, const char* operation, std::string reason) {
+        refusedInTransaction = refusedInTransaction || inTransaction;
         lastError = std::move(reason);
         Log::Error(fmt::format("Prefs::{}(): key {} not written: {}", operation, Quoted(key), lastError));
         return false;
@@ -453,6 +456,10 @@ std::unique_ptr<Prefs> Prefs::Open(const fs::path& file, std::string* error, Pre
     if (fs::exists(status) && !fs::is_regular_file(status)) {
         attempt.failure = Failure::Unreadable;
         attempt.reason = "not a regular file";
+    } else if (fs::exists(status) && fs::file_size(file, ec) == 0 && !ec) {
+        // A store is never empty once made: an empty file is a save that lost its contents.
+        attempt.failure = Failure::Unreadable;
+        attempt.reason = "the file is empty";
     } else {
         if (!fs::exists(status) && !CreateOwnerOnly(file, why))
             return fail(why);
@@ -476,6 +483,27 @@ std::unique_ptr<Prefs> Prefs::Open(const fs::path& file, std::string* error, Pre
     attempt.impl->lockFd = lock.fd;
     lock.fd = -1;
     return std::unique_ptr<Prefs>(new Prefs(std::move(attempt.impl)));
+}
+
+std::map<std::string, std::string> Prefs::SalvageTexts(const fs::path& file, const std::vector<std::string>& keys) {
+    std::map<std::string, std::string> found;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = ?1 AND typeof(value) = 'text'", -1, &s,
+                               nullptr) == SQLITE_OK) {
+            for (const std::string& key : keys) {
+                sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+                if (sqlite3_step(s) == SQLITE_ROW)
+                    if (const unsigned char* text = sqlite3_column_text(s, 0))
+                        found[key] = reinterpret_cast<const char*>(text);
+                sqlite3_reset(s);
+            }
+        }
+        sqlite3_finalize(s);
+    }
+    sqlite3_close_v2(db);
+    return found;
 }
 
 std::unique_ptr<Prefs> Prefs::OpenForReading(const fs::path& file, std::string* error) {
@@ -530,6 +558,43 @@ std::string Prefs::GetString(std::string_view key, std::string_view defaultValue
     return e && e->type == PrefsType::String ? e->text : std::string(defaultValue);
 }
 
+bool Prefs::Transaction(const std::function<void()>& writes) {
+    Impl& impl = *impl_;
+    if (impl.inTransaction) {
+        writes();
+        return !impl.refusedInTransaction;
+    }
+    if (!impl.upsert)
+        return impl.Refused("(transaction)", "Transaction", "the store is open for reading only");
+    if (impl.Exec("BEGIN IMMEDIATE") != SQLITE_OK)
+        return impl.Refused("(transaction)", "Transaction", impl.Message());
+    impl.inTransaction = true;
+    impl.refusedInTransaction = false;
+    // The cache took each write as it went; after a rollback the file says again what keys hold.
+    auto rollBack = [&impl] {
+        impl.inTransaction = false;
+        sqlite3_exec(impl.db, "ROLLBACK", nullptr, nullptr, nullptr);
+        impl.cache.clear();
+    };
+    try {
+        writes();
+    } catch (...) {
+        rollBack();
+        throw;
+    }
+    if (impl.refusedInTransaction) {
+        rollBack();
+        Log::Error("Prefs::Transaction(): a write was refused; none of the transaction's writes is kept");
+        return false;
+    }
+    impl.inTransaction = false;
+    if (impl.Exec("COMMIT") != SQLITE_OK) {
+        std::string reason = impl.Message();
+        rollBack();
+        return impl.Refused("(transaction)", "Transaction", reason);
+    }
+    return true;
+}
 namespace {
 PrefsEntry EntryOf(std::string_view key, PrefsType type) {
     PrefsEntry e;

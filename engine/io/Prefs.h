@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,6 +56,10 @@ public:
     static std::unique_ptr<Prefs> OpenForReading(const std::filesystem::path& file, std::string* error = nullptr);
     // A private, empty store that lives as long as the object (unit tests).
     static std::unique_ptr<Prefs> OpenInMemory();
+    // The text values of `keys` that can still be read from a store file that no longer opens as a
+    // store (a page damaged elsewhere): read-only, straight from the file, errors ignored.
+    static std::map<std::string, std::string> SalvageTexts(const std::filesystem::path& file,
+                                                           const std::vector<std::string>& keys);
 
     ~Prefs();
     Prefs(const Prefs&) = delete;
@@ -71,6 +77,10 @@ public:
     bool SetInt(std::string_view key, int value);
     bool SetFloat(std::string_view key, float value);
     bool SetString(std::string_view key, std::string_view value);
+    // Runs `writes` as one transaction: every write in it lands, or none does (a write refused, an
+    // exception, the process ending before the commit). Reads inside see its writes. A transaction
+    // inside another is part of the outer one. False (and a log line) when it was rolled back.
+    bool Transaction(const std::function<void()>& writes);
     bool HasKey(std::string_view key) const;
     bool DeleteKey(std::string_view key);
     bool DeleteAll();
@@ -132,6 +142,7 @@ public:
     }
     static bool SetString(std::string_view key, std::string_view value) { return Store().SetString(key, value); }
     static bool HasKey(std::string_view key) { return Store().HasKey(key); }
+    static bool Transaction(const std::function<void()>& writes) { return Store().Transaction(writes); }
     static bool DeleteKey(std::string_view key) { return Store().DeleteKey(key); }
     static bool DeleteAll() { return Store().DeleteAll(); }
 };

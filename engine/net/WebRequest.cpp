@@ -8,6 +8,8 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -130,21 +132,45 @@ void WebRequestPump::OnDestroy() {
     WebRequestPoller::Get().AbortAll("WebRequest: the runtime ended before the request was done");
 }
 
-namespace {
-size_t WriteBody(char* data, size_t size, size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
-}
-size_t WriteHeader(char* data, size_t size, size_t count, void* user) {
-    std::string line(data, size * count);
-    if (line.rfind("HTTP/", 0) == 0) {
-        while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
-            line.pop_back();
-        *static_cast<std::string*>(user) = line;
+// The transfer's write callbacks, friends of the request.
+struct WebRequestWriter {
+    static size_t Body(char* data, size_t size, size_t count, void* user) {
+        auto* r = static_cast<WebRequest*>(user);
+        size_t n = size * count;
+        if (r->maxBodyBytes_ && r->body_.size() + n > r->maxBodyBytes_) {
+            r->tooLarge_ = true;
+            return 0; // the transfer stops with a write error
+        }
+        r->body_.append(data, n);
+        return n;
     }
-    return size * count;
+    static size_t Header(char* data, size_t size, size_t count, void* user) {
+        auto* r = static_cast<WebRequest*>(user);
+        std::string_view line(data, size * count);
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+            line.remove_suffix(1);
+        if (line.rfind("HTTP/", 0) == 0) {
+            r->statusLine_ = std::string(line); // a new response (after a redirect): its own headers
+            r->responseHeaders_.clear();
+        } else if (size_t colon = line.find(':'); colon != std::string_view::npos) {
+            std::string name(line.substr(0, colon));
+            std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+            std::string_view value = line.substr(colon + 1);
+            while (!value.empty() && value.front() == ' ')
+                value.remove_prefix(1);
+            if (r->responseHeaders_.size() < 100) // a peer cannot grow the map without bound
+                r->responseHeaders_[name] = std::string(value.substr(0, 1024));
+        }
+        return size * count;
+    }
+};
+
+std::string WebRequest::ResponseHeader(const std::string& name) const {
+    std::string key = name;
+    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
+    auto it = responseHeaders_.find(key);
+    return it == responseHeaders_.end() ? std::string() : it->second;
 }
-} // namespace
 
 std::shared_ptr<WebRequest> WebRequest::Get(std::string url) {
     std::shared_ptr<WebRequest> r(new WebRequest());
@@ -185,8 +211,12 @@ int WebRequest::InFlight() {
     return static_cast<int>(poller.active.size() + poller.waiting.size());
 }
 
-void WebRequest::SetLockstep(bool on) { WebRequestPoller::Get().lockstep = on; }
-bool WebRequest::Lockstep() { return WebRequestPoller::Get().lockstep; }
+void WebRequest::SetLockstep(bool on) {
+    WebRequestPoller::Get().lockstep = on;
+}
+bool WebRequest::Lockstep() {
+    return WebRequestPoller::Get().lockstep;
+}
 
 WaitAwaiter WebRequest::Wait() {
     std::shared_ptr<WebRequest> self = shared_from_this();
@@ -212,10 +242,14 @@ void WebRequest::Send(std::function<void(WebRequest&)> onComplete) {
     easy_ = easy;
     curl_easy_setopt(easy, CURLOPT_URL, url_.c_str());
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer_);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WriteBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body_);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &WriteHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &statusLine_);
+    if (url_.rfind("http", 0) == 0) {
+        maxBodyBytes_ = MaxAnswerBytes;
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(MaxAnswerBytes));
+    }
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WebRequestWriter::Body);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &WebRequestWriter::Header);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -261,7 +295,8 @@ void WebRequest::Abort() {
         keep = *it;
         poller.active.erase(it);
     }
-    auto queued = std::find_if(poller.waiting.begin(), poller.waiting.end(), [this](auto& r) { return r.get() == this; });
+    auto queued =
+        std::find_if(poller.waiting.begin(), poller.waiting.end(), [this](auto& r) { return r.get() == this; });
     if (queued != poller.waiting.end()) {
         keep = *queued;
         poller.waiting.erase(queued);
@@ -280,7 +315,12 @@ void WebRequest::Finish(int curlCode, const char* curlError) {
     curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
     bool isHttp = url_.rfind("http", 0) == 0;
     responseCode_ = isHttp ? status : 0;
-    if (code != CURLE_OK) {
+    if (tooLarge_ || code == CURLE_FILESIZE_EXCEEDED) {
+        result_ = Result::ConnectionError;
+        error_ = "WebRequest: the answer is larger than " + std::to_string(MaxAnswerBytes) + " bytes";
+        body_.clear();
+        body_.shrink_to_fit();
+    } else if (code != CURLE_OK) {
         result_ = Result::ConnectionError;
         error_ = curlError && *curlError ? curlError : curl_easy_strerror(code);
     } else if (isHttp && status >= 400) {

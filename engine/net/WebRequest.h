@@ -2,7 +2,8 @@
 // read through a file:// address, carried by libcurl and polled once per frame on the main thread
 // (frame step 1). Completion, with the status code, the body's bytes and the error text, is
 // delivered on the main thread; a routine can wait for it with `co_await request->Wait()`.
-// TLS peers and host names are verified.
+// TLS peers and host names are verified. A web answer (http, https) is held in memory only up to
+// MaxAnswerBytes: a larger one fails the exchange rather than the game's memory.
 //
 //   auto req = engine::WebRequest::Post(url, body, "application/json");
 //   req->Send([](engine::WebRequest& r) { if (r.GetResult() == engine::WebRequest::Result::Success) ...; });
@@ -20,6 +21,9 @@ namespace engine {
 class WebRequest : public std::enable_shared_from_this<WebRequest> {
 public:
     enum class Result { InProgress, Success, ConnectionError, ProtocolError, Aborted };
+
+    // The largest web answer body taken (file reads are not capped: bundles are larger).
+    static constexpr size_t MaxAnswerBytes = size_t(1) << 20;
 
     static std::shared_ptr<WebRequest> Get(std::string url);
     static std::shared_ptr<WebRequest> Post(std::string url, std::string body,
@@ -49,6 +53,8 @@ public:
     long ResponseCode() const { return responseCode_; }
     const std::string& Bytes() const { return body_; }
     const std::string& Text() const { return body_; }
+    // A header of the final response by name, any case ("" when it did not come).
+    std::string ResponseHeader(const std::string& name) const;
     // Why the exchange failed ("" on success); a protocol error reads "HTTP/1.1 404 Not Found".
     const std::string& Error() const { return error_; }
 
@@ -72,6 +78,7 @@ public:
 
 private:
     friend struct WebRequestPoller;
+    friend struct WebRequestWriter;
     WebRequest() = default;
     void Finish(int curlCode, const char* curlError);
 
@@ -88,6 +95,9 @@ private:
     std::string body_;
     std::string error_;
     std::string statusLine_;
+    std::map<std::string, std::string> responseHeaders_; // names in lower case
+    size_t maxBodyBytes_ = 0;                            // 0: no cap
+    bool tooLarge_ = false;
     void* easy_ = nullptr;
     void* headerList_ = nullptr;
     char errorBuffer_[256] = {};

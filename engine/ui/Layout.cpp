@@ -18,10 +18,12 @@ RectTransform* RectOf(Node& n) {
 }
 
 template <class T> T* Enabled(const Node& n) {
-    for (auto* c : n.GetComponents<T>())
-        if (c->Enabled())
-            return c;
-    return nullptr;
+    T* found = nullptr;
+    n.ForEachComponent<T>([&found](T* c) {
+        if (!found && c->Enabled())
+            found = c;
+    });
+    return found;
 }
 
 bool Ignored(Node& n) {
@@ -51,9 +53,10 @@ void GroupPass(Node& n) {
         return;
     if (auto* a = Enabled<AspectRatioFitter>(n))
         a->Apply();
-    for (auto* g : n.GetComponents<HorizontalOrVerticalLayoutGroup>())
+    n.ForEachComponent<HorizontalOrVerticalLayoutGroup>([](HorizontalOrVerticalLayoutGroup* g) {
         if (g->Enabled())
             g->Apply();
+    });
     for (size_t i = 0; i < n.ChildCount(); ++i)
         GroupPass(*n.Child(i));
 }
@@ -76,9 +79,10 @@ float LayoutUtility::GetPreferredSize(const RectTransform& rect, int axis) {
     if (auto* g = Enabled<HorizontalOrVerticalLayoutGroup>(n))
         return g->PreferredSize(axis, false);
     float best = -1;
-    for (auto* gr : n.GetComponents<Graphic>())
+    n.ForEachComponent<Graphic>([&best, axis](Graphic* gr) {
         if (gr->Enabled())
             best = std::max(best, axis == 0 ? gr->PreferredWidth() : gr->PreferredHeight());
+    });
     if (best >= 0)
         return best;
     return axis == 0 ? rect.Size().x : rect.Size().y;
@@ -177,7 +181,10 @@ void HorizontalOrVerticalLayoutGroup::Apply() {
     if (!rt)
         return;
     Node& n = GetNode();
-    std::vector<RectTransform*> kids;
+    // The group's own buffers, kept from frame to frame: the pass runs every frame and allocates
+    // nothing once they have grown to the group's children.
+    std::vector<RectTransform*>& kids = kids_;
+    kids.clear();
     for (size_t i = 0; i < n.ChildCount(); ++i)
         if (!Ignored(*n.Child(i)))
             kids.push_back(RectOf(*n.Child(i)));
@@ -192,7 +199,10 @@ void HorizontalOrVerticalLayoutGroup::Apply() {
     bool control[2] = {childControlWidth, childControlHeight};
     bool expand[2] = {childForceExpandWidth, childForceExpandHeight};
 
-    std::vector<float> along(kids.size()), across(kids.size());
+    std::vector<float>& along = along_;
+    std::vector<float>& across = across_;
+    along.assign(kids.size(), 0.0f);
+    across.assign(kids.size(), 0.0f);
     float total = 0;
     for (size_t i = 0; i < kids.size(); ++i) {
         along[i] = ChildSize(*kids[i], main, control[main], false);

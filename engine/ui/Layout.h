@@ -10,6 +10,8 @@
 #include "engine/core/Component.h"
 #include "engine/ui/RectTransform.h"
 
+#include <vector>
+
 namespace engine {
 
 // Preferred and minimum sizes that override the node's own (from its graphic or layout group).
@@ -71,6 +73,10 @@ public:
     void OnDisable() override;
     // Sum of the children's sizes along the axis (preferred or minimum) plus padding and spacing.
     float PreferredSize(int axis, bool minimum) const;
+
+private:
+    std::vector<RectTransform*> kids_;
+    std::vector<float> along_, across_;
 };
 
 class HorizontalLayoutGroup : public HorizontalOrVerticalLayoutGroup {

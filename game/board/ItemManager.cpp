@@ -188,7 +188,10 @@ void ItemManager::RemoveOneGroup(std::vector<Item*> removeItems) {
         [self, removeItems, resultIndex] {
             if (!self)
                 return;
-            bool isGameSuccess = self->items.empty() && self->resultCells.empty();
+            // Two triples closing in one squeeze both find the board and the tray empty: the
+            // first of them wins the level.
+            bool isGameSuccess = !self->isGameSuccess && self->items.empty() && self->resultCells.empty();
+            self->isGameSuccess = self->isGameSuccess || isGameSuccess;
             self->OnRemoveOneGroupEnd(removeItems, resultIndex, isGameSuccess);
         },
         -offset, middle->tr);

@@ -57,6 +57,7 @@ public:
     engine::Ref<engine::Transform> guideContent; // places of the level 1 items
     int totalRemoveGroupCount = 0;               // triples removed since the app started
     bool isDropping = false;                     // the bag is dropping: input is ignored
+    bool isGameSuccess = false;                  // the last triple has gone: the win is under way, once
 
     // ---- tray and removal ----
     void UnSelectCurrent();

@@ -2,6 +2,7 @@
 // another as if they had been tapped.
 #include "game/board/Item.h"
 #include "game/board/ItemManager.h"
+#include "game/flow/GameController.h"
 #include "game/foundation/Dbg.h"
 #include "game/foundation/Extensions.h"
 #include "game/persistence/PlayerData.h"
@@ -47,7 +48,9 @@ engine::Routine ItemManager::RemindCo() {
         bool last = i + 1 == cells.size();
         // An item tapped during a wait is already on its way; one that cannot be placed any more (or
         // a full tray) is skipped, so nothing is sent twice and the tray never overflows.
-        if (!cell || !OnBoard(cell) || !cell->CanPlace() || resultCells.size() >= TraySize) {
+        // A level that ended meanwhile (a time-out, a full tray) takes no more hinted items.
+        bool over = GameController::Instance()->IsLevelOver();
+        if (over || !cell || !OnBoard(cell) || !cell->CanPlace() || resultCells.size() >= TraySize) {
             if (last) {
                 if (cell)
                     cell->OnMoveToResultEndAction = nullptr;

@@ -37,6 +37,7 @@ Item* ItemManager::LoadItem(int id, XlsxInfo::ItemInfo& info) {
 }
 
 void ItemManager::CreateItems() {
+    isGameSuccess = false;
     if (PlayerData::CurLevel().Value() != TutorialLevel) {
         try {
             createItemIds = LevelInfoConfig::CreateItemIds();
@@ -160,4 +161,5 @@ void ItemManager::ClearItems() {
     StopRoutine(remindRoutine_);
     remindRoutine_ = {};
     isRemindingCellMoving = false;
+    isGameSuccess = false;
 }

@@ -101,13 +101,23 @@ std::string GameController::LostLevelWindow(const std::string& reviveWindow) con
     return revivedCount < MaxRevives ? reviveWindow : "FailedWindow";
 }
 
+bool GameController::IsLevelOver() const {
+    return State == GameState::Clearing || State == GameState::Idle;
+}
+
 void GameController::TimeOut() {
+    // The clock running out while the seventh item flies: the level ends once, by whichever came
+    // first.
+    if (IsLevelOver())
+        return;
     GameClear();
     UIManager::Instance()->HideWindow("GameWindow");
     UIManager::Instance()->ShowWindow(LostLevelWindow("TimeOutWindow"));
 }
 
 void GameController::BoxOut() {
+    if (IsLevelOver())
+        return;
     GameClear();
     UIManager::Instance()->HideWindow("GameWindow");
     UIManager::Instance()->ShowWindow(LostLevelWindow("BoxOutWindow"));

@@ -34,6 +34,8 @@ public:
     void GameResume();
     void PassLevel();
     void PassMission();
+    // The level has been lost (a time-out, a full tray) or none runs: nothing more ends it.
+    bool IsLevelOver() const;
     void TimeOut();
     void BoxOut();
     void GameClear();

@@ -67,7 +67,7 @@ void GameEntry::RequestUnixTimeCallback(HttpTask& task) {
             timeRetrySeconds_ = FirstTimeRetrySeconds;
             return;
         }
-        Dbg::LogError("GameEntry::RequestUnixTimeCallback(): the server time is not a decimal number");
+        engine::Log::Error("GameEntry::RequestUnixTimeCallback(): the server time is not a decimal number");
     }
     // A second failure while a retry waits (the resume asks too) does not start another chain.
     if (timeRetryWaiting_) return;

@@ -1,5 +1,14 @@
 // The game's logging facade: a time-stamp head and a level gate in front of the engine's log.
 // The boot sets NOLOG, so a released game writes nothing through here.
+//
+// Which log a line goes to:
+//   - The system's own prescribed messages ("Network error!", "LanguageInfoDic doesn't contains
+//     key:...", the debug texts of the answers) go through Dbg, as the system wrote them, and fall
+//     silent with NOLOG.
+//   - This project's own lines that say why outside input was refused or why a flow cannot go on
+//     (a server answer refused, a request that failed and why, a host callback that does not parse,
+//     a server that does not answer) are written "Class::Operation(): what happened" straight to the
+//     engine's log (engine::Log::Error), so that an operator sees them in a released game too.
 #pragma once
 
 #include <fmt/args.h>

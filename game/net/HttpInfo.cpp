@@ -1,5 +1,7 @@
 #include "game/net/HttpInfo.h"
 
+#include "game/foundation/DateTimeText.h"
+
 #include <nlohmann/json.hpp>
 
 #include <charconv>
@@ -63,18 +65,33 @@ const Json& Object(const Json& obj, const char* name) {
     return v;
 }
 
-UserInfo::PassRewardInfo ReadPassReward(const Json& o) {
+// How a record's integer members are read: each one required (the answers to a request), or
+// absent as 0 (the account record of a sign-in).
+using IntReader = int32_t (*)(const Json&, const char*);
+
+UserInfo::PassRewardInfo ReadPassReward(const Json& o, IntReader get = Int) {
     UserInfo::PassRewardInfo r;
-    r.Id = Int(o, "Id");
-    r.This = Int(o, "This");
-    r.Type = Int(o, "Type");
-    r.Amount = Int(o, "Amount");
-    r.Multiple = Int(o, "Multiple");
+    r.Id = get(o, "Id");
+    r.This = get(o, "This");
+    r.Type = get(o, "Type");
+    r.Amount = get(o, "Amount");
+    r.Multiple = get(o, "Multiple");
     if (auto it = o.find("Need"); it != o.end()) {
         if (!it->is_boolean()) throw Refused("\"Need\" is not a boolean");
         r.Need = it->get<bool>();
     }
-    r.Next = Int(o, "Next");
+    r.Next = get(o, "Next");
+    return r;
+}
+
+UserInfo::WheelRewardInfo ReadWheelFields(const Json& o, IntReader get) {
+    UserInfo::WheelRewardInfo r;
+    r.Id = get(o, "Id");
+    r.This = get(o, "This");
+    r.Amount = get(o, "Amount");
+    r.Type = get(o, "Type");
+    r.Multiple = get(o, "Multiple");
+    r.Index = get(o, "Index");
     return r;
 }
 
@@ -83,36 +100,47 @@ std::optional<UserInfo::WheelRewardInfo> ReadWheelReward(const Json& obj, const 
     const Json& o = Member(obj, name);
     if (o.is_null()) return std::nullopt;
     if (!o.is_object()) throw Refused(std::string("\"") + name + "\" is neither an object nor null");
-    UserInfo::WheelRewardInfo r;
-    r.Id = Int(o, "Id");
-    r.This = Int(o, "This");
-    r.Amount = Int(o, "Amount");
-    r.Type = Int(o, "Type");
-    r.Multiple = Int(o, "Multiple");
-    r.Index = Int(o, "Index");
-    return r;
+    return ReadWheelFields(o, Int);
 }
 
+// A nested record of the account: absent is an empty record; present, an object (or null for the
+// wheel's "no pending reward").
+const Json& OptionalObject(const Json& obj, const char* name) {
+    static const Json empty = Json::object();
+    auto it = obj.find(name);
+    if (it == obj.end()) return empty;
+    if (!it->is_object()) throw Refused(std::string("\"") + name + "\" is not an object");
+    return *it;
+}
+
+// The account record. A member it lacks leaves its field 0 (or empty): servers of other versions
+// send fewer members, and the sign-in must not stall on one the game hardly reads. A member that is
+// present must still have its type.
 void ReadLoginInfo(const Json& j, LoginInfo& info) {
-    info.Level = Int(j, "Level");
-    info.Usd = Int(j, "Usd");
-    info.Strength = Int(j, "Strength");
-    info.Strength_ = Int(j, "Strength_");
-    info.Milliseconds = Int(j, "Milliseconds");
-    info.Milliseconds_ = Int(j, "Milliseconds_");
-    info.DailyADStrength = Int(j, "DailyADStrength");
-    info.AdvStrength = Int(j, "AdvStrength");
-    info.DailyADSpin = Int(j, "DailyADSpin");
-    info.GCount = Int(j, "GCount");
-    info.Dayth = Int(j, "Dayth");
-    info.Days = Int(j, "Days");
-    info.LvRwd = ReadPassReward(Object(j, "LvRwd"));
-    info.SpinRwd = ReadWheelReward(j, "SpinRwd");
-    info.N1 = Int(j, "N1");
-    info.NowTime = Text(j, "NowTime");
-    std::optional<int64_t> now = ParseDateTime(info.NowTime);
-    if (!now) throw Refused("\"NowTime\" is not a date and time");
-    info.NowTimeMs = *now;
+    info.Level = OptionalInt(j, "Level");
+    info.Usd = OptionalInt(j, "Usd");
+    info.Strength = OptionalInt(j, "Strength");
+    info.Strength_ = OptionalInt(j, "Strength_");
+    info.Milliseconds = OptionalInt(j, "Milliseconds");
+    info.Milliseconds_ = OptionalInt(j, "Milliseconds_");
+    info.DailyADStrength = OptionalInt(j, "DailyADStrength");
+    info.AdvStrength = OptionalInt(j, "AdvStrength");
+    info.DailyADSpin = OptionalInt(j, "DailyADSpin");
+    info.GCount = OptionalInt(j, "GCount");
+    info.Dayth = OptionalInt(j, "Dayth");
+    info.Days = OptionalInt(j, "Days");
+    info.LvRwd = ReadPassReward(OptionalObject(j, "LvRwd"), OptionalInt);
+    if (auto it = j.find("SpinRwd"); it != j.end() && it->is_null())
+        info.SpinRwd = std::nullopt;
+    else
+        info.SpinRwd = ReadWheelFields(OptionalObject(j, "SpinRwd"), OptionalInt);
+    info.N1 = OptionalInt(j, "N1");
+    if (j.contains("NowTime")) {
+        info.NowTime = Text(j, "NowTime");
+        std::optional<int64_t> now = ParseDateTime(info.NowTime);
+        if (!now) throw Refused("\"NowTime\" is not a date and time");
+        info.NowTimeMs = *now;
+    }
     info.SId = OptionalInt(j, "SId");
     info.SThis = OptionalInt(j, "SThis");
     info.SAmount = OptionalInt(j, "SAmount");
@@ -135,65 +163,12 @@ template <class T, class F> std::optional<T> Read(std::string_view json, std::st
     return std::nullopt;
 }
 
-bool Digits(std::string_view text, size_t at, size_t count, int& out) {
-    if (at + count > text.size()) return false;
-    out = 0;
-    for (size_t i = at; i < at + count; ++i) {
-        if (text[i] < '0' || text[i] > '9') return false;
-        out = out * 10 + (text[i] - '0');
-    }
-    return true;
-}
-
-// Days since 1970-01-01 of a proleptic Gregorian date.
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
 } // namespace
 
-std::optional<int64_t> ParseDateTime(std::string_view t) {
-    int y, mo, d, h, mi, s;
-    if (!Digits(t, 0, 4, y) || t.size() < 19 || t[4] != '-' || !Digits(t, 5, 2, mo) || t[7] != '-' ||
-        !Digits(t, 8, 2, d) || (t[10] != ' ' && t[10] != 'T') || !Digits(t, 11, 2, h) || t[13] != ':' ||
-        !Digits(t, 14, 2, mi) || t[16] != ':' || !Digits(t, 17, 2, s))
-        return std::nullopt;
-    static constexpr int monthDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    if (mo < 1 || mo > 12 || d < 1 || d > monthDays[mo - 1] || (mo == 2 && d == 29 && !leap) || h > 23 || mi > 59 ||
-        s > 59)
-        return std::nullopt;
-    size_t at = 19;
-    int ms = 0;
-    if (at < t.size() && t[at] == '.') {
-        size_t start = ++at;
-        int scale = 100;
-        while (at < t.size() && t[at] >= '0' && t[at] <= '9') {
-            ms += (t[at] - '0') * scale;
-            scale /= 10;
-            ++at;
-        }
-        if (at == start) return std::nullopt;
-    }
-    int offsetMinutes = 0;
-    if (at < t.size() && t[at] == 'Z') {
-        ++at;
-    } else if (at < t.size() && (t[at] == '+' || t[at] == '-')) {
-        int oh, om;
-        if (!Digits(t, at + 1, 2, oh) || at + 3 >= t.size() || t[at + 3] != ':' || !Digits(t, at + 4, 2, om) ||
-            oh > 23 || om > 59)
-            return std::nullopt;
-        offsetMinutes = (t[at] == '-' ? -1 : 1) * (oh * 60 + om);
-        at += 6;
-    }
-    if (at != t.size()) return std::nullopt;
-    int64_t days = DaysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d));
-    return ((days * 24 + h) * 60 + mi - offsetMinutes) * 60000 + s * 1000 + ms;
+std::optional<int64_t> ParseDateTime(std::string_view text) {
+    std::optional<DateTimeText::Parsed> parsed = DateTimeText::Parse(text);
+    if (!parsed || !parsed->hasDate) return std::nullopt;
+    return DateTimeText::ToUnixMs(parsed->fields, parsed->utcOffsetMinutes.value_or(0));
 }
 
 std::optional<LoginInfo> LoginInfo::Parse(std::string_view json, std::string* error) {

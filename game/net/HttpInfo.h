@@ -1,7 +1,8 @@
-// The JSON records of the server's sign-in answers, and the strict readers of every answer the
-// client takes members from. A reader takes the body text alone (it is also a fuzz entry point) and
-// yields a whole record or none, with the reason: a missing member, a member of another type, an
-// integer outside 32 bits, a date-time that does not parse.
+// The JSON records of the server's sign-in answers, and the readers of every answer the client
+// takes members from. A reader takes the body text alone (it is also a fuzz entry point) and yields
+// a whole record or none, with the reason: a member of another type, an integer outside 32 bits, a
+// date-time that does not parse, and, except in the sign-in's account record (where a member the
+// answer lacks leaves its field 0), a missing member.
 #pragma once
 
 #include "game/net/UserInfo.h"
@@ -22,8 +23,8 @@ struct LoginInfo {
     UserInfo::PassRewardInfo LvRwd;
     std::optional<UserInfo::WheelRewardInfo> SpinRwd; // null in the answer: no pending wheel reward
     int32_t N1 = 0;
-    std::string NowTime;
-    int64_t NowTimeMs = 0; // NowTime read as ms since 1970 (UTC unless the text names an offset)
+    std::string NowTime;   // empty when the answer has none
+    int64_t NowTimeMs = 0; // NowTime read as ms since 1970 (UTC unless the text names an offset); 0 without it
     // Carried by the record, not used.
     int32_t SId = 0, SThis = 0, SAmount = 0, SType = 0, SMultiple = 0, SIndex = 0;
 
@@ -65,8 +66,8 @@ struct WithDrawAnswer {
     static std::optional<WithDrawAnswer> Parse(std::string_view json, std::string* error = nullptr);
 };
 
-// "yyyy-MM-dd HH:mm:ss" or "yyyy-MM-ddTHH:mm:ss", optional fraction of a second, optional "Z" or
-// "+hh:mm" / "-hh:mm", as ms since 1970. None for anything else.
+// A server date-time (any form DateTimeText reads, with a date) as ms since 1970, UTC unless the
+// text names its zone. None for anything else.
 std::optional<int64_t> ParseDateTime(std::string_view text);
 
 } // namespace HttpInfo

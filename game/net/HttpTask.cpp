@@ -6,7 +6,6 @@
 #include "game/net/HttpUtils.h"
 #include "game/net/NetManager.h"
 
-#include <regex>
 #include <stdexcept>
 
 HttpTask::HttpTask(std::string uri, Callback callback, bool encrypt)
@@ -51,35 +50,63 @@ engine::Routine HttpTask::SendRoutine(std::shared_ptr<HttpTask> task) {
 }
 
 int64_t HttpTask::StatusCode() const {
-    return webRequest ? webRequest->ResponseCode() : 0;
+    // An exchange cut short (a time-out mid-body, an answer over the size cap) may have seen a 200
+    // status line: without the whole answer there is no response.
+    if (!webRequest || (webRequest->GetResult() != engine::WebRequest::Result::Success &&
+                        webRequest->GetResult() != engine::WebRequest::Result::ProtocolError))
+        return 0;
+    return webRequest->ResponseCode();
 }
 
 std::string HttpTask::DataAsText() const {
     std::string text = webRequest ? webRequest->Text() : std::string();
-    Dbg::Log(HideTokens(text));
+    if (Dbg::DebugLevel() <= Dbg::DEBUGLEVEL::DEBUG) // the hiding costs a pass over the text: only when logged
+        Dbg::Log(HideTokens(text));
     return text;
 }
 
 namespace {
-void HideIn(nlohmann::ordered_json& node) {
-    if (node.is_object()) {
-        for (auto& [name, value] : node.items()) {
-            if (name == "Token") value = "(hidden)";
-            else HideIn(value);
+constexpr std::string_view TokenName = "\"Token\"";
+constexpr std::string_view Hidden = "\"(hidden)\"";
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The end of the value that starts at `at`: a JSON string (escapes skipped, to the end of the text
+// when it is cut) or anything up to the next separator.
+size_t ValueEnd(std::string_view text, size_t at) {
+    if (at < text.size() && text[at] == '"') {
+        for (size_t i = at + 1; i < text.size(); ++i) {
+            if (text[i] == '\\') ++i;
+            else if (text[i] == '"') return i + 1;
         }
-    } else if (node.is_array()) {
-        for (auto& value : node) HideIn(value);
+        return text.size();
     }
+    size_t i = at;
+    while (i < text.size() && text[i] != ',' && text[i] != '}' && text[i] != ']' && !IsBlank(text[i])) ++i;
+    return i;
 }
 } // namespace
 
 std::string HttpTask::HideTokens(std::string_view text) {
-    nlohmann::ordered_json parsed = nlohmann::ordered_json::parse(text, nullptr, false);
-    if (!parsed.is_discarded()) {
-        HideIn(parsed);
-        return parsed.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    // One pass, whatever the text (JSON, a cut answer, an error page): every "Token" member name
+    // followed by a colon has its value replaced.
+    std::string out;
+    out.reserve(text.size());
+    size_t copied = 0;
+    for (size_t at = text.find(TokenName); at != std::string_view::npos; at = text.find(TokenName, at)) {
+        size_t i = at + TokenName.size();
+        while (i < text.size() && IsBlank(text[i])) ++i;
+        if (i >= text.size() || text[i] != ':') {
+            at = i;
+            continue;
+        }
+        ++i;
+        while (i < text.size() && IsBlank(text[i])) ++i;
+        size_t end = ValueEnd(text, i);
+        out.append(text.substr(copied, i - copied));
+        out.append(Hidden);
+        copied = at = end;
     }
-    // Not JSON (a cut answer, an error page): hide whatever follows a "Token" member name.
-    static const std::regex member(R"re(("Token"\s*:\s*)("(?:[^"\\]|\\.)*"?|[^,}\]\s]*))re");
-    return std::regex_replace(std::string(text), member, "$1\"(hidden)\"");
+    out.append(text.substr(copied));
+    return out;
 }

@@ -1,12 +1,25 @@
 // The client of the game server. Each operation builds one HttpTask for one endpoint, fills in the
 // request fields, sends it enciphered, and on the answer updates UserInfo, restarts the energy
 // countdown where the answer carries energy, and runs the caller's callbacks. While a request the
-// player waits for is under way "NetLoadingWindow" covers the screen; a failure (any status but 200,
-// or a 200 answer that is not the whole record the operation reads) opens "NetErrorWindow", whose
-// button runs the error callback the request left there. Nothing of UserInfo changes on a failure.
-// The manager also hosts the sending routines of all tasks.
+// player waits for is under way "NetLoadingWindow" covers the screen. Nothing of UserInfo changes on
+// a failure. The manager also hosts the sending routines of all tasks.
+//
+// A request the player waits for tells the server's refusals from a lost answer:
+//   401 the stored token is unknown: the error window says the sign-in has expired; its Retry
+//       registers anew (the install id brings back the same account) and then repeats the request.
+//   409 the request no longer fits the account (a reward that is not pending, no energy): a fresh
+//       login takes the server's pending rewards and counters, and the operation carries on from
+//       them (a level pass is then done: it is never reported twice). A second 409 straight after
+//       such a refresh opens the error window instead, so nothing loops on its own.
+//   429 the server asks to wait: the request is sent again by itself after "Retry-After" seconds.
+//   403 a closed account, 426 an old version: the error window says so.
+//   anything else (no answer, 503, a 200 answer that is not the whole record the operation reads):
+//       the error window, whose Retry repeats the request. The server carries a repeat of a request
+//       it has already booked out as the same answer, so the retry books nothing twice.
+// Each refusal is written to the engine's log with the operation and the server's reason.
 #pragma once
 
+#include "engine/core/Routine.h"
 #include "game/foundation/Singletons.h"
 #include "game/net/HttpTask.h"
 
@@ -28,8 +41,8 @@ public:
         static inline const std::string gameUrl = "/orb";
         static std::string rootUrl;
         static std::string timeUrl; // the time service's origin
-        static std::string loadNativeAdUnit, regist, login, costStrength, wheel, queryStrength,
-            watchVideoEarnStrength, passMission, withdraw, interstitial, unixTime;
+        static std::string loadNativeAdUnit, regist, login, costStrength, wheel, queryStrength, watchVideoEarnStrength,
+            passMission, withdraw, interstitial, unixTime;
         // Sets both origins and builds every URL from them.
         static void Build(const std::string& serverOrigin, const std::string& timeServiceOrigin);
     };
@@ -51,6 +64,13 @@ public:
     void InterstitialCompleted();
     void ClaimWheelReward(Action successCallback, Action errorCallback);
 
+    // The longest wait a 429 is honoured with; a longer "Retry-After" waits this long.
+    static constexpr float LongestRetryAfterSeconds = 300;
+    // A 429's "Retry-After" (the header, else the body's "RetryAfter"), in [1, LongestRetryAfterSeconds].
+    static float RetryAfterSeconds(const HttpTask& task);
+    // The "Error" text of a refusal's JSON body ("" when it has none).
+    static std::string RefusalReason(const std::string& body);
+
 private:
     // One request field: a text or an integer.
     using Field = std::pair<const char*, std::variant<std::string, int32_t, int64_t>>;
@@ -66,18 +86,41 @@ private:
         WaitedLogged, // as Waited, and a failure is logged as "Network error!" too
     };
 
+    // One request to the game server, kept whole so that it can be sent again.
+    struct Request {
+        const char* operation = "";
+        const std::string* url = nullptr; // one of GameUrl's fields, read once the URLs are built
+        Kind kind = Kind::Background;
+        Fields fields;
+        Reader read;          // what a 200 answer does; none reads nothing
+        Action errorCallback; // the error window's retry
+        // How the operation carries on after a 409 and a fresh login; none: it is asked again
+        // (errorCallback).
+        Action afterRefresh;
+        // The player may leave the request undone: the error window offers Close.
+        bool closable = false;
+    };
+
     // The one request shape of the game server: `fields` as the enciphered body, the loading
     // window while a waited-for request runs, and on the answer either `read` (status 200) or the
-    // failure path of `kind`, whose error window retries with `errorCallback`. A Background request
-    // reads nothing. `url` names one of GameUrl's fields, read once the URLs are built.
-    void Post(const char* operation, const std::string& url, Kind kind, Fields fields, Reader read = nullptr,
-              Action errorCallback = nullptr);
+    // failure path above. A Background request reads nothing and only logs a failure.
+    void Post(const char* operation, const std::string* url, Kind kind, Fields fields, Reader read = nullptr,
+              Action errorCallback = nullptr, Action afterRefresh = nullptr, bool closable = false);
+    void Send(std::shared_ptr<Request> request);
+    void Answered(const std::shared_ptr<Request>& request, HttpTask& task);
+    engine::Routine ResendAfter(std::shared_ptr<Request> request, float seconds);
+    // The stored token is cleared and the device registers; then `then` runs.
+    void SignInAnew(Action then);
     // "Ver", "Token", "Ts", in this order, then `more`.
     static Fields Common(Fields more = {});
     static void ShowLoading();
     static void HideLoading();
-    // Hides the loading window and opens the error window with `errorCallback` as its retry.
-    static void ShowError(const Action& errorCallback);
+    // Hides the loading window and opens the error window with the request's retry (and Close
+    // where the request may be left undone).
+    static void ShowError(const Request& request);
     // A 200 answer that the operation could not read: logged with the reason, then the error window.
-    static void Refuse(const char* operation, const std::string& reason, const Action& errorCallback);
+    static void Refuse(const Request& request, const std::string& reason);
+
+    // Operations whose last answer was a 409 that a fresh login followed.
+    std::vector<std::string> refreshed_;
 };

@@ -1,6 +1,8 @@
 #include "game/net/UserInfo.h"
 
 #include "engine/core/Clock.h"
+#include "engine/crypto/Bytes.h"
+#include "engine/crypto/Encoding.h"
 #include "engine/io/Prefs.h"
 #include "game/net/HttpInfo.h"
 #include "game/platform/AdController.h"
@@ -14,6 +16,14 @@ std::string UserInfo::UserId() { return engine::PlayerPrefs::GetString("UserId")
 void UserInfo::SetUserId(const std::string& value) { engine::PlayerPrefs::SetString("UserId", value); }
 std::string UserInfo::UserToken() { return engine::PlayerPrefs::GetString("UserToken"); }
 void UserInfo::SetUserToken(const std::string& value) { engine::PlayerPrefs::SetString("UserToken", value); }
+std::string UserInfo::InstallId() {
+    std::string id = engine::PlayerPrefs::GetString("InstallId");
+    if (id.size() != 32 || id.find_first_not_of("0123456789abcdef") != std::string::npos) {
+        id = engine::crypto::HexEncode(engine::crypto::RandomBytes(16));
+        engine::PlayerPrefs::SetString("InstallId", id);
+    }
+    return id;
+}
 std::string UserInfo::EmailAccount() { return engine::PlayerPrefs::GetString("EmailAccount"); }
 void UserInfo::SetEmailAccount(const std::string& value) { engine::PlayerPrefs::SetString("EmailAccount", value); }
 int32_t UserInfo::Coins() { return engine::PlayerPrefs::GetInt("Coins", 2000); }
@@ -66,7 +76,8 @@ void UserInfo::ParseUserInfo(const HttpInfo::LoginInfo& info) {
     wheelRewardInfo = info.SpinRwd;
     N1 = info.N1;
 
-    CurTime = info.NowTimeMs;
+    // Without "NowTime" the server's clock is the one the time service gave.
+    CurTime = !info.NowTime.empty() ? info.NowTimeMs : Ts() != 0 ? Ts() : engine::Clock::NowMs();
 
     StrengthController* strength = StrengthController::Instance();
     strength->updateCurTime = true;

@@ -43,6 +43,10 @@ public:
     // Sent as "Token" in every request but registration; empty: this device has no account yet.
     static std::string UserToken();
     static void SetUserToken(const std::string& value);
+    // This install's id: 32 lower-case hex characters from the secure random source, made on first
+    // use and kept under "InstallId". Registration sends it, so that a registration sent again
+    // (its answer lost) finds the account the first one made.
+    static std::string InstallId();
     static std::string EmailAccount();
     static void SetEmailAccount(const std::string& value);
     static int32_t Coins(); // default 2000

@@ -1,6 +1,7 @@
 #include "game/persistence/PrefsData.h"
 
 #include "engine/io/Prefs.h"
+#include "game/foundation/DateTimeText.h"
 
 #include <fmt/format.h>
 
@@ -36,100 +37,6 @@ template <class T> std::optional<T> ParseInteger(const std::string& text) {
 
 std::string Quote(const std::string& text) {
     return "\"" + text + "\"";
-}
-
-// ---- calendar ----
-
-bool IsLeap(int y) {
-    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-}
-
-int DaysInMonth(int y, int m) {
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && IsLeap(y) ? 29 : days[m - 1];
-}
-
-bool IsValid(const LocalDateTime& t) {
-    return t.year >= 1 && t.year <= 9999 && t.month >= 1 && t.month <= 12 && t.day >= 1 &&
-           t.day <= DaysInMonth(t.year, t.month) && t.hour >= 0 && t.hour <= 23 && t.minute >= 0 && t.minute <= 59 &&
-           t.second >= 0 && t.second <= 59 && t.millisecond >= 0 && t.millisecond <= 999;
-}
-
-// 0 = Sunday, on the proleptic Gregorian calendar.
-int DayOfWeek(int y, int m, int d) {
-    y -= m <= 2;
-    const int era = (y >= 0 ? y : y - 399) / 400;
-    const int yoe = y - era * 400;
-    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    const long days = static_cast<long>(era) * 146097 + doe - 719468; // days since 1970-01-01, a Thursday
-    return static_cast<int>(((days % 7) + 7 + 4) % 7);
-}
-
-// A small reader for the date-time forms.
-struct Cursor {
-    std::string_view s;
-    size_t pos = 0;
-
-    bool AtEnd() const { return pos >= s.size(); }
-    bool Take(char c) {
-        if (pos < s.size() && s[pos] == c) {
-            ++pos;
-            return true;
-        }
-        return false;
-    }
-    // Up to `maxDigits` digits; `digits` gets how many were read.
-    bool Number(int maxDigits, int& value, int& digits) {
-        value = 0;
-        digits = 0;
-        while (pos < s.size() && digits < maxDigits && s[pos] >= '0' && s[pos] <= '9') {
-            value = value * 10 + (s[pos++] - '0');
-            ++digits;
-        }
-        return digits > 0 && !(pos < s.size() && s[pos] >= '0' && s[pos] <= '9');
-    }
-};
-
-bool ReadDate(Cursor& c, LocalDateTime& t) {
-    int a, b, d3, na, nb, n3;
-    if (!c.Number(4, a, na))
-        return false;
-    char sep = c.Take('/') ? '/' : c.Take('-') ? '-' : 0;
-    if (!sep || !c.Number(2, b, nb) || !c.Take(sep) || !c.Number(4, d3, n3))
-        return false;
-    if (na == 4 && n3 <= 2) { // yyyy-M-d or yyyy/M/d
-        t.year = a, t.month = b, t.day = d3;
-        return true;
-    }
-    if (sep == '/' && na <= 2 && n3 == 4) { // M/d/yyyy
-        t.month = a, t.day = b, t.year = d3;
-        return true;
-    }
-    return false;
-}
-
-bool ReadTime(Cursor& c, LocalDateTime& t) {
-    int n;
-    if (!c.Number(2, t.hour, n) || !c.Take(':') || !c.Number(2, t.minute, n) || n != 2)
-        return false;
-    t.second = 0;
-    t.millisecond = 0;
-    if (!c.Take(':'))
-        return true;
-    if (!c.Number(2, t.second, n) || n != 2)
-        return false;
-    if (!c.Take('.'))
-        return true;
-    int digits = 0, scale = 100;
-    while (!c.AtEnd() && c.s[c.pos] >= '0' && c.s[c.pos] <= '9' && digits < 7) {
-        if (scale > 0)
-            t.millisecond += (c.s[c.pos] - '0') * scale;
-        scale /= 10;
-        ++c.pos;
-        ++digits;
-    }
-    return digits > 0;
 }
 
 } // namespace
@@ -337,7 +244,7 @@ void StringData::ResetValue(const std::string& text) {
 // ---- DateTimeData ----
 
 LocalDateTime DateTimeData::MinValue() {
-    return {1, 1, 1, 0, 0, 0, 0, DayOfWeek(1, 1, 1)};
+    return {1, 1, 1, 0, 0, 0, 0, DateTimeText::DayOfWeek(1, 1, 1)};
 }
 
 std::string DateTimeData::Format(const LocalDateTime& t) {
@@ -345,29 +252,19 @@ std::string DateTimeData::Format(const LocalDateTime& t) {
 }
 
 std::optional<LocalDateTime> DateTimeData::Parse(const std::string& text) {
-    Cursor c{Trim(text)};
-    LocalDateTime t{};
-    if (ReadDate(c, t)) {
-        if (c.AtEnd()) {
-            t.hour = t.minute = t.second = t.millisecond = 0;
-        } else {
-            bool separated = c.Take('T');
-            while (c.Take(' '))
-                separated = true;
-            if (!separated || !ReadTime(c, t))
-                return std::nullopt;
-        }
-    } else {
+    std::optional<DateTimeText::Parsed> parsed = DateTimeText::Parse(text);
+    if (!parsed)
+        return std::nullopt;
+    LocalDateTime t = parsed->fields;
+    if (parsed->utcOffsetMinutes) {
+        // A text that names its zone is a moment: kept as the device's local time of it.
+        t = engine::Clock::ToLocal(DateTimeText::ToUnixMs(t, *parsed->utcOffsetMinutes));
+    } else if (!parsed->hasDate) {
         // A time alone is a time of today.
-        c.pos = 0;
         engine::LocalDateTime today = engine::Clock::LocalNow();
         t.year = today.year, t.month = today.month, t.day = today.day;
-        if (!ReadTime(c, t))
-            return std::nullopt;
+        t.dayOfWeek = DateTimeText::DayOfWeek(t.year, t.month, t.day);
     }
-    if (!c.AtEnd() || !IsValid(t))
-        return std::nullopt;
-    t.dayOfWeek = DayOfWeek(t.year, t.month, t.day);
     return t;
 }
 
@@ -381,7 +278,7 @@ LocalDateTime DateTimeData::Value() const {
 }
 
 void DateTimeData::SetValue(const LocalDateTime& value) {
-    if (!IsValid(value))
+    if (!DateTimeText::IsValid(value))
         throw PrefsFormatError(
             fmt::format("DateTimeData::SetValue(): {} is not a valid date and time (key \"{}\")", Format(value), key));
     PrefsStore::WriteText(key, Format(value), "DateTimeData::SetValue()");

@@ -5,6 +5,7 @@
 #include "engine/host/HostContract.h"
 #include "engine/host/HostObject.h"
 #include "engine/host/HostTransport.h"
+#include "engine/core/Log.h"
 #include "game/foundation/Dbg.h"
 #include "game/platform/AdController.h"
 #include "game/platform/AnalysisController.h"
@@ -78,7 +79,7 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
 bool ReadBool(const char* callback, const std::string& text, bool& value) {
     if (CrossAndroid::ParseBool(text, value))
         return true;
-    Dbg::LogError(std::string("CrossAndroid::") + callback + "(): \"" + text + "\" is not a boolean");
+    engine::Log::Error(std::string("CrossAndroid::") + callback + "(): \"" + text + "\" is not a boolean");
     return false;
 }
 
@@ -334,7 +335,7 @@ void CrossAndroid::OnAppsFlyerReturnStatus(const std::string& value) {
     Dbg::Log("OnAppsFlyerReturnStatus:" + value);
     int32_t userType = 0;
     if (!ParseInt32(value, userType)) {
-        Dbg::LogError("CrossAndroid::OnAppsFlyerReturnStatus(): \"" + value + "\" is not a 32-bit integer");
+        engine::Log::Error("CrossAndroid::OnAppsFlyerReturnStatus(): \"" + value + "\" is not a 32-bit integer");
         return;
     }
     AnalysisController::OnAppsFlyerReturnStatus(userType);

@@ -1,4 +1,6 @@
 #include "game/rewards/ChestOpenWindow.h"
+#include "game/tables/GameData.h"
+#include "engine/io/Prefs.h"
 
 #include "engine/anim/Animator.h"
 #include "engine/core/Node.h"
@@ -121,8 +123,25 @@ void ChestOpenWindow::OnRewardsShown() {
 
 void ChestOpenWindow::Pay(int times) {
     paid_ = true;
-    for (const RewardInfo& reward : rewardInfos)
-        AddPlayerProp(reward.type, reward.count * times);
+    // The rewards and, for a star chest, its price and the step to the next chest are one commit: an
+    // app that ends while the window is open has paid nothing and taken nothing, and the chest opens
+    // again after the next won level.
+    engine::PlayerPrefs::Transaction([&] {
+        for (const RewardInfo& reward : rewardInfos)
+            AddPlayerProp(reward.type, reward.count * times);
+        if (chestInfo.boxType == BoxType::Star)
+            TakeStarChestPrice();
+    });
+}
+
+void ChestOpenWindow::TakeStarChestPrice() {
+    const auto& rows = GameData::StarBoxInfoDic();
+    auto row = rows.find(PlayerData::CurStarChestLevel().Value());
+    if (row == rows.end())
+        return;
+    // The surplus carries over into the next chest.
+    PlayerData::CurStarCount().SetValue(PlayerData::CurStarCount().Value() - row->second.unlockStar);
+    PlayerData::CurStarChestLevel().SetValue(PlayerData::CurStarChestLevel().Value() + 1);
 }
 
 void ChestOpenWindow::OnClickClaim() {

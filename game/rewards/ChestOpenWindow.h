@@ -50,6 +50,8 @@ public:
 
 private:
     void Pay(int times);
+    // A star chest's price comes off the banked stars, and the next star chest is due.
+    static void TakeStarChestPrice();
     void SetRewardItemsActive(bool active);
     bool paid_ = false;
 };

@@ -1,4 +1,5 @@
 #include "game/rewards/TaskWindow.h"
+#include "engine/io/Prefs.h"
 
 #include "engine/core/Node.h"
 #include "engine/core/Prefab.h"
@@ -135,8 +136,11 @@ void TaskWindow::OnClickClaimLevel() {
     // The button is usable only at the threshold; a click that slips past it claims nothing.
     if (!row || row->unlockLevel >= PlayerData::CurLevel().Value())
         return;
-    Pay(row->coinCount, row->freezeCount, row->remindCount);
-    PlayerData::CurLevelChestLevel().SetValue(PlayerData::CurLevelChestLevel().Value() + 1);
+    // Paid and advanced in one commit: a claim is never half made.
+    engine::PlayerPrefs::Transaction([&] {
+        Pay(row->coinCount, row->freezeCount, row->remindCount);
+        PlayerData::CurLevelChestLevel().SetValue(PlayerData::CurLevelChestLevel().Value() + 1);
+    });
     RefreshLevelBoxDisplay();
 }
 
@@ -144,10 +148,12 @@ void TaskWindow::OnClickClaimCollection() {
     const auto* row = RowOf(GameData::CollectionBoxInfoDic(), PlayerData::CurCollectionChestLevel().Value());
     if (!row || PlayerData::CollectionCount().Value() < row->collectionCount)
         return;
-    Pay(row->coinCount, row->freezeCount, row->remindCount);
-    // The surplus carries over to the next chest.
-    PlayerData::CollectionCount().SetValue(PlayerData::CollectionCount().Value() - row->collectionCount);
-    PlayerData::CurCollectionChestLevel().SetValue(PlayerData::CurCollectionChestLevel().Value() + 1);
+    engine::PlayerPrefs::Transaction([&] {
+        Pay(row->coinCount, row->freezeCount, row->remindCount);
+        // The surplus carries over to the next chest.
+        PlayerData::CollectionCount().SetValue(PlayerData::CollectionCount().Value() - row->collectionCount);
+        PlayerData::CurCollectionChestLevel().SetValue(PlayerData::CurCollectionChestLevel().Value() + 1);
+    });
     RefreshCollectionBoxDisplay();
 }
 

@@ -1,5 +1,6 @@
 #include "game/screens/LoadingWindow.h"
 
+#include "engine/core/Log.h"
 #include "engine/core/Prefab.h"
 #include "engine/core/Runtime.h"
 #include "game/flow/GameEntry.h"
@@ -9,6 +10,7 @@
 #include "game/net/NetManager.h"
 #include "game/net/UserInfo.h"
 #include "game/platform/AnalysisController.h"
+#include "game/screens/NetErrorWindow.h"
 #include "game/tables/TextKeys.h"
 #include "game/ui/UIManager.h"
 
@@ -21,6 +23,7 @@ void LoadingWindow::Start() {
     ShowProgress();
     StartRoutine(LoadingCo());
     StartRoutine(LoadingAssetBundleCo());
+    StartRoutine(ServerWatchCo());
 }
 
 void LoadingWindow::OnDisable() {
@@ -61,10 +64,13 @@ void LoadingWindow::Regist() {
 void LoadingWindow::SignIn(void (NetManager::*request)(Action successCallback, Action errorCallback)) {
     // A failure's retry (the error window's button) decides again between login and registration.
     engine::Ref<LoadingWindow> self(this);
+    signingIn_ = true;
     (NetManager::Instance()->*request)(
         [self] {
-            if (self)
-                self->LoginSuccess();
+            if (!self)
+                return;
+            self->signingIn_ = false;
+            self->LoginSuccess();
         },
         [self] {
             if (self)
@@ -79,6 +85,8 @@ engine::Routine LoadingWindow::WaitForAnalysisCallback() {
         Report("waiting for the server time");
     while (UserInfo::Ts() == 0)
         co_await engine::EndOfFrame();
+    // The loading window may have given way to the error window meanwhile.
+    UIFrameWork::UIManager::Instance()->ShowWindow("NetLoadingWindow");
     // Only registering needs the attribution: a device with a token logs in without it.
     if (UserInfo::UserToken().empty() && !AnalysisController::Received) {
         Report("waiting for the install attribution");
@@ -98,6 +106,53 @@ engine::Routine LoadingWindow::WaitForAnalysisCallback() {
     waiting_ = false;
     UIFrameWork::UIManager::Instance()->HideWindow("NetLoadingWindow");
     RegistOrLogin();
+}
+
+engine::Routine LoadingWindow::ServerWatchCo() {
+    float waited = 0;
+    bool toldOfTime = false, toldOfSignIn = false; // what the error window says is missing
+    auto told = [] {
+        UIFrameWork::UIManager* ui = UIFrameWork::UIManager::Instance();
+        return ui->IsShowWindow(NetErrorWindow::Name) && NetErrorWindow::message == NetErrorWindow::Message::NoServer;
+    };
+    while (!logined) {
+        co_await engine::EndOfFrame();
+        UIFrameWork::UIManager* ui = UIFrameWork::UIManager::Instance();
+        if (toldOfTime && UserInfo::Ts() != 0 && told())
+            ui->HideWindow(NetErrorWindow::Name); // the server has answered after all
+        toldOfTime = toldOfTime && UserInfo::Ts() == 0;
+        // Only a wait on the server counts; a failed request has its own error window up already.
+        bool waitingOnServer = UserInfo::Ts() == 0 || signingIn_;
+        waited =
+            waitingOnServer && !ui->IsShowWindow(NetErrorWindow::Name) ? waited + engine::Time::UnscaledDeltaTime() : 0;
+        if (serverWaitLimit <= 0 || waited < serverWaitLimit)
+            continue;
+        waited = 0;
+        (UserInfo::Ts() == 0 ? toldOfTime : toldOfSignIn) = true;
+        engine::Log::Error(fmt::format("LoadingWindow::ServerWatchCo(): no {} after {} s; the player is told",
+                                       UserInfo::Ts() == 0 ? "server time" : "sign-in answer", serverWaitLimit));
+        Report("the server does not answer");
+        ui->HideWindow("NetLoadingWindow");
+        engine::Ref<LoadingWindow> self(this);
+        NetErrorWindow::Open(NetErrorWindow::Message::NoServer, [self] {
+            if (self)
+                self->RetryAfterNoServer();
+        });
+    }
+    if ((toldOfTime || toldOfSignIn) && told())
+        UIFrameWork::UIManager::Instance()->HideWindow(NetErrorWindow::Name);
+}
+
+void LoadingWindow::RetryAfterNoServer() {
+    // What is under way goes on; the retry only asks at once what is still missing.
+    if (UserInfo::Ts() == 0) {
+        GameEntry::Instance()->RequestUnixTime();
+        UIFrameWork::UIManager::Instance()->ShowWindow("NetLoadingWindow");
+    } else if (signingIn_) {
+        UIFrameWork::UIManager::Instance()->ShowWindow("NetLoadingWindow");
+    } else {
+        RegistOrLogin();
+    }
 }
 
 void LoadingWindow::LoginSuccess() {
@@ -178,5 +233,6 @@ TRAYFALL_COMPONENT(LoadingWindow) {
         .Field("txtTip", &LoadingWindow::txtTip)
         .Field("damagedFileSeconds", &LoadingWindow::damagedFileSeconds)
         .Field("loadingTime", &LoadingWindow::loadingTime)
-        .Field("attributionWaitLimit", &LoadingWindow::attributionWaitLimit);
+        .Field("attributionWaitLimit", &LoadingWindow::attributionWaitLimit)
+        .Field("serverWaitLimit", &LoadingWindow::serverWaitLimit);
 }

@@ -2,7 +2,8 @@
 // and the player signs in to the game server: a device that holds a login token logs in with it; a
 // new device registers, but only once the server time is known and the host's install attribution
 // has arrived. When all three are done (bar full, bundles open, signed in), whichever finishes last
-// closes the screen and opens the main screen, once.
+// closes the screen and opens the main screen, once. A server that does not answer is no dead end:
+// after `serverWaitLimit` s the network-error window says so and offers the retry.
 //
 // The window lives in the game's scene (not in the window bundle, which it opens itself), beside
 // the two network windows its sign-in uses.
@@ -35,6 +36,10 @@ public:
     // Seconds of real time a new device waits for the install attribution before it registers
     // without it (as an organic install); 0 waits for good.
     float attributionWaitLimit = 15;
+    // Seconds of real time the screen waits on the server (its time, or a sign-in's answer) before
+    // it tells the player with the network-error window; the retries go on meanwhile, and its Retry
+    // asks at once.
+    float serverWaitLimit = 10;
 
     // Told what the screen is doing (the program prints it; the game's own log is silenced).
     static inline std::function<void(const std::string&)> onProgress;
@@ -60,6 +65,8 @@ private:
     engine::Routine LoadingCo();
     engine::Routine LoadingAssetBundleCo();
     engine::Routine WaitForAnalysisCallback();
+    engine::Routine ServerWatchCo();
+    void RetryAfterNoServer();
     // A bundle that cannot be opened: the player is told which file, then the game stops.
     void StopForDamagedFile(const std::string& file, const std::string& why);
     void ShowProgress();
@@ -67,4 +74,5 @@ private:
     bool completed_ = false;
     bool waiting_ = false;
     bool attributionGivenUp_ = false;
+    bool signingIn_ = false; // a login or registration is under way
 };

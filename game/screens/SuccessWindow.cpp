@@ -3,6 +3,7 @@
 #include "game/board/UIInput.h"
 #include "game/flow/GameController.h"
 #include "game/foundation/ExtensionsText.h"
+#include "game/localization/LanguageData.h"
 #include "game/localization/LocalizationText.h"
 #include "game/net/NetManager.h"
 #include "game/net/UserInfo.h"
@@ -118,7 +119,7 @@ void SuccessWindow::RefreshNextReward() {
         SetActive(cashEffect.Get(), true);
         SetActive(gaDiamond.Get(), true);
         if (txtCashCount)
-            txtCashCount->text = Extensions::ToCashString(reward.Amount, true);
+            txtCashCount->text = LanguageData::ConvertCashToLanguage(reward.Amount); // the language's currency form
     } else {
         if (txtNextCash) {
             txtNextCash->GetNode().SetActive(true);
@@ -181,9 +182,8 @@ void SuccessWindow::CheckChest() {
         UIManager::Instance()->ShowWindow(
             "ChestOpenWindow",
             WindowParameter(ChestInfo(BoxType::Star, chest->remindCount, chest->freezeCount, chest->coinCount)));
-        // The surplus carries over into the next chest.
-        PlayerData::CurStarCount().SetValue(PlayerData::CurStarCount().Value() - chest->unlockStar);
-        PlayerData::CurStarChestLevel().SetValue(PlayerData::CurStarChestLevel().Value() + 1);
+        // The chest window takes the chest's price when it pays (ChestOpenWindow::Pay), in the same
+        // commit: a chest left unpaid stays due.
         return;
     }
     if (PlayerData::PotCoinCount.Value() >= PotOpenCoins)

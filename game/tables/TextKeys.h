@@ -23,6 +23,13 @@ inline constexpr const char* EmailInvalid = "邮箱格式错误";               
 inline constexpr const char* NetworkTip = "网络不给力的提示";                 // the server's answer is missing; asking again
 inline constexpr const char* DamagedGameFile = "游戏文件损坏的提示";          // loading screen: {0} = the damaged file
 
+// The network-error window's messages.
+inline constexpr const char* ConnectionLost = "网络错误提示";   // a request's answer did not come
+inline constexpr const char* SignInLost = "登录失效提示";       // the server no longer knows the stored token
+inline constexpr const char* AccountClosed = "账号已关闭提示";  // the server has closed the account
+inline constexpr const char* UpdateNeeded = "版本过旧提示";     // the server refuses this version
+inline constexpr const char* NoServer = "无法连接服务器提示";   // no server time or sign-in at start
+
 // Labels that screens fill at run time (LocalizationText: a suffix or an inserted value {0}).
 inline constexpr const char* LevelCaption = "关卡";                      // "Level" + suffix " 12"
 inline constexpr const char* LevelsToNextCash = "距离下次现金奖励关卡";  // {0} = levels left
@@ -52,6 +59,11 @@ inline constexpr std::array All{
     KeyUse{AccountOrEmailEmpty, "tip: withdrawal account or e-mail empty"},
     KeyUse{EmailInvalid, "tip: withdrawal e-mail refused"},
     KeyUse{NetworkTip, "tip: the server's answer is missing, asking again"},
+    KeyUse{ConnectionLost, "network window: connection lost"},
+    KeyUse{SignInLost, "network window: sign-in expired"},
+    KeyUse{AccountClosed, "network window: account closed"},
+    KeyUse{UpdateNeeded, "network window: update needed"},
+    KeyUse{NoServer, "network window: no server at start"},
     KeyUse{DamagedGameFile, "loading screen: a damaged game file", 1},
     KeyUse{LevelCaption, "label: level caption"},
     KeyUse{LevelsToNextCash, "label: levels to the next cash reward", 1},

@@ -176,6 +176,18 @@ const std::vector<Migration>& Migrations() {
              "CREATE TRIGGER audit_append_only BEFORE UPDATE OR DELETE ON audit"
              " FOR EACH ROW EXECUTE FUNCTION audit_append_only()",
          }},
+        // The readiness probe writes here and rolls back; the console's operators sign in with a
+        // password whose scrypt digest is kept.
+        {5,
+         {
+             "CREATE TABLE ready_probe (at_ms BIGINT NOT NULL, pad TEXT NOT NULL)",
+             "CREATE TABLE operators ("
+             " name TEXT PRIMARY KEY,"
+             " password_hash TEXT NOT NULL,"
+             " created_ms BIGINT NOT NULL)",
+         },
+         {},
+         {}},
     };
     return all;
 }
@@ -249,6 +261,23 @@ bool Database::Ping() {
     } catch (const DbError&) {
         return false;
     }
+}
+
+bool Database::TakesWrite(std::string* why) {
+    // Larger than a page, so the write needs pages of its own even where the table has room left.
+    static const std::string pad(3 * 4096, 'p');
+    struct RolledBack {};
+    try {
+        Transaction([](DbConnection& c) {
+            c.Exec("INSERT INTO ready_probe (at_ms, pad) VALUES (?, ?)", {NowMs(), pad});
+            throw RolledBack{};
+        });
+    } catch (const RolledBack&) {
+        return true;
+    } catch (const DbError& e) {
+        if (why) *why = e.what();
+    }
+    return false;
 }
 
 } // namespace server

@@ -9,6 +9,7 @@
 // database.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -67,9 +68,19 @@ public:
     int SchemaVersion();
     // A trivial statement, for the health endpoint; false when the database cannot be reached.
     bool Ping();
+    // Whether the database takes a write: a probe row of a few pages, inserted in a transaction
+    // that is then rolled back. False, with the database's reason, on a full disk, a read-only
+    // file or a lost connection.
+    bool TakesWrite(std::string* why = nullptr);
+    // Transactions run again after a serialization failure or a deadlock, since the start.
+    int64_t Retries() const { return retries_.load(std::memory_order_relaxed); }
 
 protected:
     void Migrate();
+    void CountRetry() { retries_.fetch_add(1, std::memory_order_relaxed); }
+
+private:
+    std::atomic<int64_t> retries_{0};
 };
 
 // The newest schema version this server writes.

@@ -1,5 +1,7 @@
 #include "server/lib/GameServer.h"
 
+#include "engine/crypto/Bytes.h"
+#include "engine/crypto/Encoding.h"
 #include "engine/crypto/Key.h"
 
 #include <fmt/format.h>
@@ -12,32 +14,43 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <ctime>
 
 namespace server {
 namespace {
 
+// What the logs will say of the request this worker is answering.
 thread_local std::chrono::steady_clock::time_point requestStart;
+thread_local RequestRecord current;
 
-std::string UtcNowText() {
-    using namespace std::chrono;
-    auto now = system_clock::now();
-    std::time_t secs = system_clock::to_time_t(now);
-    auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-    std::tm tm{};
-    gmtime_r(&secs, &tm);
-    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                       tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
+// "3f9a1c-42": this process's random prefix and a count, so that lines of several servers behind
+// one balancer do not share an id.
+std::string NextRequestId() {
+    static const std::string prefix = engine::crypto::HexEncode(engine::crypto::RandomBytes(3));
+    static std::atomic<uint64_t> next{1};
+    return prefix + "-" + std::to_string(next.fetch_add(1));
 }
 
-// Keeps the access log to printable characters so a crafted path cannot forge lines.
-std::string Printable(const std::string& text) {
-    std::string out;
-    for (char c : text.substr(0, 200)) out += (c < 0x20 || c == 0x7f) ? '?' : c;
-    return out;
-}
+// The pool of workers: each connection is one task from accept to close, so the tasks running and
+// waiting are the open connections.
+class CountingPool final : public httplib::TaskQueue {
+public:
+    CountingPool(size_t workers, Metrics& metrics) : pool_(workers), metrics_(metrics) {}
+    void enqueue(std::function<void()> fn) override {
+        metrics_.ConnectionOpened();
+        pool_.enqueue([this, fn = std::move(fn)] {
+            fn();
+            metrics_.ConnectionClosed();
+        });
+    }
+    void shutdown() override { pool_.shutdown(); }
+
+private:
+    httplib::ThreadPool pool_;
+    Metrics& metrics_;
+};
 
 // The HTTP library listens with a queue of 5 pending connections, too short for a burst of clients
 // (the rest see their connection dropped). The listening socket on `port` gets the system's
@@ -102,7 +115,8 @@ std::unique_ptr<GameServer> GameServer::Create(const ServerOptions& options, std
     }
     s->Route();
     int workers = options.workers < 1 ? 1 : options.workers;
-    s->http_->new_task_queue = [workers] { return new httplib::ThreadPool(static_cast<size_t>(workers)); };
+    Metrics* metrics = &s->metrics_;
+    s->http_->new_task_queue = [workers, metrics] { return new CountingPool(static_cast<size_t>(workers), *metrics); };
     s->http_->set_tcp_nodelay(true);
     s->http_->set_payload_max_length(MaxBodyBytes);
     s->http_->set_keep_alive_max_count(100000);
@@ -124,8 +138,11 @@ GameServer::~GameServer() { Stop(); }
 
 void GameServer::Route() {
     httplib::Server& http = *http_;
-    http.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+    http.set_pre_routing_handler([](const httplib::Request&, httplib::Response& res) {
         requestStart = std::chrono::steady_clock::now();
+        current = RequestRecord{};
+        current.requestId = NextRequestId();
+        res.set_header("X-Request-Id", current.requestId);
         return httplib::Server::HandlerResponse::Unhandled;
     });
     auto time = [this](const httplib::Request&, httplib::Response& res) {
@@ -134,37 +151,62 @@ void GameServer::Route() {
     };
     http.Post("/ctime", time);
     http.Get("/ctime", time);
+    // Liveness: the process answers. Whether it can do its work is "/ready".
     http.Get("/health", [this](const httplib::Request&, httplib::Response& res) {
-        bool up = db_->Ping();
-        res.status = up ? 200 : 503;
-        res.set_content(nlohmann::ordered_json{{"Status", up ? "ok" : "database unavailable"}, {"Database", db_->Kind()}}
+        res.set_content(nlohmann::ordered_json{{"Status", "ok"}, {"Database", db_->Kind()}}.dump(), "application/json");
+    });
+    http.Get("/ready", [this](const httplib::Request&, httplib::Response& res) {
+        std::string why;
+        bool ready = db_->TakesWrite(&why);
+        res.status = ready ? 200 : 503;
+        if (!ready) current.error = "not ready: the database takes no write: " + why;
+        res.set_content(nlohmann::ordered_json{{"Status", ready ? "ready" : "the database takes no write"},
+                                               {"Database", db_->Kind()}}
                             .dump(),
                         "application/json");
     });
+    http.Get("/metrics", [this](const httplib::Request&, httplib::Response& res) {
+        res.set_content(metrics_.Render(db_->Retries()), "text/plain; version=0.0.4; charset=utf-8");
+    });
     http.Post(R"(/orb/.*)", [this](const httplib::Request& req, httplib::Response& res) {
-        Answer a = service_->Handle(req.path, req.body, RequestInfo{ClientAddress(req, options_.trustedProxies)});
+        current.client = ClientAddress(req, options_.trustedProxies);
+        Answer a = service_->Handle(req.path, req.body, RequestInfo{current.client});
+        current.accountId = a.accountId;
+        current.error = a.error;
+        if (a.databaseError) metrics_.DatabaseError();
+        metrics_.Booked(a.booked);
         res.status = a.status;
         if (a.retryAfterSeconds > 0) res.set_header("Retry-After", std::to_string(a.retryAfterSeconds));
         res.set_content(a.body, a.contentType);
     });
     http.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+        current.error = "internal error";
         res.status = 500;
         res.set_content(R"({"Error":"internal error"})", "application/json");
     });
-    if (options_.accessLog) {
-        auto sink = options_.accessLog;
-        http.set_logger([sink](const httplib::Request& req, const httplib::Response& res) {
-            auto micros = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
-                                                                                requestStart)
-                              .count();
-            // A request refused before routing (an oversized body) has no start of its own.
-            if (requestStart.time_since_epoch().count() == 0) micros = 0;
-            requestStart = {};
-            sink(fmt::format("{} {} {} {} {} in={} out={} {}us", UtcNowText(), Printable(req.remote_addr),
-                             Printable(req.method), Printable(req.path), res.status, req.body.size(), res.body.size(),
-                             micros));
-        });
-    }
+    // Written once the answer has gone out: the access line, the error line of a refusal, the counters.
+    http.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+        auto micros = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                            requestStart)
+                          .count();
+        // A request refused before routing (an oversized body) has no start of its own.
+        if (requestStart.time_since_epoch().count() == 0) micros = 0;
+        requestStart = {};
+        RequestRecord r = std::move(current);
+        current = {};
+        if (r.client.empty()) r.client = ClientAddress(req, options_.trustedProxies);
+        r.method = req.method;
+        r.path = req.path;
+        r.status = res.status;
+        r.micros = micros;
+        metrics_.Request(req.path, res.status, static_cast<double>(micros) / 1e6);
+        if (options_.accessLog) options_.accessLog(AccessLine(r, options_.logFormat));
+        if (res.status >= 400 && options_.errorLog) {
+            // Refused by the HTTP layer itself (no such path, a body over the limit).
+            if (r.error.empty()) r.error = res.status == 404 ? "no such path" : fmt::format("HTTP status {}", res.status);
+            options_.errorLog(ErrorLine(r, options_.logFormat));
+        }
+    });
 }
 
 void GameServer::Start() {
@@ -187,7 +229,8 @@ void GameServer::Stop() {
 }
 
 std::string GameServer::Origin() const {
-    std::string host = options_.host == "0.0.0.0" ? "127.0.0.1" : options_.host;
+    std::string host = options_.host == "0.0.0.0" ? "127.0.0.1" : options_.host == "::" ? "::1" : options_.host;
+    if (host.find(':') != std::string::npos) host = "[" + host + "]";
     return fmt::format("{}://{}:{}", tls_ ? "https" : "http", host, port_);
 }
 

@@ -1,12 +1,14 @@
 // The reference game server over HTTP(S): cpp-httplib with TCP_NODELAY and a pool of workers, the
-// endpoints of the server API under "/orb", the time service "/ctime", a health endpoint
-// "/health", request bodies up to 64 KiB, and one access-log line per request (time, peer, method,
-// path, status, sizes, duration: never a token or a body).
+// endpoints of the server API under "/orb", the time service "/ctime", liveness "/health",
+// readiness "/ready" (the database takes a write), the counters "/metrics", request bodies up to
+// 64 KiB, one access-log line per request and an error-log line per refusal (see ServerLog.h).
 //
 // The game embeds it on a loopback port; trayfall-server runs it alone.
 #pragma once
 
 #include "server/lib/GameService.h"
+#include "server/lib/Metrics.h"
+#include "server/lib/ServerLog.h"
 
 #include <functional>
 #include <memory>
@@ -36,8 +38,10 @@ struct ServerOptions {
     // Peers whose X-Forwarded-For names the client (a load balancer in front); anyone else's header
     // is ignored and the peer address is the client's.
     std::vector<std::string> trustedProxies;
-    // Receives each access-log line (without a line end); none: no access log.
+    // Receive each access-log line and each error-log line (without a line end); none: no such log.
     std::function<void(const std::string&)> accessLog;
+    std::function<void(const std::string&)> errorLog;
+    LogFormat logFormat = LogFormat::Text;
 };
 
 class GameServer {
@@ -61,6 +65,7 @@ public:
     std::string Origin() const;
     Database& Db() { return *db_; }
     GameService& Service() { return *service_; }
+    Metrics& Counters() { return metrics_; }
 
 private:
     GameServer() = default;
@@ -69,6 +74,7 @@ private:
     ServerOptions options_;
     std::unique_ptr<Database> db_;
     std::unique_ptr<GameService> service_;
+    Metrics metrics_;
     std::unique_ptr<httplib::Server> http_;
     std::thread thread_;
     int port_ = 0;

@@ -52,7 +52,9 @@ std::string TokenDigest(std::string_view token) {
 
 Answer JsonAnswer(const Json& body) { return {200, body.dump(), "application/json"}; }
 Answer Refusal(int status, const std::string& reason) {
-    return {status, Json{{"Error", reason}}.dump(), "application/json"};
+    Answer a{status, Json{{"Error", reason}}.dump(), "application/json"};
+    a.error = reason;
+    return a;
 }
 
 } // namespace
@@ -76,6 +78,8 @@ struct GameService::Account {
     int32_t spId = 0, spThis = 0, spType = 0, spAmount = 0, spMultiple = 1, spIndex = 0;
     // Ledger sums.
     int64_t usd = 0, coins = 0, strength = 0;
+    // What this request booked, for the metrics once it has committed.
+    std::vector<Booking> booked;
 
     static constexpr const char* Columns =
         "id, country, mode, level, regen_from_ms, day, videos_used, spins_used, spins_claimed, gcount,"
@@ -147,6 +151,7 @@ struct GameService::Account {
                {id, std::string(kind), amount, std::string(reason),
                 rewardId ? DbValue(int64_t{*rewardId}) : DbValue(std::monostate{}), now});
         std::string k = kind;
+        booked.push_back({k, reason, amount});
         bool wasFull = strength >= Economy::MaxStrength;
         (k == "usd" ? usd : k == "coins" ? coins : strength) += amount;
         // Regeneration counts from the moment energy drops below the ceiling.
@@ -441,8 +446,11 @@ Answer GameService::Handle(std::string_view path, std::string_view body, const R
     } catch (const DbError& e) {
         // A failure at COMMIT may have landed: the client must not take it for "nothing happened",
         // and its retry is safe because every paying request is answered again, not booked again.
-        if (e.commitUnknown) return Refusal(503, "the database did not confirm the change; asking again is safe");
-        return Refusal(503, "the database is not available");
+        Answer a = Refusal(503, e.commitUnknown ? "the database did not confirm the change; asking again is safe"
+                                                : "the database is not available");
+        a.error = std::string("database: ") + e.what();
+        a.databaseError = true;
+        return a;
     }
 }
 
@@ -486,6 +494,8 @@ Answer GameService::Register(const nlohmann::json& fields, const RequestInfo& in
                 Json answer = a.LoginJson(now);
                 answer["Token"] = std::to_string(a.id) + "." + token;
                 out = JsonAnswer(answer);
+                out.accountId = a.id;
+                out.booked = std::move(a.booked);
                 return;
             }
         }
@@ -530,6 +540,8 @@ Answer GameService::Register(const nlohmann::json& fields, const RequestInfo& in
         Json answer = a.LoginJson(now);
         answer["Token"] = std::to_string(a.id) + "." + token;
         out = JsonAnswer(answer);
+        out.accountId = a.id;
+        out.booked = std::move(a.booked);
     });
     return out;
 }
@@ -581,6 +593,7 @@ Answer GameService::WithAccount(std::string_view path, const nlohmann::json& fie
         a.FromRow(rows.front());
         if (a.banned) {
             out = Refusal(403, "this account is closed");
+            out.accountId = a.id;
             return;
         }
         const std::vector<DbValue> stored = a.Fields();
@@ -602,6 +615,8 @@ Answer GameService::WithAccount(std::string_view path, const nlohmann::json& fie
         // Refusals still keep what settling did (regeneration booked, a new day's counters).
         out = (this->*handler)(call);
         a.Save(c, stored);
+        out.accountId = a.id;
+        out.booked = std::move(a.booked);
     });
     return out;
 }

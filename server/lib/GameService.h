@@ -6,6 +6,7 @@
 
 #include "engine/crypto/Aes.h"
 #include "server/lib/Database.h"
+#include "server/lib/Metrics.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -51,6 +52,12 @@ struct Answer {
     std::string contentType = "application/json";
     // Seconds the client should wait before it asks again (a "Retry-After" header); 0: none.
     int retryAfterSeconds = 0;
+    // For the logs and metrics, never sent: the account the request acted for (0: none), why it was
+    // refused or failed, whether that was the database, and the money its transaction booked.
+    int64_t accountId = 0;
+    std::string error = {};
+    bool databaseError = false;
+    std::vector<Booking> booked = {};
 };
 
 class GameService {

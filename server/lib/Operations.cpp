@@ -83,10 +83,15 @@ void Operations::SetBanned(int64_t accountId, bool banned, const std::string& re
     });
 }
 
+void WriteAudit(DbConnection& c, int64_t atMs, const std::string& who, const std::string& action,
+                const std::string& target, const std::string& reason) {
+    c.Exec("INSERT INTO audit (at_ms, operator, action, target, reason) VALUES (?, ?, ?, ?, ?)",
+           {atMs, who, action, target, reason});
+}
+
 void Operations::Audit(DbConnection& c, const std::string& action, const std::string& target,
                        const std::string& reason) {
-    c.Exec("INSERT INTO audit (at_ms, operator, action, target, reason) VALUES (?, ?, ?, ?, ?)",
-           {now_, who_, action, target, reason});
+    WriteAudit(c, now_, who_, action, target, reason);
 }
 
 } // namespace server

@@ -27,6 +27,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// One row of the audit trail, inside the caller's transaction.
+void WriteAudit(DbConnection& c, int64_t atMs, const std::string& who, const std::string& action,
+                const std::string& target, const std::string& reason);
+
 class Operations {
 public:
     // `who` names the operator in the audit trail; `nowMs` is the clock of the actions.

@@ -135,6 +135,7 @@ public:
                 Rollback(std::move(c));
                 bool retry = e.sqlState == "40001" || e.sqlState == "40P01";
                 if (!retry || attempt >= 5) throw;
+                CountRetry();
             } catch (...) {
                 Rollback(std::move(c));
                 throw;

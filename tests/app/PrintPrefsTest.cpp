@@ -38,14 +38,16 @@ TEST_F(PrintPrefsTest, ListsEveryKeyWithItsTypeAndValueButNeverTheToken) {
         store->SetFloat("offsetXTime", 0.1f);
         store->SetString("FailedCountDic", R"({"keys":[3,5],"values":[1,2]})");
         store->SetString("UserToken", "0123456789abcdef");
+        store->SetString("InstallId", "00112233445566778899aabbccddeeff");
         store->SetString("UserId", "");
         store->SetString("odd\tkey", "line\nbreak \x1b[31mred\\ \xff");
     }
     std::string path = (dir / "prefs.db").string();
     EXPECT_EQ(Print(0), "trayfall: preference store " + path +
-                            " (schema 1, 6 keys)\n"
+                            " (schema 1, 7 keys)\n"
                             "CurLevel        int    12\n"
                             "FailedCountDic  text   {\"keys\":[3,5],\"values\":[1,2]}\n"
+                            "InstallId       text   (hidden: 32 characters)\n"
                             "UserId          text   (empty)\n"
                             "UserToken       text   (hidden: 16 characters)\n"
                             "odd\\tkey        text   line\\nbreak \\x1b[31mred\\\\ \\xff\n"

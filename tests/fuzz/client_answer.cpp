@@ -34,11 +34,16 @@ struct Snapshot {
 };
 
 // The answer's integer member `name` of `obj` (a path of objects before it) against what was read.
-void Same(const Json& obj, std::initializer_list<const char*> path, int64_t read) {
+// With `orZero` (the sign-in's account record) a member the answer lacks reads as 0.
+void Same(const Json& obj, std::initializer_list<const char*> path, int64_t read, bool orZero = false) {
     const Json* at = &obj;
     std::string where;
     for (const char* name : path) {
         where += std::string("/") + name;
+        if (orZero && at->is_object() && !at->contains(name)) {
+            FUZZ_CHECK(read == 0, where + " is absent but was read as " + std::to_string(read));
+            return;
+        }
         FUZZ_CHECK(at->is_object() && at->contains(name), "an accepted answer lacks " + where);
         at = &(*at)[name];
     }
@@ -48,44 +53,44 @@ void Same(const Json& obj, std::initializer_list<const char*> path, int64_t read
     FUZZ_CHECK(same, where + " " + at->dump() + " was read as " + std::to_string(read));
 }
 
-void SamePass(const Json& j, const char* name, const UserInfo::PassRewardInfo& r) {
-    Same(j, {name, "Id"}, r.Id);
-    Same(j, {name, "This"}, r.This);
-    Same(j, {name, "Type"}, r.Type);
-    Same(j, {name, "Amount"}, r.Amount);
-    Same(j, {name, "Multiple"}, r.Multiple);
-    Same(j, {name, "Next"}, r.Next);
+void SamePass(const Json& j, const char* name, const UserInfo::PassRewardInfo& r, bool orZero = false) {
+    Same(j, {name, "Id"}, r.Id, orZero);
+    Same(j, {name, "This"}, r.This, orZero);
+    Same(j, {name, "Type"}, r.Type, orZero);
+    Same(j, {name, "Amount"}, r.Amount, orZero);
+    Same(j, {name, "Multiple"}, r.Multiple, orZero);
+    Same(j, {name, "Next"}, r.Next, orZero);
 }
 
-void SameWheel(const Json& j, const char* name, const std::optional<UserInfo::WheelRewardInfo>& r) {
-    FUZZ_CHECK(j.contains(name), std::string("an accepted answer lacks ") + name);
-    FUZZ_CHECK(j[name].is_null() == !r, std::string(name) + " null and read differ");
+void SameWheel(const Json& j, const char* name, const std::optional<UserInfo::WheelRewardInfo>& r,
+               bool orZero = false) {
+    FUZZ_CHECK(orZero || j.contains(name), std::string("an accepted answer lacks ") + name);
+    FUZZ_CHECK((j.contains(name) && j[name].is_null()) == !r, std::string(name) + " null and read differ");
     if (!r)
         return;
-    Same(j, {name, "Id"}, r->Id);
-    Same(j, {name, "This"}, r->This);
-    Same(j, {name, "Amount"}, r->Amount);
-    Same(j, {name, "Type"}, r->Type);
-    Same(j, {name, "Multiple"}, r->Multiple);
-    Same(j, {name, "Index"}, r->Index);
+    Same(j, {name, "Id"}, r->Id, orZero);
+    Same(j, {name, "This"}, r->This, orZero);
+    Same(j, {name, "Amount"}, r->Amount, orZero);
+    Same(j, {name, "Type"}, r->Type, orZero);
+    Same(j, {name, "Multiple"}, r->Multiple, orZero);
+    Same(j, {name, "Index"}, r->Index, orZero);
 }
 
+// The account record: a member it lacks reads as 0.
 void SameLogin(const Json& j, const HttpInfo::LoginInfo& info) {
-    Same(j, {"Level"}, info.Level);
-    Same(j, {"Usd"}, info.Usd);
-    Same(j, {"Strength"}, info.Strength);
-    Same(j, {"Strength_"}, info.Strength_);
-    Same(j, {"Milliseconds"}, info.Milliseconds);
-    Same(j, {"Milliseconds_"}, info.Milliseconds_);
-    Same(j, {"DailyADStrength"}, info.DailyADStrength);
-    Same(j, {"AdvStrength"}, info.AdvStrength);
-    Same(j, {"DailyADSpin"}, info.DailyADSpin);
-    Same(j, {"GCount"}, info.GCount);
-    Same(j, {"Dayth"}, info.Dayth);
-    Same(j, {"Days"}, info.Days);
-    Same(j, {"N1"}, info.N1);
-    SamePass(j, "LvRwd", info.LvRwd);
-    SameWheel(j, "SpinRwd", info.SpinRwd);
+    for (auto [name, value] : std::initializer_list<std::pair<const char*, int32_t>>{
+             {"Level", info.Level}, {"Usd", info.Usd}, {"Strength", info.Strength}, {"Strength_", info.Strength_},
+             {"Milliseconds", info.Milliseconds}, {"Milliseconds_", info.Milliseconds_},
+             {"DailyADStrength", info.DailyADStrength}, {"AdvStrength", info.AdvStrength},
+             {"DailyADSpin", info.DailyADSpin}, {"GCount", info.GCount}, {"Dayth", info.Dayth}, {"Days", info.Days},
+             {"N1", info.N1}})
+        Same(j, {name}, value, true);
+    SamePass(j, "LvRwd", info.LvRwd, true);
+    SameWheel(j, "SpinRwd", info.SpinRwd, true);
+    if (!j.contains("NowTime")) {
+        FUZZ_CHECK(info.NowTime.empty() && info.NowTimeMs == 0, "an absent NowTime was read");
+        return;
+    }
     FUZZ_CHECK(j["NowTime"] == info.NowTime, "NowTime read as " + info.NowTime);
     FUZZ_CHECK(HttpInfo::ParseDateTime(info.NowTime) == info.NowTimeMs, "NowTime's instant");
 }
@@ -103,7 +108,7 @@ void HoldsLogin(const HttpInfo::LoginInfo& info) {
                    UserInfo::DailyADSpin == info.DailyADSpin && UserInfo::GCount == info.GCount &&
                    UserInfo::LoginDay == info.Dayth && UserInfo::TotalDay == info.Days && UserInfo::N1 == info.N1 &&
                    UserInfo::passRewardInfo == info.LvRwd && UserInfo::wheelRewardInfo == info.SpinRwd &&
-                   UserInfo::CurTime == info.NowTimeMs,
+                   (info.NowTime.empty() || UserInfo::CurTime == info.NowTimeMs),
                "UserInfo does not hold the accepted record");
 }
 

@@ -5,13 +5,19 @@
 
 #include "engine/crypto/Bytes.h"
 
+#include <fcntl.h>
 #include <libpq-fe.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+#include <sstream>
 #include <thread>
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -217,6 +223,52 @@ int64_t TestServer::LedgerSum(int64_t accountId, const std::string& kind) {
                                 .at(0));
     });
     return sum;
+}
+
+fs::path BuildProgram(const std::string& name) {
+    // The programs of a build sit in one folder with the tests and benchmarks.
+    std::error_code ec;
+    fs::path self = fs::canonical("/proc/self/exe", ec);
+    return self.parent_path() / name;
+}
+
+ProgramRun RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                      const std::string& input) {
+    fs::path folder = FreshFolder("run");
+    std::string in = (folder / "in").string(), out = (folder / "out").string(), err = (folder / "err").string();
+    std::ofstream(in) << input;
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 0, in.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> vars = env;
+    for (char** e = environ; *e; ++e) vars.emplace_back(*e);
+    std::vector<char*> argv, envp;
+    std::vector<std::string> argCopy = args;
+    for (auto& a : argCopy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& v : vars) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    ProgramRun run;
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), envp.data()) == 0) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&files);
+    auto slurp = [](const std::string& path) {
+        std::ifstream f(path);
+        std::stringstream all;
+        all << f.rdbuf();
+        return all.str();
+    };
+    run.out = slurp(out);
+    run.err = slurp(err);
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    return run;
 }
 
 } // namespace servertest

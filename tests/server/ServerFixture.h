@@ -93,6 +93,18 @@ private:
     std::vector<std::string> log_;
 };
 
+// A program of this build ("trayfall-server", "trayfall", "trayfall-pack"), beside the running one.
+std::filesystem::path BuildProgram(const std::string& name);
+
+struct ProgramRun {
+    int exitCode = -1;
+    std::string out, err;
+};
+// Runs `args` (the program first) to its end with `env` ("NAME=VALUE") added to this environment
+// and `input` on its standard input.
+ProgramRun RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+                      const std::string& input = {});
+
 // The backends every rule is checked on.
 inline std::vector<std::string> Backends() { return {"sqlite", "postgresql"}; }
 

@@ -1,6 +1,7 @@
 // trayfall-server as a process of its own: killed with SIGKILL under load and started again on the
 // same database, nothing that was answered is lost and nothing is paid twice.
 #include "tests/server/ServerFixture.h"
+#include "tests/support/ServerProgram.h"
 
 #include "engine/crypto/Bytes.h"
 
@@ -24,26 +25,10 @@ using nlohmann::json;
 
 namespace {
 
-fs::path ServerProgram() {
-    return fs::path(TRAYFALL_ASSETS_DIR).parent_path().parent_path() / "bin" / "trayfall-server";
-}
-
-int FreePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
-
 class ServerProcess {
 public:
     ServerProcess(const fs::path& folder, const std::string& keyFile, const std::string& db, int port) : port(port) {
-        std::vector<std::string> args = {ServerProgram().string(), "--listen", "127.0.0.1:" + std::to_string(port),
+        std::vector<std::string> args = {ServerProgram::Path().string(), "--listen", "127.0.0.1:" + std::to_string(port),
                                          "--db", db, "--payload-key-file", keyFile, "--access-log",
                                          (folder / "access.log").string(),
                                          // A rig of scripted players: no minimum level time, no
@@ -79,7 +64,7 @@ private:
 } // namespace
 
 TEST(ServerProcessTest, AKilledServerLosesNothingAnsweredAndPaysNothingTwice) {
-    ASSERT_TRUE(fs::exists(ServerProgram())) << ServerProgram();
+    ASSERT_TRUE(fs::exists(ServerProgram::Path())) << ServerProgram::Path();
     // The fixture gives the folder, the key and the client helpers; the server under test is the program.
     servertest::TestServer helper("sqlite");
     fs::path keyFile = helper.folder / "payload.key";
@@ -108,7 +93,7 @@ TEST(ServerProcessTest, AKilledServerLosesNothingAnsweredAndPaysNothingTwice) {
     std::vector<int> answeredPasses(players, 0);
     std::atomic<int> answered{0};
     {
-        ServerProcess first(helper.folder, keyFile.string(), db, FreePort());
+        ServerProcess first(helper.folder, keyFile.string(), db, FreeLoopbackPort());
         ASSERT_TRUE(first.WaitReady());
         for (int p = 0; p < players; ++p) {
             servertest::Reply r = post(first.port, "/orb/register", {{"N1", 1}, {"Ver", "0.1.0"}, {"Ts", 1}, {"Cc", "US"}});
@@ -140,7 +125,7 @@ TEST(ServerProcessTest, AKilledServerLosesNothingAnsweredAndPaysNothingTwice) {
         for (auto& t : load) t.join();
     }
 
-    ServerProcess second(helper.folder, keyFile.string(), db, FreePort());
+    ServerProcess second(helper.folder, keyFile.string(), db, FreeLoopbackPort());
     ASSERT_TRUE(second.WaitReady()) << "the server starts again on the killed database";
     auto reopened = server::Database::Open(db, nullptr);
     ASSERT_TRUE(reopened);
@@ -178,6 +163,6 @@ TEST(ServerProcessTest, AKilledServerLosesNothingAnsweredAndPaysNothingTwice) {
     // No token reaches the access log.
     std::ifstream log(helper.folder / "access.log");
     std::string all((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-    EXPECT_NE(all.find("/orb/reward 200"), std::string::npos);
+    EXPECT_NE(all.find(R"("endpoint":"/orb/reward","status":200)"), std::string::npos);
     for (const std::string& t : tokens) EXPECT_EQ(all.find(t), std::string::npos);
 }

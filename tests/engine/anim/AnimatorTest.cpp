@@ -183,3 +183,21 @@ TEST(ParticleSystemTest, BurstsEmitLiveFallAndFade) {
     EXPECT_EQ(ps->ParticleCount(), 5u);
     EXPECT_TRUE(ps->IsPlaying());
 }
+
+TEST(AnimatorPrefabTest, AControllerThatDoesNotLoadRefusesThePrefabAMissingPictureDoesNot) {
+    Runtime rt;
+    LogCapture log;
+    Json withController = Json::parse(R"({"name": "Bag", "components": [
+        {"type": "Animator", "fields": {"controller": "Anim/NoSuchController"}}]})");
+    try {
+        Prefab::Instantiate(withController);
+        FAIL() << "the prefab was made";
+    } catch (const PrefabError& e) {
+        EXPECT_STREQ(e.what(),
+                     "Prefab::Instantiate(): Bag Animator.controller names the missing asset \"Anim/NoSuchController\"");
+    }
+    Json withPicture = Json::parse(R"({"name": "Icon", "components": [
+        {"type": "Image", "fields": {"sprite": "UI/NoSuchPicture"}}]})");
+    EXPECT_TRUE(Prefab::Instantiate(withPicture));
+    EXPECT_TRUE(log.HasError("names the missing asset \"UI/NoSuchPicture\""));
+}

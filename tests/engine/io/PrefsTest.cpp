@@ -676,3 +676,49 @@ TEST(PlayerPrefs, AStoreThatCannotBeOpenedIsReportedAndLeavesNoneOpen) {
     EXPECT_TRUE(log.HasInfo("PlayerPrefs::Store(): no store was opened; this run keeps its values in memory only"));
     engine::PlayerPrefs::Close();
 }
+
+TEST(PrefsStore, ATransactionKeepsAllItsWritesOrNone) {
+    TempDir dir;
+    fs::path file = dir.Path() / "prefs.db";
+    {
+        LogCapture log;
+        auto store = Prefs::Open(file);
+        ASSERT_TRUE(store);
+        EXPECT_TRUE(store->Transaction([&] {
+            store->SetInt("coins", 150);
+            store->SetInt("chest", 2);
+            EXPECT_EQ(store->GetInt("coins"), 150) << "its reads see its writes";
+        }));
+        EXPECT_FALSE(store->Transaction([&] {
+            store->SetInt("coins", 999);
+            store->SetFloat("chest", std::nanf("")); // refused
+        }));
+        EXPECT_TRUE(
+            log.HasError("Prefs::Transaction(): a write was refused; none of the transaction's writes is kept"));
+        EXPECT_THROW(store->Transaction([&] {
+            store->SetInt("coins", 999);
+            throw std::runtime_error("a programming error");
+        }),
+                     std::runtime_error);
+        EXPECT_EQ(store->GetInt("coins"), 150);
+        EXPECT_EQ(store->GetInt("chest"), 2);
+    }
+    // A process that ends inside the transaction leaves the store as it was.
+    pid_t child = fork();
+    if (child == 0) {
+        auto store = Prefs::Open(file);
+        if (!store)
+            _exit(3);
+        store->Transaction([&] {
+            store->SetInt("coins", 777);
+            _exit(0);
+        });
+        _exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    auto store = Prefs::Open(file);
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->GetInt("coins"), 150);
+}

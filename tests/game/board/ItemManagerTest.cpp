@@ -327,3 +327,33 @@ TEST_F(ItemManagerTest, EveryFortiethTripleSinceStartShowsTheAdAcrossLevels) {
 }
 
 } // namespace
+
+// The ends of a level that can meet in one moment: each ends the level once.
+TEST_F(ItemManagerTest, TheClockRunningOutWhileTheSeventhItemFliesEndsTheLevelOnce) {
+    Play();
+    auto row = SpawnRow({A, B, K, D, E, F, G, A});
+    for (int i = 0; i < 6; ++i)
+        TapAndLand(row[static_cast<size_t>(i)]);
+    Tap(row[6]);
+    ASSERT_TRUE(row[6]->IsMoving());
+    gc->TimeOut(); // the level's clock reaches 0 meanwhile
+    EXPECT_TRUE(log.HasError("\"TimeOutWindow\""));
+    rt.RunUntil([&] { return !row[6]->IsMoving(); }, 1.0);
+    EXPECT_EQ(gc->State, GameState::Clearing);
+    EXPECT_FALSE(log.HasError("\"BoxOutWindow\"")) << "the full tray does not open a second lost-level screen";
+}
+
+TEST_F(ItemManagerTest, TwoTriplesClosingInOneSqueezeWinOnce) {
+    Play();
+    RecordingGameWindow* screen = InstallGameWindow();
+    auto row = SpawnRow({A, A, B, B, A, B});
+    for (int i = 0; i < 4; ++i)
+        TapAndLand(row[static_cast<size_t>(i)]);
+    Tap(row[4]);
+    rt.RunFrames(1);
+    Tap(row[5]); // both last items fly at once: their triples close together
+    rt.RunFor(1.5);
+    EXPECT_TRUE(board->resultCells.empty());
+    EXPECT_EQ(screen->stars.size(), 2u);
+    EXPECT_EQ(screen->wins, 1) << "one win sequence";
+}

@@ -165,3 +165,13 @@ TEST_F(ItemRemindTest, AnItemTappedDuringTheHintIsNotSentTwice) {
 }
 
 } // namespace
+
+TEST_F(ItemRemindTest, AHintRunningAtATimeOutSendsNothingMore) {
+    Arrange({}, {A, A, A, B, B, K});
+    board->Remind();
+    ASSERT_EQ(board->resultCells.size(), 1u) << "the first hinted item is on its way";
+    gc->TimeOut();
+    rt.RunFor(1);
+    EXPECT_EQ(board->resultCells.size(), 1u) << "the ended level takes no more items";
+    EXPECT_FALSE(board->isRemindingCellMoving);
+}

@@ -36,6 +36,10 @@ public:
                 ++hits;
             }
             res.status = status_;
+            {
+                std::lock_guard lock(mutex_);
+                for (auto& [name, value] : headers_) res.set_header(name, value);
+            }
             res.set_content(body_, "application/json");
         });
         http_.set_keep_alive_timeout(1); // its end waits for idle connections that long
@@ -54,9 +58,15 @@ public:
         std::lock_guard lock(mutex_);
         return received_;
     }
+    // A header every later answer carries.
+    void SetHeader(std::string name, std::string value) {
+        std::lock_guard lock(mutex_);
+        headers_.emplace_back(std::move(name), std::move(value));
+    }
     std::atomic<int> hits{0};
 
 private:
+    std::vector<std::pair<std::string, std::string>> headers_;
     int status_;
     std::string body_;
     httplib::Server http_;
@@ -81,5 +91,23 @@ struct NetFixture : GameServerFixture {
         host->SetResult("getVersionName", std::string("0.1.0"));
         host->SetResult("getLanguageAndCountry", std::string("en_US"));
         PlatformController::Init();
+    }
+};
+
+// The server client's operations called by a test: the manager, and callbacks that count.
+struct NetCallsFixture : NetFixture {
+    NetManager* net = nullptr;
+    int successes = 0, errors = 0;
+    NetManager::Action onSuccess = [this] { ++successes; };
+    NetManager::Action onError = [this] { ++errors; };
+    void SetUp() override {
+        NetFixture::SetUp();
+        net = NetManager::Instance();
+    }
+    // Registers a new account on the server the URLs point at.
+    void SignIn() {
+        net->Regist(onSuccess, onError);
+        ASSERT_TRUE(Answered());
+        ASSERT_EQ(successes, 1);
     }
 };

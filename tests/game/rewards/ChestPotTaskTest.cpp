@@ -52,6 +52,24 @@ TEST_F(ChestOpenWindowTest, TwoRewardsShowInTheTwoRewardLayoutFreezeFirstAndAreC
     EXPECT_FALSE(Shown("PotWindow")) << "an empty pot does not open";
 }
 
+TEST_F(ChestOpenWindowTest, AStarChestTakesItsPriceWhenItPaysAndStaysDueUntilThen) {
+    const XlsxInfo::StarBoxInfo& first = GameData::StarBoxInfoDic().at(1);
+    PlayerData::CurStarCount().SetValue(first.unlockStar + 3);
+    PlayerData::CurStarChestLevel().SetValue(1);
+    Props before;
+    ChestOpenWindow* w = OpenChest(ChestInfo(BoxType::Star, 1, 0, 20));
+    rt.RunFor(1.5);
+    // The app ends here: nothing is paid, and nothing is taken.
+    EXPECT_EQ(PlayerData::CurStarCount().Value(), first.unlockStar + 3);
+    EXPECT_EQ(PlayerData::CurStarChestLevel().Value(), 1);
+    w->btnClaim->Press();
+    rt.RunFor(0.5);
+    EXPECT_EQ(PlayerData::RemindCount().Value(), before.remind + 1);
+    EXPECT_EQ(PlayerData::CoinCount().Value(), before.coins + 20);
+    EXPECT_EQ(PlayerData::CurStarCount().Value(), 3) << "the surplus carries over";
+    EXPECT_EQ(PlayerData::CurStarChestLevel().Value(), 2);
+}
+
 TEST_F(ChestOpenWindowTest, TheVideoPaysTwiceAndClosingWithAFullPotOpensThePot) {
     ASSERT_TRUE(AdReady());
     PlayerData::PotCoinCount.SetValue(1000);

@@ -155,7 +155,7 @@ TEST_F(PaypelWindowTest, AWithdrawalTheServerPaysShowsTheSuccessPageOnlyAfterIts
     EXPECT_FALSE(Shown("PaypelWindow"));
 }
 
-TEST_F(PaypelWindowTest, AWithdrawalTheServerRefusesShowsTheErrorWindowAndChangesNothing) {
+TEST_F(PaypelWindowTest, AWithdrawalTheServerRefusesTakesItsBalanceAndShowsTheErrorWindow) {
     UserInfo::Usd = 2500; // the client believes it; the server's balance is 0
     PaypelWindow* w = ToForm();
     w->accountInput1->SetText("player-account");
@@ -165,8 +165,11 @@ TEST_F(PaypelWindowTest, AWithdrawalTheServerRefusesShowsTheErrorWindowAndChange
     EXPECT_TRUE(Shown("NetErrorWindow"));
     EXPECT_FALSE(w->gaRedeemSuccess->ActiveSelf());
     EXPECT_TRUE(w->gaPaypal->ActiveSelf()) << "the form stays for another try";
-    EXPECT_EQ(UserInfo::Usd, 2500);
+    // The refusal brought a fresh login, whose balance the form was sent again with, and refused
+    // again: the player is asked.
+    EXPECT_EQ(UserInfo::Usd, 0) << "the server's balance";
     EXPECT_EQ(UserInfo::GCount, 0);
+    EXPECT_TRUE(NetErrorWindow::OnClose) << "a withdrawal may be left undone";
     EXPECT_EQ(Withdrawals(), 0);
     EXPECT_EQ(server->LedgerSum(AccountId(), "usd"), 0);
     // The error window's button sends the same form again (and the server refuses again).

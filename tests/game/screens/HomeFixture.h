@@ -147,6 +147,9 @@ protected:
         std::filesystem::remove_all(folder, ec);
     }
 
+    // The device locale the host reports at the next start.
+    std::string locale = "en_US";
+
     // A new start of the game on the same save: fresh run-time state, the scene, the boot object.
     void StartRun() {
         EndRun();
@@ -155,7 +158,7 @@ protected:
         ASSERT_TRUE(engine::PlayerPrefs::Open(folder));
         host = engine::host::ScriptedHost::Install(CrossPlatform::CrossAndroid::kivoActivityName, "activity");
         host->SetResult("getVersionName", std::string("0.1.0"));
-        host->SetResult("getLanguageAndCountry", std::string("en_US"));
+        host->SetResult("getLanguageAndCountry", locale);
         host->SetResult("isRewardedAdReady", true);
         progress.clear();
         LoadingWindow::onProgress = [this](const std::string& what) { progress.push_back(what); };

@@ -3,6 +3,11 @@
 // token), opens the bundles, fills its bar in 5 s and gives way to the main screen once.
 #include "tests/game/screens/HomeFixture.h"
 
+#include "engine/ui/Text.h"
+#include "game/localization/LocalizationText.h"
+#include "game/screens/NetErrorWindow.h"
+#include "game/tables/TextKeys.h"
+
 #include <gmock/gmock.h>
 
 using ::testing::Contains;
@@ -136,4 +141,41 @@ TEST_F(HomeTest, ClosingTheScreenDuringItsWaitTakesTheNetworkLoadingWindowAlong)
     SendAttribution();
     rt->RunFor(6);
     EXPECT_FALSE(Shown("MainWindow")) << "a closed loading screen opens nothing";
+}
+
+TEST_F(HomeTest, AServerThatNeverAnswersIsToldAfterTenSecondsAndTheScreenGoesOnOnceItIsBack) {
+    for (const char* language : {"en_US", "ko_KR", "ja_JP", "zh_CN", "zh_TW", "ru_RU"}) {
+        server->Stop();
+        locale = language;
+        StartRun();
+        LoadingWindow* loading = Window<LoadingWindow>("LoadingWindow");
+        ASSERT_TRUE(loading);
+        rt->RunFor(9);
+        EXPECT_FALSE(Shown("NetErrorWindow")) << language << ": not before 10 s";
+        EXPECT_TRUE(Shown("NetLoadingWindow")) << language;
+        ASSERT_TRUE(RunUntil([&] { return Settled("NetErrorWindow"); }, 3)) << language;
+        EXPECT_EQ(NetErrorWindow::message, NetErrorWindow::Message::NoServer) << language;
+        auto* error = Window<NetErrorWindow>("NetErrorWindow");
+        ASSERT_TRUE(error && error->txtMessage) << language;
+        std::string shown = error->txtMessage->text->text;
+        EXPECT_EQ(shown, LanguageData::GetLocalization(TextKeys::NoServer)) << language;
+        EXPECT_NE(shown, TextKeys::NoServer) << language << ": a text of the language, not the key";
+        EXPECT_TRUE(log.HasError("LoadingWindow::ServerWatchCo(): no server time after 10 s; the player is told"));
+
+        // The back-off goes on behind the window: once the server is back the screen signs in.
+        server->Start();
+        SendAttribution();
+        ASSERT_TRUE(RunUntil([&] { return Settled("MainWindow"); }, 60)) << language;
+        EXPECT_FALSE(Shown("NetErrorWindow")) << language << ": the window goes when the server answers";
+        EndRun();
+    }
+}
+
+TEST_F(HomeTest, TheNoServerWindowsRetryAsksTheTimeAtOnce) {
+    server->Stop();
+    StartRun();
+    ASSERT_TRUE(RunUntil([&] { return Settled("NetErrorWindow"); }, 12));
+    server->Start();
+    Tap(Window<NetErrorWindow>("NetErrorWindow")->btnRetry.Get());
+    ASSERT_TRUE(RunUntil([] { return UserInfo::Ts() != 0; }, 1)) << "not after the back-off's next wait";
 }

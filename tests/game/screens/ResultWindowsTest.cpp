@@ -3,7 +3,9 @@
 // the failed screen's failure count, restart and way home.
 #include "tests/game/screens/ScreensFixture.h"
 
+#include "game/localization/LanguageData.h"
 #include "game/localization/LocalizationText.h"
+#include "game/platform/PlatformController.h"
 #include "game/rewards/ChestInfo.h"
 #include "game/rewards/RewardInfo.h"
 #include "game/screens/FailedWindow.h"
@@ -98,8 +100,8 @@ TEST_F(ResultWindowsTest, BankingPastTheChestOpensItOnceAndCarriesTheSurplusOn) 
     const XlsxInfo::StarBoxInfo& first = GameData::StarBoxInfoDic().at(1);
     EXPECT_EQ(chest->lastParameter->GetContent<ChestInfo>(),
               ChestInfo(BoxType::Star, first.remindCount, first.freezeCount, first.coinCount));
-    EXPECT_EQ(PlayerData::CurStarCount().Value(), 18 - first.unlockStar);
-    EXPECT_EQ(PlayerData::CurStarChestLevel().Value(), 2);
+    EXPECT_EQ(PlayerData::CurStarCount().Value(), 18) << "the chest window takes the price when it pays";
+    EXPECT_EQ(PlayerData::CurStarChestLevel().Value(), 1);
     EXPECT_EQ(standIns["PotWindow"]->shows, 0);
 }
 
@@ -271,3 +273,25 @@ TEST_F(ResultWindowsTest, TheFailedScreenShowsHowFarTheNextRewardIs) {
 }
 
 } // namespace
+
+TEST_F(ResultWindowsTest, ThePassCashIsShownInTheLanguagesCurrencyForm) {
+    struct Case {
+        const char* locale;
+        const char* shown;
+    };
+    const Case cases[] = {{"en_US", "$0.50"}, {"ko_KR", "\u20a9500"}, {"ja_JP", "\u00a550"}};
+    UserInfo::N1 = 0;
+    UserInfo::CurLevel = 8;
+    for (const Case& c : cases) {
+        PlatformController::LanguageAndCountry = c.locale;
+        LanguageData::Reset();
+        UserInfo::passRewardInfo = {.Id = 9, .This = 8, .Type = 2, .Amount = 50, .Next = 8};
+        PassWith(5, 3);
+        EXPECT_EQ(Success()->txtCashCount->text, c.shown) << c.locale;
+        Success()->Hide();
+        rt.RunFor(1);
+        UserInfo::CurLevel = 8;
+    }
+    PlatformController::LanguageAndCountry = "en_US";
+    LanguageData::Reset();
+}
