@@ -9,6 +9,7 @@
 #include "app/OptionChecks.h"
 #include "app/Replay.h"
 #include "app/WindowOpener.h"
+#include "app/SavedWindowPlacement.h"
 #include "app/ScriptedPress.h"
 #include "app/WindowHostPresenter.h"
 #include "engine/audio/AudioDevice.h"
@@ -98,7 +99,7 @@ void AddAppOptions(CLI::App& cli, AppOptions& o) {
     cli.add_option("--seed", o.seed, "seed of the shared random generator (repeatable runs)");
     cli.add_option("--log", o.logFile, "also write the engine log to this file");
     cli.add_option("--assets", o.assetsDir, "assets folder (default: share/trayfall beside the program)");
-    cli.add_option("--window", o.window, "window size WxH in points (default 540x960)");
+    cli.add_option("--window", o.window, "window size WxH in points (default: as the window was left, else 540x960)");
     cli.add_option("--screenshot", o.screenshot, "write the last rendered frame to FILE as PNG (with a window)");
     cli.add_flag("--gallery", o.gallery, "show the widget gallery instead of the game");
     cli.add_option("--level", o.level, "start level N right after the boot (saves N as the level to play)")
@@ -450,10 +451,14 @@ int RunGameOrThrow(const AppOptions& given, const fs::path& exe, std::ostream& o
     if (options.stats) stats.Attach(runtime);
     if (windowed) {
         engine::platform::WindowOptions window;
-        if (!engine::platform::ParseWindowSize(options.window, window.width, window.height)) {
+        if (!options.window.empty() && !engine::platform::ParseWindowSize(options.window, window.width, window.height)) {
             out << "trayfall: --window takes WxH, such as 540x960\n";
             return 1;
         }
+        // The window opens where the player left it, unless a size is asked for; a recording keeps
+        // the save as the run left it, so that its replay ends in the same state.
+        if (options.window.empty()) window.placement = SavedWindowPlacement();
+        if (!session) window.onClosed = SaveWindowPlacement;
         window.frames = frames;
         window.seconds = seconds;
         window.screenshotPath = options.screenshot;

@@ -28,7 +28,7 @@ struct AppOptions {
     std::optional<uint32_t> seed;
     std::string logFile;
     std::string assetsDir; // found next to the program when empty
-    std::string window = "540x960"; // window size WxH in points
+    std::string window;             // window size WxH in points (empty: the saved size, else 540x960)
     std::string screenshot;         // PNG of the last rendered frame (windowed runs)
     bool gallery = false;           // the widget gallery instead of the game
     int level = 0;                  // > 0: start this level right after the boot

@@ -259,6 +259,8 @@ void ReplaySession::FeedFrameInput(engine::Runtime& runtime) {
             [&](const auto& input) {
                 using T = std::decay_t<decltype(input)>;
                 if constexpr (std::is_same_v<T, ReplayFile::Pause>) {
+                    // The window's turning away and back: a focus change, then the pause.
+                    runtime.SetApplicationFocus(!input.paused);
                     runtime.SetApplicationPaused(input.paused);
                 } else if constexpr (std::is_same_v<T, ReplayFile::Screen>) {
                     engine::Screen::SetSize(input.width, input.height);

@@ -33,11 +33,16 @@ public:
         notBefore_ = engine::Time::UnscaledTimeSinceStart() + 1.0;
         engine::Node* node = path.empty() ? nullptr : window->GetNode().Find(path);
         engine::Button* button = node ? node->GetComponent<engine::Button>() : nullptr;
-        if (!button) {
-            out_ << "trayfall --press: " << windowName << " has no button \"" << path << "\"\n";
+        engine::Toggle* toggle = node ? node->GetComponent<engine::Toggle>() : nullptr;
+        if (button) {
+            button->Press();
+        } else if (toggle) {
+            if (toggle->IsInteractable()) // a tap flips a switch
+                toggle->SetIsOn(!toggle->IsOn());
+        } else {
+            out_ << "trayfall --press: " << windowName << " has no button or switch \"" << path << "\"\n";
             return;
         }
-        button->Press();
         out_ << "trayfall: pressed " << entry << "\n";
     }
 

@@ -13,7 +13,7 @@ packages=(
     nlohmann-json3-dev libfmt-dev libcli11-dev
     libfreetype-dev libharfbuzz-dev fonts-noto-core fonts-noto-cjk
     libstb-dev libtinygltf-dev librsvg2-dev libcairo2-dev
-    libimgui-dev libcpp-httplib-dev libtweeny-dev
+    libimgui-dev libcpp-httplib-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libpq-dev postgresql
     sqlite3  # scripts/backup-server.sh: SQLite's online backup

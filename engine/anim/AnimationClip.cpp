@@ -239,6 +239,11 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(const Json& j, 
     if (!j.is_object())
         return fail("a controller must be an object");
     auto c = std::make_shared<AnimatorController>();
+    if (j.contains("decorative")) {
+        if (!j["decorative"].is_boolean())
+            return fail("\"decorative\" must be true or false");
+        c->decorative = j["decorative"].get<bool>();
+    }
     if (j.contains("parameters")) {
         if (!j["parameters"].is_array())
             return fail("\"parameters\" must be a list");

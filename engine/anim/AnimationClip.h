@@ -112,6 +112,9 @@ class AnimatorController : public Asset {
 public:
     std::vector<AnimatorControllerParameter> parameters;
     std::vector<AnimatorControllerLayer> layers;
+    // Motion for show only (a button that breathes, a badge that floats): under reduced motion
+    // (engine/core/Motion.h) its animators hold their first pose. JSON "decorative": true.
+    bool decorative = false;
 
     static std::shared_ptr<AnimatorController> FromJson(const Json& j, std::string* error);
     int FindParameter(std::string_view name) const;

@@ -1,5 +1,7 @@
 #include "engine/anim/Animator.h"
 
+#include "engine/core/Motion.h"
+
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
 #include "engine/core/Prefab.h"
@@ -491,6 +493,15 @@ void Animator::Advance(float deltaTime) {
     EnsureController();
     if (!bound_)
         return;
+    if (bound_->decorative && Motion::Reduced()) {
+        // A looping pulse stands still at its first pose while the player asks for less motion.
+        for (LayerState& ls : layers_)
+            if (ls.state >= 0 && ls.time != 0) {
+                ls.time = 0;
+                Sample(ls, 0);
+            }
+        return;
+    }
     Ref<Animator> self(this);
     for (size_t li = 0; li < layers_.size(); ++li) {
         LayerState& ls = layers_[li];

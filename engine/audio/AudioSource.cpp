@@ -154,6 +154,12 @@ void AudioSource::SetVolume(float volume) {
         AudioDevice::Current().SetVolume(voice_, EffectiveVolume());
 }
 
+void AudioSource::SetGain(float gain) {
+    gain_ = std::clamp(std::isfinite(gain) ? gain : 1.0f, 0.0f, 1.0f);
+    if (VoiceValid())
+        AudioDevice::Current().SetVolume(voice_, EffectiveVolume());
+}
+
 void AudioSource::SetMute(bool mute) {
     mute_ = mute;
     if (VoiceValid())

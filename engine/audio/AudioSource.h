@@ -32,6 +32,10 @@ public:
     void SetPitch(float pitch);
     float Volume() const { return volume_; }
     void SetVolume(float volume);
+    // A factor on the volume, 0..1, set apart from it (the player's volume for what the source
+    // plays), so that fades of the volume keep to it. 1 unless set.
+    float Gain() const { return gain_; }
+    void SetGain(float gain);
     bool Mute() const { return mute_; }
     void SetMute(bool mute);
 
@@ -60,12 +64,13 @@ private:
     bool VoiceValid() const;
     void Register();
     void Unregister();
-    float EffectiveVolume() const { return mute_ ? 0.0f : volume_; }
+    float EffectiveVolume() const { return mute_ ? 0.0f : volume_ * gain_; }
 
     std::shared_ptr<AudioClip> clip_;
     bool loop_ = false;
     float pitch_ = 1;
     float volume_ = 1;
+    float gain_ = 1;
     bool mute_ = false;
     State state_ = State::Stopped;
     State pausedFrom_ = State::Stopped;

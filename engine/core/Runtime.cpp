@@ -197,9 +197,29 @@ void Runtime::Post(std::function<void()> work) {
     posted_.push_back(std::move(work));
 }
 
+void Runtime::Notify(const Listeners& listeners, bool value) {
+    auto copy = listeners; // a listener may add or remove listeners
+    for (auto& [id, fn] : copy) fn(value);
+}
+
 void Runtime::SetApplicationPaused(bool paused) {
-    auto listeners = pauseListeners_;
-    for (auto& [id, fn] : listeners) fn(paused);
+    applicationPaused_ = paused;
+    Notify(pauseListeners_, paused);
+}
+
+void Runtime::SetApplicationFocus(bool focused) {
+    applicationFocused_ = focused;
+    Notify(focusListeners_, focused);
+}
+
+int Runtime::AddFocusListener(std::function<void(bool)> fn) {
+    int id = nextHookId_++;
+    focusListeners_.emplace_back(id, std::move(fn));
+    return id;
+}
+
+void Runtime::RemoveFocusListener(int id) {
+    std::erase_if(focusListeners_, [id](auto& p) { return p.first == id; });
 }
 
 int Runtime::AddPauseListener(std::function<void(bool)> fn) {

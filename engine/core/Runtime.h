@@ -103,10 +103,19 @@ public:
     int AddHook(FrameHook hook, std::function<void(float)> fn, int order = 0);
     void RemoveHook(int id);
 
-    // The app went to the background (true) or came back (false).
+    // The app went to the background (true) or came back (false). A full-screen ad pauses the app
+    // too, as its own screen does on a phone.
     void SetApplicationPaused(bool paused);
+    bool ApplicationPaused() const { return applicationPaused_; }
     int AddPauseListener(std::function<void(bool)> fn);
     void RemovePauseListener(int id);
+    // The player turned to something else (false: the window lost focus, was minimised, the app went
+    // to the background) or came back (true). Only the platform reports it: an ad over the game
+    // pauses the app but leaves it focused. Listeners are told before the matching pause.
+    void SetApplicationFocus(bool focused);
+    bool ApplicationFocused() const { return applicationFocused_; }
+    int AddFocusListener(std::function<void(bool)> fn);
+    void RemoveFocusListener(int id);
 
     // Quit requests (window closed): the loop stops after this frame.
     void RequestQuit() { quitRequested_ = true; }
@@ -170,7 +179,12 @@ private:
     std::array<int, 5> running_{};
     bool removedHooks_ = false;
     int nextHookId_ = 1;
-    std::vector<std::pair<int, std::function<void(bool)>>> pauseListeners_;
+    using Listeners = std::vector<std::pair<int, std::function<void(bool)>>>;
+    static void Notify(const Listeners& listeners, bool value);
+    Listeners pauseListeners_;
+    Listeners focusListeners_;
+    bool applicationPaused_ = false;
+    bool applicationFocused_ = true;
 
     std::mutex postMutex_;
     std::vector<std::function<void()>> posted_;

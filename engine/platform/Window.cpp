@@ -5,6 +5,7 @@
 #include "engine/core/Clock.h"
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
+#include "engine/core/Motion.h"
 #include "engine/core/Runtime.h"
 #include "engine/render/GLRenderer.h"
 #include "engine/render/GuiHook.h"
@@ -13,6 +14,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -20,6 +22,9 @@
 
 namespace engine::platform {
 namespace {
+
+// Frames a second of a minimised window: callbacks still arrive, nothing is drawn for anyone.
+constexpr int MinimisedFrameRate = 10;
 
 bool EnvSet(const char* name) {
     const char* v = std::getenv(name);
@@ -37,16 +42,18 @@ Vector2 TouchToScreen(float x, float y, const WindowMetrics& m) {
     return {x * static_cast<float>(m.drawableWidth), (1.0f - y) * static_cast<float>(m.drawableHeight)};
 }
 
-void SetPaused(InputTranslator& t, Runtime& rt, bool paused) {
-    if (t.paused == paused)
-        return;
-    t.paused = paused;
-    if (t.onAppPause)
-        t.onAppPause(paused);
-    rt.SetApplicationPaused(paused);
-}
-
 } // namespace
+
+void InputTranslator::Away(Runtime& rt) {
+    bool away = focusLost || minimised;
+    if (paused == away)
+        return;
+    paused = away;
+    if (onAppPause)
+        onAppPause(away);
+    rt.SetApplicationFocus(!away);
+    rt.SetApplicationPaused(away);
+}
 
 bool HasDisplay() {
     return EnvSet("SDL_VIDEODRIVER") || EnvSet("DISPLAY") || EnvSet("WAYLAND_DISPLAY");
@@ -80,16 +87,29 @@ void InputTranslator::Apply(const SDL_Event& e, Runtime& rt, const WindowMetrics
         rt.RequestQuit();
         break;
     case SDL_APP_WILLENTERBACKGROUND:
-        SetPaused(*this, rt, true);
-        break;
     case SDL_APP_DIDENTERFOREGROUND:
-        SetPaused(*this, rt, false);
+        focusLost = e.type == SDL_APP_WILLENTERBACKGROUND;
+        Away(rt);
         break;
     case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
-            SetPaused(*this, rt, true);
-        else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
-            SetPaused(*this, rt, false);
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            focusLost = e.window.event == SDL_WINDOWEVENT_FOCUS_LOST;
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
+            minimised = true;
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_SHOWN:
+            minimised = false;
+            break;
+        default:
+            break;
+        }
+        Away(rt);
         break;
     case SDL_MOUSEBUTTONDOWN:
         if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT)
@@ -144,7 +164,16 @@ void InputTranslator::Apply(const SDL_Event& e, Runtime& rt, const WindowMetrics
             break;
         case SDLK_RETURN:
         case SDLK_KP_ENTER:
+            if (e.key.keysym.mod & KMOD_ALT) {
+                if (!repeat && onToggleFullScreen)
+                    onToggleFullScreen();
+                break;
+            }
             in.KeyPressed(Key::Enter);
+            break;
+        case SDLK_F11:
+            if (!repeat && onToggleFullScreen)
+                onToggleFullScreen();
             break;
         case SDLK_BACKSPACE:
             in.KeyPressed(Key::Backspace);
@@ -199,6 +228,22 @@ struct Session {
     bool shaking = false;
     int restX = 0, restY = 0;
     double shakeStart = 0, shakeEnd = 0;
+    // The window's place and size when last neither full screen, maximised, minimised nor shaking.
+    WindowPlacement normal;
+
+    void NotePlacement() {
+        Uint32 flags = SDL_GetWindowFlags(window);
+        if (shaking || hidden || (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)))
+            return;
+        SDL_GetWindowPosition(window, &normal.x, &normal.y);
+        SDL_GetWindowSize(window, &normal.width, &normal.height);
+    }
+
+    WindowPlacement Placement() const {
+        WindowPlacement p = normal;
+        p.fullScreen = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+        return p;
+    }
 
     void StepShake(double now) {
         if (!shaking)
@@ -240,8 +285,20 @@ struct Session {
     }
 };
 
-// The window of the running loop, for ShakeWindow.
+// The window of the running loop, for ShakeWindow and full screen.
 Session* openSession = nullptr;
+
+// A place is kept only while some display still shows the window's title bar corner region.
+bool OnSomeDisplay(const WindowPlacement& p) {
+    SDL_Rect window{p.x, p.y, std::max(1, p.width), 40};
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect bounds, overlap;
+        if (SDL_GetDisplayBounds(i, &bounds) == 0 && SDL_IntersectRect(&window, &bounds, &overlap) &&
+            overlap.w >= 40)
+            return true;
+    }
+    return false;
+}
 
 bool Open(Session& s, const WindowOptions& o, std::string& why) {
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
@@ -257,13 +314,26 @@ bool Open(Session& s, const WindowOptions& o, std::string& why) {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     s.hidden = static_cast<bool>(o.showWhen);
-    s.window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height,
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, width = o.width, height = o.height;
+    if (o.placement) {
+        width = std::clamp(o.placement->width, 1, 16384);
+        height = std::clamp(o.placement->height, 1, 16384);
+        if (OnSomeDisplay(*o.placement)) {
+            x = o.placement->x;
+            y = o.placement->y;
+        }
+    }
+    s.window = SDL_CreateWindow(o.title.c_str(), x, y, width, height,
                                 SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
                                     (s.hidden ? SDL_WINDOW_HIDDEN : 0));
     if (!s.window) {
         why = std::string("window: ") + SDL_GetError();
         return false;
     }
+    SDL_GetWindowPosition(s.window, &s.normal.x, &s.normal.y);
+    SDL_GetWindowSize(s.window, &s.normal.width, &s.normal.height);
+    if (o.placement && o.placement->fullScreen)
+        SDL_SetWindowFullscreen(s.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     s.gl = SDL_GL_CreateContext(s.window);
     if (!s.gl) {
         why = std::string("OpenGL 3.3 core context: ") + SDL_GetError();
@@ -293,6 +363,7 @@ int RunWindowed(Runtime& rt, const WindowOptions& o) {
     }
     openSession = &s;
     s.input.onAppPause = o.onAppPause;
+    s.input.onToggleFullScreen = [] { SetFullScreen(!IsFullScreen()); };
     // Input fields ask for the platform's text input (and place the candidate window) while edited.
     TextInput::SetHooks({[&s](Rect area) {
                              float sx = static_cast<float>(s.metrics.windowWidth) / std::max(1, s.metrics.drawableWidth);
@@ -313,8 +384,10 @@ int RunWindowed(Runtime& rt, const WindowOptions& o) {
             GuiBackend& gui = GetGuiBackend();
             while (SDL_PollEvent(&e)) {
                 bool taken = gui.processEvent && gui.processEvent(e);
-                if (e.type == SDL_WINDOWEVENT)
+                if (e.type == SDL_WINDOWEVENT) {
                     s.UpdateMetrics();
+                    s.NotePlacement();
+                }
                 // The GUI may take pointer and keys, never quit or focus.
                 if (taken && e.type != SDL_QUIT && e.type != SDL_WINDOWEVENT)
                     continue;
@@ -349,12 +422,14 @@ int RunWindowed(Runtime& rt, const WindowOptions& o) {
         double now = MonotonicSeconds();
         float delta = o.fixedDelta > 0 ? o.fixedDelta : static_cast<float>(now - last);
         last = now;
+        if (s.input.minimised)
+            delta = 0; // the phone's background: the loop stands still
         elapsed += delta;
         bool lastFrame = (o.frames >= 0 && frame == o.frames - 1) || (o.seconds >= 0 && elapsed >= o.seconds);
         s.capture = !o.screenshotPath.empty() && lastFrame;
         rt.Frame(delta);
         ++frame;
-        int fps = rt.TargetFrameRate();
+        int fps = s.input.minimised ? MinimisedFrameRate : rt.TargetFrameRate();
         if (fps > 0 && o.fixedDelta <= 0) {
             // The whole wait asleep: waking a little late costs less than spinning a core through
             // the last millisecond of every frame, and the next frame's measured delta takes it in.
@@ -369,6 +444,8 @@ int RunWindowed(Runtime& rt, const WindowOptions& o) {
     if (s.shaking)
         s.StepShake(s.shakeEnd);
     openSession = nullptr;
+    if (o.onClosed)
+        o.onClosed(s.Placement());
 
     int result = 0;
     if (!o.screenshotPath.empty()) {
@@ -393,9 +470,26 @@ int RunWindowed(Runtime& rt, const WindowOptions& o) {
     return result;
 }
 
+bool SetFullScreen(bool fullScreen) {
+    Session* s = openSession;
+    if (!s)
+        return false;
+    if (SDL_SetWindowFullscreen(s->window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        Log::Error(std::string("platform::SetFullScreen(): ") + SDL_GetError());
+        return false;
+    }
+    s->UpdateMetrics();
+    return true;
+}
+
+bool IsFullScreen() {
+    Session* s = openSession;
+    return s && (SDL_GetWindowFlags(s->window) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
 bool ShakeWindow(int milliseconds) {
     Session* s = openSession;
-    if (!s || milliseconds <= 0)
+    if (!s || milliseconds <= 0 || Motion::Reduced())
         return false;
     if (SDL_GetWindowFlags(s->window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED))
         return false;

@@ -74,6 +74,7 @@ struct State {
     std::unordered_map<std::string, TextLayout> layouts;
     std::string layoutKey; // scratch of Layout's lookups
     uint64_t generation = 1;
+    float textScale = 1;
     std::unique_ptr<Texture> atlas;
     std::unordered_map<uint64_t, AtlasEntry> atlasEntries;
     int shelfX = 1, shelfY = 1, shelfHeight = 0;
@@ -515,8 +516,52 @@ void ShapeAll(std::string_view text, const TextStyle& style, float size, Shaping
 }
 
 // Line breaking over characters; returns [begin, end) character ranges, trailing spaces excluded.
+bool CjkBreakBefore(const std::vector<Char>& chars, size_t i) {
+    return i > 0 && (IsCjkChar(chars[i].cp) || IsCjkChar(chars[i - 1].cp)) && !IsSpace(chars[i].cp) &&
+           !NoBreakBefore(chars[i].cp) && !NoBreakAfter(chars[i - 1].cp) &&
+           !(chars[i].cp >= 0xAC00 && chars[i].cp <= 0xD7AF && chars[i - 1].cp >= 0xAC00 && chars[i - 1].cp <= 0xD7AF);
+}
+
+// A wrapped CJK paragraph never ends on a lone character ("战！" on a line of its own reads as a
+// slip): the line before hands its last character down, and when that leaves it alone in turn, the
+// line before that does the same.
+void KeepLastLinePaired(const std::vector<Char>& chars, std::vector<std::pair<size_t, size_t>>& lines,
+                        const std::vector<bool>& endsParagraph, float maxWidth) {
+    auto letters = [&](size_t b, size_t e) {
+        int n = 0;
+        for (size_t k = b; k < e; ++k)
+            n += !IsSpace(chars[k].cp) && !NoBreakBefore(chars[k].cp) ? 1 : 0;
+        return n;
+    };
+    auto width = [&](size_t b, size_t e) {
+        float w = 0;
+        for (size_t k = b; k < e; ++k)
+            w += chars[k].advance;
+        return w;
+    };
+    for (size_t last = 1; last < lines.size(); ++last) {
+        if (!endsParagraph[last] || endsParagraph[last - 1] || lines[last].first >= lines[last].second ||
+            !IsCjkChar(chars[lines[last].first].cp) || letters(lines[last].first, lines[last].second) != 1)
+            continue;
+        for (size_t k = last; k > 0 && !endsParagraph[k - 1]; --k) {
+            auto& line = lines[k];
+            auto& prev = lines[k - 1];
+            size_t cut = line.first;
+            while (--cut > prev.first && !(CjkBreakBefore(chars, cut) && (k != last || letters(cut, line.second) >= 2)))
+                ;
+            if (cut <= prev.first || width(cut, line.second) > maxWidth + 0.01f)
+                break;
+            prev.second = cut;
+            line.first = cut;
+            if (letters(prev.first, prev.second) >= 2)
+                break;
+        }
+    }
+}
+
 std::vector<std::pair<size_t, size_t>> BreakLines(const std::vector<Char>& chars, float maxWidth, bool wrap) {
     std::vector<std::pair<size_t, size_t>> lines;
+    std::vector<bool> endsParagraph;
     size_t start = 0;
     float width = 0;
     size_t lastBreak = 0; // a line may end before this character
@@ -529,6 +574,7 @@ std::vector<std::pair<size_t, size_t>> BreakLines(const std::vector<Char>& chars
     while (i <= chars.size()) {
         if (i == chars.size() || chars[i].cp == '\n') {
             lines.push_back({start, trimEnd(start, i)});
+            endsParagraph.push_back(true);
             start = i + 1;
             width = 0;
             lastBreak = start;
@@ -538,16 +584,14 @@ std::vector<std::pair<size_t, size_t>> BreakLines(const std::vector<Char>& chars
         const Char& c = chars[i];
         if (i > start) {
             const Char& prev = chars[i - 1];
-            bool opportunity = (IsSpace(prev.cp) && !IsSpace(c.cp)) ||
-                               ((IsCjkChar(c.cp) || IsCjkChar(prev.cp)) && !IsSpace(c.cp) && !NoBreakBefore(c.cp) &&
-                                !NoBreakAfter(prev.cp) &&
-                                !(c.cp >= 0xAC00 && c.cp <= 0xD7AF && prev.cp >= 0xAC00 && prev.cp <= 0xD7AF));
+            bool opportunity = (IsSpace(prev.cp) && !IsSpace(c.cp)) || CjkBreakBefore(chars, i);
             if (opportunity)
                 lastBreak = i;
         }
         if (wrap && !IsSpace(c.cp) && width + c.advance > maxWidth + 0.01f && i > start) {
             size_t cut = lastBreak > start ? lastBreak : i; // no opportunity: break inside the word
             lines.push_back({start, trimEnd(start, cut)});
+            endsParagraph.push_back(false);
             start = cut;
             while (start < chars.size() && IsSpace(chars[start].cp))
                 ++start;
@@ -562,6 +606,8 @@ std::vector<std::pair<size_t, size_t>> BreakLines(const std::vector<Char>& chars
         width += c.advance;
         ++i;
     }
+    if (wrap)
+        KeepLastLinePaired(chars, lines, endsParagraph, maxWidth);
     return lines;
 }
 
@@ -825,12 +871,38 @@ const TextLayout& CachedLayout(std::string_view text, const TextStyle& style, Ve
 }
 } // namespace
 
+void SetTextScale(float scale) {
+    auto& s = S();
+    if (!(scale > 0) || s.textScale == scale)
+        return;
+    s.textScale = scale;
+    ++s.generation;
+    s.layouts.clear();
+}
+float TextScale() {
+    return S().textScale;
+}
+
+namespace {
+// The style at the player's text scale. A best-fit text grows with it and still shrinks to fit, down
+// to its own least size.
+TextStyle Scaled(const TextStyle& style) {
+    float k = S().textScale;
+    if (k == 1)
+        return style;
+    TextStyle st = style;
+    st.fontSize *= k;
+    st.maxSize *= k;
+    return st;
+}
+} // namespace
+
 TextLayout Layout(std::string_view text, const TextStyle& style, Vector2 rectSize) {
-    return CachedLayout(text, style, rectSize);
+    return CachedLayout(text, Scaled(style), rectSize);
 }
 
 float PreferredWidth(std::string_view text, const TextStyle& style) {
-    TextStyle st = style;
+    TextStyle st = Scaled(style);
     st.horizontalOverflow = HorizontalWrapMode::Overflow;
     st.verticalOverflow = VerticalWrapMode::Overflow;
     st.bestFit = false;
@@ -838,7 +910,7 @@ float PreferredWidth(std::string_view text, const TextStyle& style) {
 }
 
 float PreferredHeight(std::string_view text, const TextStyle& style, float width) {
-    TextStyle st = style;
+    TextStyle st = Scaled(style);
     st.verticalOverflow = VerticalWrapMode::Overflow;
     st.bestFit = false;
     return CachedLayout(text, st, {width, 0}).size.y;

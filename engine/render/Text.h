@@ -124,6 +124,11 @@ namespace TextEngine {
 void SetLanguage(std::string_view code);
 const std::string& Language();
 
+// The player's text size, as a factor on every text's size (1: as authored). Best-fit texts grow
+// with it and still shrink to fit their rectangles, down to their least size.
+void SetTextScale(float scale);
+float TextScale();
+
 // Lays `text` out in a rectangle of `rectSize` local units (origin bottom-left).
 TextLayout Layout(std::string_view text, const TextStyle& style, Vector2 rectSize);
 // Width without wrapping, and height when wrapped at `width`.

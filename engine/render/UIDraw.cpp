@@ -81,6 +81,7 @@ void UIDrawList::BeginElement(const Texture* texture, const Material* material) 
     current_ = Element{};
     current_.texture = texture ? texture : Texture::White().get();
     current_.material = material;
+    current_.owner = owner;
     current_.clip = clipStack_.empty() ? -1 : clipStack_.back();
     current_.firstIndex = static_cast<uint32_t>(indices_.size());
 }
@@ -280,17 +281,17 @@ void UIDrawList::AddText(const UITextDraw& t, const TextLayout& layout) {
     if (!(scale > 1e-4f))
         scale = 1;
     Emitter e{vertices_, indices_, m, 0};
-    for (const TextGlyph& g : layout.glyphs) {
+    auto emit = [&](const TextGlyph& g, Vector2 offset, uint32_t color) {
         int px = std::max(1, static_cast<int>(std::lround(g.size * scale)));
         AtlasGlyph a;
         if (!TextEngine::FindGlyph(g, px, a))
-            continue;
+            return;
         float k = static_cast<float>(a.pixelSize) / std::max(g.size, 1e-3f); // raster pixels per local unit
-        float x0 = t.rect.x + g.origin.x + a.bearingX / k;
-        float y1 = t.rect.y + g.origin.y + a.bearingY / k;
+        float x0 = t.rect.x + g.origin.x + a.bearingX / k + offset.x;
+        float y1 = t.rect.y + g.origin.y + a.bearingY / k + offset.y;
         float x1 = x0 + a.width / k, y0 = y1 - a.height / k;
-        e.color = PackColor(g.color);
-        float baseY = t.rect.y + g.origin.y;
+        e.color = color;
+        float baseY = t.rect.y + g.origin.y + offset.y;
         float slant = g.italic ? 0.2f : 0.0f;
         uint32_t b = static_cast<uint32_t>(vertices_.size());
         // Texture coordinates in atlas pixels (v down); Finish() divides by the atlas size.
@@ -300,7 +301,25 @@ void UIDrawList::AddText(const UITextDraw& t, const TextLayout& layout) {
         vertices_.push_back(e.V({x0 + (y1 - baseY) * slant, y1}, {a.cell.x, a.cell.y}));
         for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u})
             indices_.push_back(b + i);
+    };
+    if (t.outlineWidth > 0 && t.outlineColor.a > 0.001f) {
+        // Rings of copies, close enough on screen (a pixel apart at most) that the halo has no gaps.
+        float radius = t.outlineWidth * scale;
+        int rings = std::max(1, static_cast<int>(std::ceil(radius / 2)));
+        uint32_t color = PackColor(t.outlineColor);
+        for (const TextGlyph& g : layout.glyphs)
+            for (int ring = 1; ring <= rings; ++ring) {
+                float r = t.outlineWidth * static_cast<float>(ring) / static_cast<float>(rings);
+                int steps = std::max(8, static_cast<int>(std::ceil(2 * 3.14159265f * r * scale)));
+                for (int i = 0; i < steps; ++i) {
+                    float angle = 2 * 3.14159265f * static_cast<float>(i) / static_cast<float>(steps);
+                    emit(g, {r * std::cos(angle), r * std::sin(angle)}, color);
+                }
+            }
     }
+    if (t.style.color.a > 0.001f)
+        for (const TextGlyph& g : layout.glyphs)
+            emit(g, {0, 0}, PackColor(g.color));
     EndElement();
 }
 

@@ -86,6 +86,10 @@ struct UITextDraw {
     std::string_view text;
     TextStyle style; // colour, size, alignment, wrapping, rich text
     const Material* material = nullptr;
+    // A halo under the glyphs: each glyph drawn again around itself, `outlineWidth` local units out,
+    // in `outlineColor`, before the fill. It keeps a light text legible on any plate behind it.
+    float outlineWidth = 0;
+    Color outlineColor{0, 0, 0, 0};
 };
 
 class UIDrawList {
@@ -97,7 +101,8 @@ public:
         int clip = -1; // index into Clips(), -1 for none
         uint32_t firstIndex = 0;
         uint32_t indexCount = 0;
-        bool uvInPixels = false; // glyphs: texture coordinates in atlas pixels until Finish()
+        bool uvInPixels = false;     // glyphs: texture coordinates in atlas pixels until Finish()
+        const void* owner = nullptr; // what `owner` named while the element was added
     };
     struct Batch {
         const Texture* texture = nullptr;
@@ -108,6 +113,9 @@ public:
     };
 
     int sortOrder = 0;
+    // Tags the elements added from now on (a canvas names the graphic it draws), so that a tool
+    // reading a frame back knows which widget drew which pixels.
+    const void* owner = nullptr;
 
     void Clear();
     void PushClip(Rect screenRect);

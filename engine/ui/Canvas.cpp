@@ -79,7 +79,7 @@ void DrawNode(Node& n, UIDrawList& list, float alpha, bool isRoot) {
         if (!comp->Enabled() || comp->IsDestroying())
             continue;
         uint32_t kind = kinds.Of(*comp);
-        if (!isRoot && (kind & UIKinds::Bit<Canvas>) && static_cast<Canvas*>(comp)->overrideSorting)
+        if (!isRoot && (kind & UIKinds::Bit<Canvas>)&&static_cast<Canvas*>(comp)->overrideSorting)
             return; // a list of its own
         if (kind & UIKinds::Bit<CanvasGroup>) {
             auto* g = static_cast<CanvasGroup*>(comp);
@@ -99,7 +99,9 @@ void DrawNode(Node& n, UIDrawList& list, float alpha, bool isRoot) {
             continue;
         if (mask && !mask->showMaskGraphic)
             continue;
+        list.owner = g;
         g->Draw(list, toScreen, alpha);
+        list.owner = nullptr;
     }
     RectTransform* rect = mask || rectMask ? RectTransform::Of(n.GetTransform()) : nullptr;
     if (rect)

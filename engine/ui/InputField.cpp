@@ -292,10 +292,20 @@ void InputField::DeleteForward() {
     Changed(true);
 }
 
+namespace {
+uint64_t keyboardFrame = ~uint64_t{0}; // the last frame in which a field held the keyboard
+}
+
+bool InputField::KeyboardUpLately() {
+    uint64_t now = Time::FrameCount();
+    return keyboardFrame != ~uint64_t{0} && keyboardFrame + 1 >= now && keyboardFrame <= now;
+}
+
 void InputField::Update() {
     Selectable::Update();
     if (!focused_)
         return;
+    keyboardFrame = Time::FrameCount();
     blink_ += Time::UnscaledDeltaTime();
     const InputState& in = GetNode().GetRuntime().Input();
     if (!readOnly && !in.textTyped.empty())

@@ -53,6 +53,9 @@ public:
     void SetText(std::string value);
     void SetTextWithoutNotify(std::string value);
     bool IsFocused() const { return focused_; }
+    // A field held the keyboard in this frame or the one before: a back key pressed now closes the
+    // keyboard (Escape ends the editing), as a phone's does, and means nothing else.
+    static bool KeyboardUpLately();
     // Byte offsets into the text, on character boundaries.
     size_t CaretPosition() const { return caret_; }
     void SetCaretPosition(size_t bytes);

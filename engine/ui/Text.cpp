@@ -3,6 +3,8 @@
 #include "engine/core/Prefab.h"
 #include "engine/render/AssetFields.h"
 
+#include <algorithm>
+
 namespace engine {
 
 Text::Text() {
@@ -10,10 +12,22 @@ Text::Text() {
     color = Color{0.196f, 0.196f, 0.196f, 1.0f};
 }
 
+namespace {
+float textScale = 1;
+}
+
+float Text::Scale() {
+    return textScale;
+}
+
+void Text::SetScale(float scale) {
+    textScale = scale > 0 ? scale : 1;
+}
+
 TextStyle Text::Style() const {
     TextStyle s;
     s.font = font;
-    s.fontSize = fontSize;
+    s.fontSize = fontSize * textScale;
     s.fontStyle = fontStyle;
     s.color = color;
     s.alignment = alignment;
@@ -23,14 +37,20 @@ TextStyle Text::Style() const {
     s.richText = richText;
     s.bestFit = bestFit;
     s.minSize = minSize;
-    s.maxSize = maxSize;
+    s.maxSize = maxSize * textScale;
     return s;
 }
 
-TextLayout Text::Layout() const {
+Rect Text::LayoutRect() const {
     RectTransform* rt = GetRectTransform();
-    Vector2 size = rt ? rt->Size() : Vector2{};
-    return TextEngine::Layout(text, Style(), size);
+    Rect r = rt ? rt->GetRect() : Rect{};
+    // The outline is ink too: the glyphs keep inside the rectangle with their halo.
+    float inset = std::min({std::max(outlineWidth, 0.0f), r.width / 4, r.height / 4});
+    return Rect{r.x + inset, r.y + inset, r.width - 2 * inset, r.height - 2 * inset};
+}
+
+TextLayout Text::Layout() const {
+    return TextEngine::Layout(text, Style(), LayoutRect().Size());
 }
 
 const TextLayout& Text::LayoutToDraw(const TextStyle& style, Vector2 size) {
@@ -51,26 +71,30 @@ void Text::Draw(UIDrawList& list, const Matrix4x4& toScreen, float groupAlpha) {
         return;
     UITextDraw d;
     d.transform = toScreen;
-    d.rect = rt->GetRect();
+    d.rect = LayoutRect();
     d.text = text;
     d.style = Style();
     d.style.color = DrawColor(groupAlpha);
-    if (d.style.color.a <= 0.001f)
+    d.outlineWidth = outlineWidth;
+    d.outlineColor = outlineColor;
+    d.outlineColor.a *= groupAlpha * Tint().a;
+    if (d.style.color.a <= 0.001f && (outlineWidth <= 0 || d.outlineColor.a <= 0.001f))
         return;
     d.material = material.get();
     list.AddText(d, LayoutToDraw(d.style, d.rect.Size()));
 }
 
 float Text::PreferredWidth() const {
-    return TextEngine::PreferredWidth(text, Style());
+    return TextEngine::PreferredWidth(text, Style()) + 2 * std::max(outlineWidth, 0.0f);
 }
 
 float Text::PreferredHeight() const {
+    float outline = 2 * std::max(outlineWidth, 0.0f);
     RectTransform* rt = GetRectTransform();
-    float width = rt ? rt->Size().x : 0;
+    float width = rt ? rt->Size().x - outline : 0;
     if (horizontalOverflow == HorizontalWrapMode::Overflow || width <= 0)
         width = 1e6f;
-    return TextEngine::PreferredHeight(text, Style(), width);
+    return TextEngine::PreferredHeight(text, Style(), width) + outline;
 }
 
 TRAYFALL_COMPONENT(Text) {
@@ -86,7 +110,9 @@ TRAYFALL_COMPONENT(Text) {
         .Field("richText", &Text::richText)
         .Field("bestFit", &Text::bestFit)
         .Field("minSize", &Text::minSize)
-        .Field("maxSize", &Text::maxSize);
+        .Field("maxSize", &Text::maxSize)
+        .Field("outlineWidth", &Text::outlineWidth)
+        .Field("outlineColor", &Text::outlineColor);
 }
 
 } // namespace engine

@@ -29,11 +29,22 @@ public:
     bool bestFit = false;
     float minSize = 10;
     float maxSize = 40;
+    // A halo in `outlineColor`, `outlineWidth` units around the glyphs (0: none).
+    float outlineWidth = 0;
+    Color outlineColor{0.169f, 0.184f, 0.42f, 1.0f};
 
     std::string TypeName() const override { return "Text"; }
+    // The player's text size, one factor for every text: the font size and best fit's largest
+    // size are drawn times it (best fit's smallest size is not, so a text that must shrink to
+    // fit its box still can). 1 unless set; every text lays out again at its next draw.
+    static float Scale();
+    static void SetScale(float scale);
+    // The style drawn: the fields above, with the scale applied.
     TextStyle Style() const;
     // The layout of the current text in the current rectangle.
     TextLayout Layout() const;
+    // Where the glyphs are laid out: the rectangle less the outline all round.
+    Rect LayoutRect() const;
 
     void Draw(UIDrawList& list, const Matrix4x4& toScreen, float groupAlpha) override;
     float PreferredWidth() const override;

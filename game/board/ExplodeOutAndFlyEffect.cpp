@@ -1,5 +1,7 @@
 #include "game/board/ExplodeOutAndFlyEffect.h"
 
+#include "engine/core/Motion.h"
+
 #include "game/foundation/Dbg.h"
 
 #include "engine/core/Node.h"
@@ -100,8 +102,9 @@ void ExplodeOutAndFlyObject::Fly() {
         gaFlyEffect->SetActive(true);
     engine::Ref<ExplodeOutAndFlyObject> self(this);
     engine::Tweens::NewSequence()
-        .Append(engine::Tweens::Move(GetTransform(), targetPos, flyDuration).SetEase(flyEase))
-        .Join(engine::Tweens::Scale(GetTransform(), 1.0f, flyDuration))
+        .Append(engine::Tweens::Move(GetTransform(), targetPos, engine::Motion::FlightSeconds(flyDuration))
+                    .SetEase(flyEase))
+        .Join(engine::Tweens::Scale(GetTransform(), 1.0f, engine::Motion::FlightSeconds(flyDuration)))
         .AppendCallback([self] {
             if (self && self->onMoveEnd)
                 self->onMoveEnd(&self->GetNode());
@@ -150,7 +153,7 @@ void ExplodeOutAndFlyGroup::OnOneObjectFlyEnd(engine::Node* go) {
         go->SetActive(false);
     if (onFlyTo)
         onFlyTo();
-    if (config.scaleTarget && trTarget) {
+    if (config.scaleTarget && trTarget && !engine::Motion::Reduced()) {
         float half = config.scaleDuration / 2;
         engine::Tweens::NewSequence()
             .Append(engine::Tweens::Scale(*trTarget, 1.1f, half))

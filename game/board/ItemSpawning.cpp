@@ -2,6 +2,7 @@
 #include "game/board/Bag.h"
 #include "game/board/Item.h"
 #include "game/board/ItemManager.h"
+#include "game/board/ItemSymbol.h"
 #include "game/board/UIInput.h"
 #include "game/foundation/Dbg.h"
 #include "game/foundation/ResourceManager.h"
@@ -33,6 +34,7 @@ Item* ItemManager::LoadItem(int id, XlsxInfo::ItemInfo& info) {
                       info.pathName + info.prefabName + "\"");
         return nullptr;
     }
+    ItemSymbol::Attach(*item, id); // the colour aid's symbol of its kind
     return item;
 }
 
@@ -46,11 +48,13 @@ void ItemManager::CreateItems() {
             Dbg::LogError(std::string("ItemManager::CreateItems(): ") + e.what());
             createItemIds.clear();
         }
+        ItemSymbol::AssignFor(createItemIds);
         Create();
         return;
     }
     // The tutorial: nine items placed by hand, no bag; input is free at once.
     items.clear();
+    ItemSymbol::AssignFor({guideIds.begin(), guideIds.end()});
     for (size_t k = 0; k < guideIds.size(); ++k) {
         XlsxInfo::ItemInfo info;
         Item* item = LoadItem(guideIds[k], info);

@@ -9,6 +9,7 @@
 #include "game/foundation/ResourceManager.h"
 #include "game/foundation/SoundController.h"
 #include "game/persistence/PlayerData.h"
+#include "game/persistence/PlayerSettings.h"
 #include "game/localization/LanguageData.h"
 #include "game/net/HttpTask.h"
 #include "game/net/NetManager.h"
@@ -135,7 +136,9 @@ void GameEntry::RunBootSteps() {
         {2,
          [] {
              PlatformController::Init();
-             // The language follows the device; the text faces follow the language from the first frame on.
+             // The language is the player's choice, else the device's; the text faces follow it from
+             // the first frame on, as do the player's text size and motion settings.
+             PlayerSettings::Apply();
              LanguageData::ApplyTextLanguage();
              return "device services started (the host was told the game is ready); texts in " +
                     LanguageData::TextLanguageCode(LanguageData::CurLanguage());

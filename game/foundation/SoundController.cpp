@@ -2,6 +2,7 @@
 
 #include "game/foundation/Dbg.h"
 #include "game/foundation/ResourceManager.h"
+#include "game/persistence/PlayerSettings.h"
 #include "game/tables/XlsxJsonStructureLoader.h"
 
 #include "engine/audio/AudioClip.h"
@@ -9,6 +10,7 @@
 #include "engine/core/Log.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 using engine::AudioSource;
@@ -44,6 +46,27 @@ void SoundController::SetIsSoundOn(bool on) {
     soundSwitch_.SetValue(on ? 1 : 0);
 }
 
+int SoundController::MusicVolume() const {
+    return static_cast<int>(std::lround(PlayerSettings::MusicGain() * PlayerSettings::MaxVolume));
+}
+
+void SoundController::SetMusicVolume(int percent) {
+    PlayerSettings::MusicVolume.SetValue(std::clamp(percent, 0, PlayerSettings::MaxVolume));
+    if (musicAudioSource)
+        musicAudioSource->SetGain(PlayerSettings::MusicGain());
+}
+
+int SoundController::SoundVolume() const {
+    return static_cast<int>(std::lround(PlayerSettings::SoundGain() * PlayerSettings::MaxVolume));
+}
+
+void SoundController::SetSoundVolume(int percent) {
+    PlayerSettings::SoundVolume.SetValue(std::clamp(percent, 0, PlayerSettings::MaxVolume));
+    float gain = PlayerSettings::SoundGain();
+    for (AudioSource* s : playingAudioSources) // a looping effect follows at once
+        s->SetGain(gain);
+}
+
 AudioSource* SoundController::CreateAudioSource() {
     engine::Node* node = engine::Node::Create("AudioSource", &GetNode());
     return node->AddComponent<AudioSource>();
@@ -63,6 +86,7 @@ void SoundController::PlayMusic(int soundType) {
         return;
     musicAudioSource->SetLoop(true);
     musicAudioSource->SetMute(false);
+    musicAudioSource->SetGain(PlayerSettings::MusicGain());
     musicAudioSource->SetClip(GetAudioClip(soundType));
     musicAudioSource->Play();
 }
@@ -86,6 +110,7 @@ AudioSource* SoundController::PlaySound(int soundType, bool loop, float pitch) {
     if (!source)
         return nullptr;
     source->SetLoop(loop);
+    source->SetGain(PlayerSettings::SoundGain());
     std::shared_ptr<engine::AudioClip> clip = GetAudioClip(soundType);
     source->SetClip(clip);
     if (delayTime > 0)

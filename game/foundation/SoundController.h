@@ -1,5 +1,6 @@
 // Background music and sound effects: one source for the music, a pool of sources for effects,
-// the sound table by number, and the two persisted switches "IsMusicOn" and "IsSoundOn".
+// the sound table by number, the two persisted switches "IsMusicOn" and "IsSoundOn" and the
+// player's two volumes.
 #pragma once
 
 #include "game/foundation/ObjectPool.h"
@@ -35,6 +36,13 @@ public:
     void SetIsMusicOn(bool on);
     bool IsSoundOn() const;
     void SetIsSoundOn(bool on);
+    // The player's volumes in percent, 0..100 (the persisted "MusicVolume" and "SoundVolume"), a
+    // gain on the music and on every effect apart from the volumes their fades set. A change is
+    // heard at once, by the playing music and effects too.
+    int MusicVolume() const;
+    void SetMusicVolume(int percent);
+    int SoundVolume() const;
+    void SetSoundVolume(int percent);
 
     // A new child node of the controller's node carrying an audio source.
     engine::AudioSource* CreateAudioSource();

@@ -3,9 +3,11 @@
 #include "engine/render/Text.h"
 #include "game/foundation/Dbg.h"
 #include "game/foundation/ExtensionsText.h"
+#include "game/persistence/PlayerSettings.h"
 #include "game/platform/PlatformController.h"
 #include "game/tables/XlsxJsonStructureLoader.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -58,6 +60,19 @@ Language LanguageData::SystemLanguage() {
     if (language == "RU")
         return Language::Russian;
     return Language::English;
+}
+
+std::optional<Language> LanguageData::ChosenLanguage() {
+    std::optional<Language> chosen = LanguageFromName(PlayerSettings::GameLanguage.Value());
+    if (chosen && std::find(OfferedLanguages.begin(), OfferedLanguages.end(), *chosen) != OfferedLanguages.end())
+        return chosen;
+    return std::nullopt;
+}
+
+void LanguageData::SetChosenLanguage(std::optional<Language> language) {
+    PlayerSettings::GameLanguage.SetValue(language ? LanguageName(*language) : std::string());
+    ApplyTextLanguage();
+    OnLanguageChanged.Invoke();
 }
 
 const std::string& LanguageData::Column(const XlsxInfo::LanguageInfo& row, Language language) {

@@ -1,12 +1,14 @@
-// The language the game shows and the texts of the language table. The language follows the
-// host's locale on every use (it has no setting of its own); the table is read on first use and
-// kept for the run.
+// The language the game shows and the texts of the language table. The language is the one the
+// player chose in the settings, else it follows the host's locale on every use; the table is read
+// on first use and kept for the run.
 #pragma once
 
 #include "engine/ui/UIEvent.h"
 #include "game/localization/Language.h"
 #include "game/tables/XlsxInfo.h"
 
+#include <array>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -22,8 +24,17 @@ public:
     // From the host's language and country: EN, JA, KO, RU as such, ZH by country (TW and HK
     // traditional, any other simplified); anything else English.
     static Language SystemLanguage();
-    // The language in use: SystemLanguage, evaluated anew each time.
-    static Language CurLanguage() { return SystemLanguage(); }
+    // The languages the table is written in, which the player may choose, in the settings' order.
+    static constexpr std::array<Language, 6> OfferedLanguages{Language::English,           Language::Japanese,
+                                                              Language::Korean,            Language::SimplifiedChinese,
+                                                              Language::TraditionalChinese, Language::Russian};
+    // The player's choice (the persisted "GameLanguage"); none: the device's language. A stored
+    // name that is not one of the offered languages reads as none.
+    static std::optional<Language> ChosenLanguage();
+    // Stores the choice, makes the text engine draw its faces and raises OnLanguageChanged.
+    static void SetChosenLanguage(std::optional<Language> language);
+    // The language in use: the chosen one, else SystemLanguage, evaluated anew each time.
+    static Language CurLanguage() { return ChosenLanguage().value_or(SystemLanguage()); }
 
     // The text of `key` in the current language; an empty cell falls back to English, then to the
     // key. An absent key is logged and answered with the key itself.

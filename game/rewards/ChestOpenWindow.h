@@ -35,6 +35,7 @@ public:
 
     void Init(engine::AnimatorUpdateMode animatorUpdateMode) override;
     void Start() override;
+    engine::Button* BackButton() const override { return btnClaim.Get(); }
     // Opened with a WindowParameter holding a ChestInfo.
     void Show(std::shared_ptr<UIFrameWork::WindowParameter> windowShowParameter, UIFrameWork::WindowHideAction hideAction,
               const std::string& showTrigger) override;

@@ -1,5 +1,7 @@
 #include "game/rewards/PaypelWindow.h"
 
+#include "engine/ui/Selectable.h"
+
 #include "engine/core/Prefab.h"
 #include "game/foundation/StringExtensions.h"
 #include "game/localization/LanguageData.h"
@@ -263,3 +265,10 @@ void PaypelWindow::OnWithDrawSuccess() {
 }
 
 void PaypelWindow::OnClickClose() { Hide(); }
+
+engine::Button* PaypelWindow::BackButton() const {
+    for (const auto* button : {&btnCloseChoice, &btnCloseRedeem, &btnCloseWallet, &btnGetIt})
+        if (engine::Button* b = button->Get(); b && b->GetNode().ActiveInHierarchy())
+            return b;
+    return nullptr;
+}

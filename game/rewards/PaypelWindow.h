@@ -55,6 +55,8 @@ public:
     UIFrameWork::LucencyType LucencyType() const override { return UIFrameWork::LucencyType::Translucence; }
 
     void Start() override;
+    // The close button of the page shown (on the success page: its confirm button).
+    engine::Button* BackButton() const override;
     void Show(std::shared_ptr<UIFrameWork::WindowParameter> windowShowParameter, UIFrameWork::WindowHideAction hideAction,
               const std::string& showTrigger) override;
     void RefreshDisplay() override;

@@ -33,6 +33,7 @@ public:
     UIFrameWork::WindowType WindowType() const override { return UIFrameWork::WindowType::Popup; }
 
     void Start() override;
+    engine::Button* BackButton() const override { return btnClose.Get(); }
     void Show(std::shared_ptr<UIFrameWork::WindowParameter> windowShowParameter, UIFrameWork::WindowHideAction hideAction,
               const std::string& showTrigger) override;
     void RefreshDisplay() override;

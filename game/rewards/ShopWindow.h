@@ -25,6 +25,7 @@ public:
     UIFrameWork::WindowType WindowType() const override { return UIFrameWork::WindowType::Popup; }
 
     void Start() override;
+    engine::Button* BackButton() const override { return btnClose.Get(); }
     // Opened with a WindowParameter holding a PropType (Remind or Freeze from the game, Null from
     // the main screen), or with none.
     void Show(std::shared_ptr<UIFrameWork::WindowParameter> windowShowParameter, UIFrameWork::WindowHideAction hideAction,

@@ -11,6 +11,8 @@
 #include "game/ui/ButtonExtension.h"
 #include "game/ui/UITipsManager.h"
 
+#include <algorithm>
+
 TRAYFALL_COMPONENT(TaskWindow) {
     type.Field("gaLevelBox", &TaskWindow::gaLevelBox)
         .Field("txtLevelTitle", &TaskWindow::txtLevelTitle)
@@ -67,19 +69,19 @@ void TaskWindow::Show(std::shared_ptr<UIFrameWork::WindowParameter> parameter, U
 }
 
 TaskWindow::ChestPart TaskWindow::LevelPart() const {
-    return {gaLevelBox,          txtLevelTitle,        txtLevelProgress,     sliderLevel,
-            gaLevelRewardCoin,   gaLevelRewardFreeze,  gaLevelRewardRemind,  txtLevelRewardCoin,
+    return {gaLevelBox,           txtLevelTitle,        txtLevelProgress,    sliderLevel,
+            gaLevelRewardCoin,    gaLevelRewardFreeze,  gaLevelRewardRemind, txtLevelRewardCoin,
             txtLevelRewardFreeze, txtLevelRewardRemind, btnClaimLevelReward};
 }
 
 TaskWindow::ChestPart TaskWindow::CollectionPart() const {
-    return {gaCollectionBox,          txtCollectionTitle,        txtCollectionProgress,     sliderCollecttion,
-            gaCollectionRewardCoin,   gaCollectionRewardFreeze,  gaCollectionRewardRemind,  txtCollectionRewardCoin,
+    return {gaCollectionBox,           txtCollectionTitle,        txtCollectionProgress,    sliderCollecttion,
+            gaCollectionRewardCoin,    gaCollectionRewardFreeze,  gaCollectionRewardRemind, txtCollectionRewardCoin,
             txtCollectionRewardFreeze, txtCollectionRewardRemind, btnClaimCollectionReward};
 }
 
 void TaskWindow::ShowPart(const ChestPart& part, int titleValue, int value, int threshold, bool claimable, int coins,
-                          int freezes, int reminds) {
+                          int freezes, int reminds, const char* oneMore, const char* manyMore) {
     if (engine::Node* box = part.box.Get())
         box->SetActive(true);
     if (LocalizationText* t = part.title.Get())
@@ -90,8 +92,16 @@ void TaskWindow::ShowPart(const ChestPart& part, int titleValue, int value, int 
         s->SetMaxValue(static_cast<float>(threshold));
         s->SetValue(static_cast<float>(value));
     }
-    if (engine::Button* b = part.claim.Get())
+    if (engine::Button* b = part.claim.Get()) {
         b->SetInteractable(claimable);
+        // A chest that is not ready yet says on its button what it waits for.
+        int missing = threshold - value;
+        const char* key = claimable ? TextKeys::Claim : missing == 1 ? oneMore : manyMore;
+        for (LocalizationText* label : b->GetNode().GetComponentsInChildren<LocalizationText>()) {
+            label->SetKey(key);
+            label->SetInsertText(std::to_string(std::max(missing, 0)));
+        }
+    }
     ShowReward(part.rewardCoin, part.txtCoin, coins);
     ShowReward(part.rewardFreeze, part.txtFreeze, freezes);
     ShowReward(part.rewardRemind, part.txtRemind, reminds);
@@ -116,7 +126,8 @@ void TaskWindow::RefreshLevelBoxDisplay() {
     }
     const int passed = PlayerData::CurLevel().Value() - 1;
     ShowPart(LevelPart(), row->unlockLevel, passed, row->unlockLevel, row->unlockLevel < PlayerData::CurLevel().Value(),
-             row->coinCount, row->freezeCount, row->remindCount);
+             row->coinCount, row->freezeCount, row->remindCount, TextKeys::OneLevelStillToPass,
+             TextKeys::LevelsStillToPass);
 }
 
 void TaskWindow::RefreshCollectionBoxDisplay() {
@@ -127,8 +138,9 @@ void TaskWindow::RefreshCollectionBoxDisplay() {
         return;
     }
     const int collected = PlayerData::CollectionCount().Value();
-    ShowPart(CollectionPart(), row->collectionCount, collected, row->collectionCount,
-             collected >= row->collectionCount, row->coinCount, row->freezeCount, row->remindCount);
+    ShowPart(CollectionPart(), row->collectionCount, collected, row->collectionCount, collected >= row->collectionCount,
+             row->coinCount, row->freezeCount, row->remindCount, TextKeys::OneStarStillToCollect,
+             TextKeys::StarsStillToCollect);
 }
 
 void TaskWindow::OnClickClaimLevel() {
@@ -157,4 +169,6 @@ void TaskWindow::OnClickClaimCollection() {
     RefreshCollectionBoxDisplay();
 }
 
-void TaskWindow::OnClickClose() { Hide(); }
+void TaskWindow::OnClickClose() {
+    Hide();
+}

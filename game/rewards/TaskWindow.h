@@ -46,8 +46,9 @@ public:
     UIFrameWork::WindowType WindowType() const override { return UIFrameWork::WindowType::Popup; }
 
     void Start() override;
-    void Show(std::shared_ptr<UIFrameWork::WindowParameter> windowShowParameter, UIFrameWork::WindowHideAction hideAction,
-              const std::string& showTrigger) override;
+    engine::Button* BackButton() const override { return btnClose.Get(); }
+    void Show(std::shared_ptr<UIFrameWork::WindowParameter> windowShowParameter,
+              UIFrameWork::WindowHideAction hideAction, const std::string& showTrigger) override;
 
     void RefreshLevelBoxDisplay();
     void RefreshCollectionBoxDisplay();
@@ -58,8 +59,9 @@ public:
 private:
     ChestPart LevelPart() const;
     ChestPart CollectionPart() const;
-    // Shows one chest: its title value, progress "value/threshold", slider, rewards and claim.
+    // Shows one chest: its title value, progress "value/threshold", slider, rewards and claim; a claim
+    // not ready yet reads "oneMore" or "manyMore" with the count it waits for.
     static void ShowPart(const ChestPart& part, int titleValue, int value, int threshold, bool claimable, int coins,
-                         int freezes, int reminds);
+                         int freezes, int reminds, const char* oneMore, const char* manyMore);
     static void Pay(int coins, int freezes, int reminds);
 };

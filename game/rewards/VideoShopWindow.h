@@ -28,6 +28,7 @@ public:
     UIFrameWork::WindowType WindowType() const override { return UIFrameWork::WindowType::Popup; }
 
     void Start() override;
+    engine::Button* BackButton() const override { return btnClose.Get(); }
     // Takes the RewardInfo of the parameter (a parameter of another type is a programming error).
     void Show(std::shared_ptr<UIFrameWork::WindowParameter> windowParameter, UIFrameWork::WindowHideAction hideAction,
               const std::string& showTrigger) override;

@@ -1,7 +1,8 @@
 // The lucky wheel's sectors drawn from the content's sector table (the table the server draws its
 // wheel rewards from): one wedge and one prize label per row, sector i centred where the disc's
 // pointer meets it when the disc stands at Wheel::SectorAngle(i). Cash prizes read in the
-// language's currency, energy prizes as a count.
+// language's currency, energy prizes as a count. The labels ride with the disc and stay upright on
+// the screen, at rest and while it spins.
 #pragma once
 
 #include "engine/anim/AssetRef.h"
@@ -26,6 +27,7 @@ public:
 
     std::string TypeName() const override { return "WheelSectorArt"; }
     void Start() override;
+    void LateUpdate() override;
 
     // The sectors as built (index order): each wedge and label node.
     const std::vector<engine::Ref<engine::Node>>& Wedges() const { return wedges_; }
@@ -35,5 +37,6 @@ public:
 
 private:
     void Build();
+    void KeepLabelsUpright();
     std::vector<engine::Ref<engine::Node>> wedges_, labels_;
 };

@@ -52,7 +52,9 @@ void WheelWindow::Start() {
     ButtonExtension::AddListener(btnClose.Get(), [this] { OnClickClose(); });
 }
 
-void WheelWindow::Update() { RefreshCounters(); }
+void WheelWindow::Update() {
+    RefreshCounters();
+}
 
 void WheelWindow::RefreshCounters() {
     if (engine::Text* t = txtCash.Get())
@@ -66,8 +68,11 @@ void WheelWindow::RefreshDisplay() {
         t->SetSuffix(SpinsLeftSuffix());
     if (engine::Node* mask = gaMask.Get())
         mask->SetActive(UserInfo::DailyADSpin == 0);
-    if (engine::Button* b = btnWatchVideo.Get())
+    if (engine::Button* b = btnWatchVideo.Get()) {
         b->SetInteractable(UserInfo::DailyADSpin > 0);
+        // With no spin left the mask stands in the button's place and says when to come back.
+        b->GetNode().SetActive(UserInfo::DailyADSpin > 0);
+    }
     RefreshCounters();
 }
 
@@ -178,4 +183,6 @@ void WheelWindow::Hide(const std::string& hideTrigger, bool invokeHideAction) {
     UIBaseWindow::Hide(hideTrigger, invokeHideAction);
 }
 
-void WheelWindow::OnClickClose() { Hide(); }
+void WheelWindow::OnClickClose() {
+    Hide();
+}

@@ -38,6 +38,7 @@ public:
     UIFrameWork::WindowType WindowType() const override { return UIFrameWork::WindowType::Popup; }
 
     void Start() override;
+    engine::Button* BackButton() const override { return btnClose.Get(); }
     void Update() override;
     void RefreshDisplay() override;
     // Closing while the prize icons still spawn or fly pays the prize at once (the icons go with the

@@ -68,6 +68,17 @@ void GameWindow::Start() {
         if (self)
             self->OnBagDropOut();
     };
+    // A player who turns away from the game mid-level finds it paused on coming back.
+    focusListener_ = GetNode().GetRuntime().AddFocusListener([self](bool focused) {
+        if (!focused && self)
+            self->PauseIfPlaying();
+    });
+}
+
+void GameWindow::OnDestroy() {
+    if (focusListener_)
+        GetNode().GetRuntime().RemoveFocusListener(focusListener_);
+    UIBaseWindow::OnDestroy();
 }
 
 void GameWindow::Show(std::shared_ptr<WindowParameter> parameter, UIFrameWork::WindowHideAction hideAction,
@@ -214,9 +225,25 @@ void GameWindow::RefreshPropDisplay() {
 
 void GameWindow::OnClickPause() {
     AnalysisController::TraceEvent("click_pause", "");
+    Pause();
+}
+
+void GameWindow::Pause() {
     engine::Time::SetTimeScale(0);
     GameController::Instance()->State = GameState::Pausing;
     UIManager::Instance()->ShowWindow("PauseWindow");
+}
+
+bool GameWindow::CanPause() const {
+    // Not while a guide, the shop or the pause itself holds the level, nor once the last triple is
+    // gone (the win's stars fly with input off: a pause window could not be answered).
+    return IsShow() && GameController::HasInstance() && GameController::Instance()->State == GameState::Gaming &&
+           !isGameSuccess;
+}
+
+void GameWindow::PauseIfPlaying() {
+    if (CanPause())
+        Pause();
 }
 
 void GameWindow::FinishGuide(engine::Node* guide, BoolData& guided) {

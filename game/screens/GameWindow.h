@@ -81,6 +81,7 @@ public:
 
     void Start() override;
     void Update() override;
+    void OnDestroy() override;
 
     void Show(std::shared_ptr<UIFrameWork::WindowParameter> windowShowParameter,
               UIFrameWork::WindowHideAction hideAction, const std::string& showTrigger) override;
@@ -96,6 +97,14 @@ public:
     void OnBagDropOut();
 
     void OnClickPause();
+    // What the pause button does after its analytics event: the level stands still under the
+    // pause window.
+    void Pause();
+    // A level in play that a pause may stop: shown, in state Gaming and not yet won.
+    bool CanPause() const;
+    // The back key and a focus loss pause a level in play, as the pause button would.
+    void PauseIfPlaying();
+    void BackWithoutPopup() override { PauseIfPlaying(); }
     void OnClickRemind();
     void OnClickFreeze();
 
@@ -134,5 +143,6 @@ private:
 
     std::list<std::pair<engine::Ref<engine::Node>, std::function<void()>>> landings_;
     float levelTime_ = 0; // the level's full time, for the timer bar
+    int focusListener_ = 0;
     int level_ = 0;       // the level shown
 };

@@ -15,6 +15,7 @@ public:
     engine::Ref<engine::Button> btnContinue, btnHome;
 
     void Start() override;
+    engine::Button* BackButton() const override { return btnContinue.Get(); }
     void OnClickContinue();
     void Continue();
     void OnClickHome();

@@ -32,6 +32,7 @@ public:
     UIFrameWork::WindowType WindowType() const override { return UIFrameWork::WindowType::Popup; }
 
     void Start() override;
+    engine::Button* BackButton() const override { return btnClose.Get(); }
     void OnClickStar(int showCount);
     void RefreshStarDisplay();
     void OnClickSubmit();

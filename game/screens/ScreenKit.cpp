@@ -2,6 +2,7 @@
 
 #include "game/paths/CurveUtils.h"
 
+#include "engine/core/Motion.h"
 #include "engine/core/Node.h"
 #include "engine/core/Prefab.h"
 #include "engine/core/Runtime.h"
@@ -12,7 +13,8 @@
 namespace ScreenKit {
 
 engine::Tween FlyAlongCurve(engine::Transform& t, engine::Vector3 center, engine::Vector3 to, float duration) {
-    return engine::Tweens::Path(t, CurveUtils::GetBezierPoints(t.Position(), center, to, CurvePoints), duration);
+    return engine::Tweens::Path(t, CurveUtils::GetBezierPoints(t.Position(), center, to, CurvePoints),
+                                engine::Motion::FlightSeconds(duration));
 }
 
 engine::Node* FlyingStars::Make(const engine::Ref<engine::Node>& starTemplate, engine::Transform& parent) {
@@ -26,7 +28,7 @@ engine::Node* FlyingStars::Make(const engine::Ref<engine::Node>& starTemplate, e
 
 engine::Tween FlyingStars::Fly(engine::Node& star, engine::Vector3 center, engine::Vector3 to, float growSeconds,
                                float flySeconds) {
-    engine::Tweens::Scale(star.GetTransform(), 1.0f, growSeconds);
+    engine::Tweens::Scale(star.GetTransform(), 1.0f, engine::Motion::FlightSeconds(growSeconds));
     return FlyAlongCurve(star.GetTransform(), center, to, flySeconds);
 }
 
@@ -45,6 +47,8 @@ void FlyingStars::Clear() {
 }
 
 void Punch(engine::Transform& counter) {
+    if (engine::Motion::Reduced())
+        return;
     engine::Tweens::Kill(&counter);
     engine::Tweens::NewSequence()
         .Append(engine::Tweens::Scale(counter, engine::Vector3{1.2f, 1.2f, 1}, 0.1f))

@@ -27,7 +27,7 @@ inline constexpr float ButtonsDelay = 0.5f;
 inline constexpr int CashReward = 2;
 
 // Moves `t` from where it is through the control point `center` to `to` (world positions) over
-// `duration` seconds of game time.
+// `duration` seconds of game time (shorter under reduced motion, engine/core/Motion.h).
 engine::Tween FlyAlongCurve(engine::Transform& t, engine::Vector3 center, engine::Vector3 to, float duration);
 
 // The stars a screen has in flight, each a copy of the screen's star template: made and listed,
@@ -53,6 +53,7 @@ private:
 };
 
 // Scales `counter` to (1.2, 1.2, 1) in 0.1 s and back in 0.1 s; a punch still running restarts.
+// None under reduced motion.
 void Punch(engine::Transform& counter);
 
 // Activates `node` after `seconds` of real time (a popup's buttons, once its show has ended).

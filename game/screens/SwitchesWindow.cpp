@@ -18,7 +18,7 @@ void SwitchesWindow::Start() {
 }
 
 void SwitchesWindow::RefreshDisplay() {
-    syncing_ = true;
+    Syncing syncing(*this);
     // With notification, so that the switches' on and off looks follow.
     if (engine::Toggle* t = toggleMusic.Get())
         t->SetIsOn(SoundController::Instance()->IsMusicOn());
@@ -26,25 +26,24 @@ void SwitchesWindow::RefreshDisplay() {
         t->SetIsOn(SoundController::Instance()->IsSoundOn());
     if (engine::Toggle* t = toggleVibration.Get())
         t->SetIsOn(PlatformController::IsVibrator());
-    syncing_ = false;
 }
 
 void SwitchesWindow::OnToggleMusic(bool isOn) {
-    if (syncing_)
+    if (IsSyncing())
         return;
     AnalysisController::TraceEvent("click_music", "");
     SoundController::Instance()->SetIsMusicOn(isOn);
 }
 
 void SwitchesWindow::OnToggleSounc(bool isOn) {
-    if (syncing_)
+    if (IsSyncing())
         return;
     AnalysisController::TraceEvent("click_voice", "");
     SoundController::Instance()->SetIsSoundOn(isOn);
 }
 
 void SwitchesWindow::OnToggleVibration(bool isOn) {
-    if (syncing_)
+    if (IsSyncing())
         return;
     AnalysisController::TraceEvent("click_shock", "");
     PlatformController::SetIsVibrator(isOn);

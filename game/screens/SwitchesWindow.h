@@ -24,7 +24,17 @@ public:
     void OnToggleSounc(bool isOn);
     void OnToggleVibration(bool isOn);
 
+protected:
+    // While the widgets are being set from the settings: that is no change by the player.
+    bool IsSyncing() const { return syncing_ > 0; }
+    struct Syncing {
+        explicit Syncing(SwitchesWindow& w) : window(w) { ++window.syncing_; }
+        ~Syncing() { --window.syncing_; }
+        Syncing(const Syncing&) = delete;
+        Syncing& operator=(const Syncing&) = delete;
+        SwitchesWindow& window;
+    };
+
 private:
-    // Set while the switches are being set from the settings: that is no change by the player.
-    bool syncing_ = false;
+    int syncing_ = 0;
 };

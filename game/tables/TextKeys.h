@@ -20,8 +20,8 @@ inline constexpr const char* RewardDoubled = "奖励已双倍发放";           
 inline constexpr const char* RewardGiven = "奖励已发放";                      // rewards paid
 inline constexpr const char* AccountOrEmailEmpty = "账户或邮箱不能为空";      // withdrawal form incomplete
 inline constexpr const char* EmailInvalid = "邮箱格式错误";                   // withdrawal e-mail refused
-inline constexpr const char* NetworkTip = "网络不给力的提示";                 // the server's answer is missing; asking again
-inline constexpr const char* DamagedGameFile = "游戏文件损坏的提示";          // loading screen: {0} = the damaged file
+inline constexpr const char* NetworkTip = "网络不给力的提示";        // the server's answer is missing; asking again
+inline constexpr const char* DamagedGameFile = "游戏文件损坏的提示"; // loading screen: {0} = the damaged file
 
 // The network-error window's messages.
 inline constexpr const char* ConnectionLost = "网络错误提示";   // a request's answer did not come
@@ -41,6 +41,16 @@ inline constexpr const char* PotVideosNeeded = "还需观看视频";           /
 inline constexpr const char* WithdrawFrom = "提现门槛";                  // {0} = the smallest withdrawal
 inline constexpr const char* KakaoAccountPrompt = "请输入Kakao账户";     // Korean payout form, Kakao chosen
 inline constexpr const char* NaverAccountPrompt = "请输入Naver账户";     // Korean payout form, Naver chosen
+inline constexpr const char* Claim = "领取";                             // a chest's claim button, ready
+inline constexpr const char* LevelsStillToPass = "还差关卡";             // {0} = levels a chest still waits for
+inline constexpr const char* OneLevelStillToPass = "还差一关";           // the same, one level
+inline constexpr const char* StarsStillToCollect = "还差星星";           // {0} = stars a chest still waits for
+inline constexpr const char* OneStarStillToCollect = "还差一颗星";       // the same, one star
+
+// The settings window's values.
+inline constexpr const char* DeviceLanguage = "设备语言"; // the language follows the device
+inline constexpr const char* LanguageOwnName = "语言名称"; // each language's cell: its own name ("日本語")
+inline constexpr const char* Percent = "百分比";          // {0} = a volume or text size in percent
 
 struct KeyUse {
     std::string_view key;
@@ -75,6 +85,14 @@ inline constexpr std::array All{
     KeyUse{WithdrawFrom, "label: the smallest withdrawal", 1},
     KeyUse{KakaoAccountPrompt, "label: Kakao account prompt"},
     KeyUse{NaverAccountPrompt, "label: Naver account prompt"},
+    KeyUse{DeviceLanguage, "settings: the device's language"},
+    KeyUse{LanguageOwnName, "settings: a language's own name"},
+    KeyUse{Percent, "settings: a percentage", 1},
+    KeyUse{Claim, "button: claim a chest"},
+    KeyUse{LevelsStillToPass, "button: a chest waits for levels", 1},
+    KeyUse{OneLevelStillToPass, "button: a chest waits for one level"},
+    KeyUse{StarsStillToCollect, "button: a chest waits for stars", 1},
+    KeyUse{OneStarStillToCollect, "button: a chest waits for one star"},
 };
 
 } // namespace TextKeys

@@ -43,6 +43,10 @@ void AdjustImageAndTextPosition::Adjust() {
         total += info.width;
     float x = -total / 2;
     for (const AdjustInfo& info : row) {
+        // A text's rectangle takes the width it is measured at, so its glyphs stay inside it.
+        auto* rect = dynamic_cast<engine::RectTransform*>(info.transform);
+        if (rect && !rect->GetNode().GetComponent<engine::Image>() && rect->GetRect().width < info.width)
+            rect->SetSizeWithCurrentAnchors(engine::RectTransform::Axis::Horizontal, info.width);
         engine::Vector3 p = info.transform->LocalPosition();
         float centre = x + info.width / 2;
         if (p.x != centre)

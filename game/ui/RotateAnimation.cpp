@@ -1,5 +1,6 @@
 #include "game/ui/RotateAnimation.h"
 
+#include "engine/core/Motion.h"
 #include "engine/core/Prefab.h"
 #include "engine/core/Runtime.h"
 
@@ -15,7 +16,7 @@ void RotateAnimation::Awake() {
 
 void RotateAnimation::Update() {
     engine::Transform* t = tr.Get();
-    if (!t)
+    if (!t || engine::Motion::Reduced()) // a looping motion for show stands still
         return;
     float step = speed * engine::Time::DeltaTime();
     if (direction == Direction::Clockwise)

@@ -2,6 +2,7 @@
 
 #include "engine/core/Node.h"
 #include "engine/core/Runtime.h"
+#include "engine/ui/Selectable.h"
 #include "game/foundation/Dbg.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/UIMaskManager.h"
@@ -63,7 +64,13 @@ void UIBaseWindow::ShowComplete() {
 }
 
 void UIBaseWindow::Back() {
-    Hide();
+    engine::Button* button = BackButton();
+    if (!button) {
+        Hide();
+        return;
+    }
+    if (button->IsActiveAndEnabled())
+        button->Press();
 }
 
 void UIBaseWindow::Hide() {

@@ -15,6 +15,10 @@
 #include <memory>
 #include <string>
 
+namespace engine {
+class Button;
+}
+
 namespace UIFrameWork {
 
 class UIBaseWindow : public OptimizedComponent, public UIIBaseWindow {
@@ -43,7 +47,16 @@ public:
     void Show(std::shared_ptr<WindowParameter> windowShowParameter, WindowHideAction hideAction,
               const std::string& showTrigger) override;
     void ShowComplete() override;
+    // The back action on this popup: it presses BackButton() as a tap would, when the window
+    // names one (only while that button is shown and interactable, so the window's own guards
+    // hold); otherwise it hides the window.
     void Back() override;
+    // The button that is the window's way back (close, continue, home); none: a plain hide is.
+    // A popup whose plain hide would strand the flow names its button.
+    virtual engine::Button* BackButton() const { return nullptr; }
+    // The back key pressed while this is the topmost screen and no popup stands over it: nothing,
+    // unless the screen has a step back of its own (the in-game screen pauses).
+    virtual void BackWithoutPopup() {}
     void Hide() override;
     void Hide(const std::string& hideTrigger, bool invokeHideAction) override;
     void HideComplete() override;

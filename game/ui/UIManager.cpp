@@ -1,11 +1,15 @@
 #include "game/ui/UIManager.h"
 
+#include "engine/core/Input.h"
+#include "engine/render/Camera.h"
+
 #include "engine/core/Node.h"
 #include "engine/core/Prefab.h"
 #include "engine/core/Runtime.h"
 #include "engine/io/PrefabAsset.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
 #include "game/foundation/AssetBundleManager.h"
 #include "game/foundation/Dbg.h"
 #include "game/foundation/ExtensionsScene.h"
@@ -47,6 +51,7 @@ void UIManager::Init() {
 
 void UIManager::Start() {
     ComputeResolution({static_cast<float>(engine::Screen::Width()), static_cast<float>(engine::Screen::Height())});
+    ApplyStage();
 }
 
 void UIManager::FindWindows() {
@@ -197,8 +202,41 @@ void UIManager::HideAll() {
 }
 
 void UIManager::Back() {
-    if (enableBackKey_ && !activeCanBackPopupWindows.empty())
+    if (!enableBackKey_)
+        return;
+    if (!activeCanBackPopupWindows.empty()) {
         activeCanBackPopupWindows.back()->Back();
+        return;
+    }
+    if (!showedPopupWindows.empty())
+        return; // a popup that the back action may not close stands over the screens
+    for (auto it = showWindows.rbegin(); it != showWindows.rend(); ++it)
+        if ((*it)->WindowType() == WindowType::Normal) {
+            if (auto* screen = dynamic_cast<UIBaseWindow*>(*it))
+                screen->BackWithoutPopup();
+            return;
+        }
+}
+
+bool UIManager::BackKeyReady() const {
+    if (eventSystem && !eventSystem->IsActiveAndEnabled())
+        return false;
+    if (engine::InputField::KeyboardUpLately())
+        return false; // the back key closes the keyboard first
+    if (UIMaskManager::HasInstance()) {
+        engine::Node* mask = UIMaskManager::Instance()->touchMask.Get();
+        if (mask && mask->ActiveSelf())
+            return false;
+    }
+    for (UIIBaseWindow* w : showWindows)
+        if (w->WindowType() == WindowType::Top)
+            return false;
+    return !GetNode().GetRuntime().ApplicationPaused();
+}
+
+void UIManager::Update() {
+    if (engine::Input::GetKeyDown(engine::Key::Back) && BackKeyReady())
+        Back();
 }
 
 void UIManager::FreezeOtherWindow(UIIBaseWindow* baseWindow, bool freazeAll) {
@@ -332,17 +370,25 @@ void UIManager::ComputeResolution(engine::Vector2 screen) {
     if (screen.x <= 0 || screen.y <= 0 || ref.x <= 0 || ref.y <= 0)
         return;
     float a = screen.y / screen.x, r = ref.y / ref.x;
-    if (a >= r) {
-        if (scaler)
-            scaler->matchWidthOrHeight = 0;
-        Resolution = {static_cast<int32_t>(ref.x), static_cast<int32_t>(a * ref.x)};
-    } else {
-        if (scaler)
-            scaler->matchWidthOrHeight = 1;
-        Resolution = {static_cast<int32_t>(ref.y / a), static_cast<int32_t>(ref.y)};
-    }
-    PixelRate = {PixelResolution.x / static_cast<float>(Resolution.x),
-                 PixelResolution.y / static_cast<float>(Resolution.y)};
+    // A wider screen lays the game out in a column of the reference shape: the resolution is that
+    // column's, and the canvas matches the screen's height so the column spans it.
+    engine::Vector2 stage = a >= r ? screen : engine::Vector2{screen.y / r, screen.y};
+    Stage = {(1 - stage.x / screen.x) / 2, 0, stage.x / screen.x, 1};
+    float s = stage.y / stage.x;
+    if (scaler)
+        scaler->matchWidthOrHeight = a >= r ? 0.0f : 1.0f;
+    if (s >= r)
+        Resolution = {static_cast<int32_t>(ref.x), static_cast<int32_t>(s * ref.x)};
+    else
+        Resolution = {static_cast<int32_t>(ref.y / s), static_cast<int32_t>(ref.y)};
+    PixelRate = {stage.x / static_cast<float>(Resolution.x), stage.y / static_cast<float>(Resolution.y)};
+}
+
+void UIManager::ApplyStage() {
+    // The scene's camera draws in the column only; the UI layers are authored as the column's width
+    // in the middle of the canvas.
+    if (engine::Camera* camera = engine::Camera::Main())
+        camera->rect = Stage;
 }
 
 // ---- authoring -----------------------------------------------------------------------------

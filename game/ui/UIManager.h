@@ -46,6 +46,10 @@ public:
     Vector2Int Resolution{1080, 1920};
     engine::Vector2 PixelResolution;
     engine::Vector2 PixelRate;
+    // The part of the screen the game is laid out in, normalised (x, y, width, height). A screen
+    // wider than the reference shape (a tablet, a desktop window) keeps the reference shape in its
+    // middle, the whole height; the scene's side art fills the rest. Other screens use all of it.
+    engine::Rect Stage{0, 0, 1, 1};
     engine::AnimatorUpdateMode animatorUpdateMode = engine::AnimatorUpdateMode::UnscaledTime;
 
     std::string TypeName() const override { return "UIManager"; }
@@ -84,7 +88,14 @@ public:
     void HideWindow(const std::string& windowName) { HideWindow(windowName, "hide"); }
     void HideAllPopupWindows();
     void HideAll();
+    // The back action: the most recently opened popup that allows it goes back (Back()); with no
+    // popup open at all, the topmost screen's BackWithoutPopup().
     void Back();
+    // Whether the back key reaches the windows now: the input-event system is on, no text field
+    // holds the keyboard, no window is animating out (the touch mask is down), no top-layer window
+    // (a request under way, its error) stands over everything, and the app is not paused (an ad
+    // covers the game).
+    bool BackKeyReady() const;
 
     void FreezeOtherWindow(UIIBaseWindow* baseWindow, bool freazeAll);
     void UnfreezeOtherWindow(UIIBaseWindow* baseWindow);
@@ -101,6 +112,8 @@ public:
     // Works out Resolution, PixelResolution and PixelRate for a screen of this size in pixels
     // (Start does it once for the real screen) and sets the scaler's match.
     void ComputeResolution(engine::Vector2 screenPixels);
+    // Puts the scene's camera in the Stage.
+    void ApplyStage();
 
     // Authoring operations (building the UI, not the game flow).
     void CheckCreateTempNode(const std::string& windowName);
@@ -112,6 +125,8 @@ public:
     void Forget(UIIBaseWindow* window);
 
     void Start() override;
+    // The platform's back key (Escape on a desktop) runs the back action, once per press.
+    void Update() override;
 
 protected:
     void Init() override;

@@ -193,4 +193,30 @@ TEST_F(GameRun, AWindowedRunEndsCleanly) {
     EXPECT_TRUE(fs::exists(shot));
 }
 
+// The window opens at the next start as the player left it: the save keeps its size and place.
+TEST_F(GameRun, TheNextStartOpensTheWindowAsItWasLeft) {
+    fs::path program = fs::path(TRAYFALL_ASSETS_DIR).parent_path().parent_path() / "bin" / "trayfall";
+    if (!fs::exists(program))
+        GTEST_SKIP() << "no " << program;
+    auto run = [&](const std::string& options) {
+        std::string command = "SDL_VIDEODRIVER=offscreen '" + program.string() + "' --frames 10 --data-dir '" +
+                              dir.string() + "' " + options + " > '" + (dir / "out.txt").string() + "' 2>&1";
+        int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    ASSERT_EQ(run("--window 300x500"), 0) << std::ifstream(dir / "out.txt").rdbuf();
+    fs::path shot = dir / "next.png";
+    ASSERT_EQ(run("--screenshot '" + shot.string() + "'"), 0) << std::ifstream(dir / "out.txt").rdbuf();
+    std::ifstream png(shot, std::ios::binary);
+    unsigned char header[24] = {};
+    png.read(reinterpret_cast<char*>(header), sizeof header);
+    auto be32 = [&](int at) { return (header[at] << 24) | (header[at + 1] << 16) | (header[at + 2] << 8) | header[at + 3]; };
+    EXPECT_EQ(be32(16), 300) << "the width it was left at";
+    EXPECT_EQ(be32(20), 500);
+    auto save = engine::Prefs::OpenForReading(dir / engine::PlayerPrefs::FileName);
+    ASSERT_TRUE(save);
+    EXPECT_EQ(save->GetInt("WindowWidth"), 300);
+    EXPECT_EQ(save->GetInt("WindowFullScreen", -1), 0);
+}
+
 } // namespace

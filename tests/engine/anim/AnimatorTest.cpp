@@ -1,5 +1,6 @@
 #include "engine/anim/Animator.h"
 #include "engine/anim/ParticleSystem.h"
+#include "engine/core/Motion.h"
 #include "engine/core/Node.h"
 #include "engine/core/Runtime.h"
 #include "tests/support/LogCapture.h"
@@ -140,11 +141,34 @@ TEST(AnimationClipTest, BadClipsAndControllersSayWhatIsWrong) {
                 "a condition names the unknown parameter \"go\""},
             Case{R"({"layers": [{"states": [{"name": "A", "clip": "Anim/Missing"}]}]})",
                  "names the missing clip \"Anim/Missing\""},
+            Case{R"({"decorative": 1, "layers": []})", "\"decorative\" must be true or false"},
         }) {
         std::string error;
         EXPECT_FALSE(AnimatorController::FromJson(Json::parse(c.json), &error));
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }
+}
+
+TEST(AnimatorMotionTest, ADecorativeLoopHoldsItsFirstPoseUnderReducedMotionAndGoesOnWithout) {
+    Runtime rt;
+    std::string error;
+    auto pulse = AnimatorController::FromJson(Json::parse(R"({"decorative": true, "layers": [{"states": [
+        {"name": "Loop", "clip": {"length": 1.2, "loop": true,
+          "curves": [{"property": "scale", "keys": [[0, [1, 1, 1]], [0.6, [1.2, 1.2, 1]], [1.2, [1, 1, 1]]]}]}}]}]})"),
+                                              &error);
+    ASSERT_TRUE(pulse) << error;
+    Node* button = Node::Create("Button");
+    button->AddComponent<Animator>()->controller = pulse;
+    rt.RunFor(0.3);
+    EXPECT_GT(button->GetTransform().LocalScale().x, 1.01f) << "it breathes";
+    Motion::SetReduced(true);
+    rt.RunFrames(1);
+    EXPECT_EQ(button->GetTransform().LocalScale(), Vector3::One()) << "back at its first pose";
+    rt.RunFor(0.3);
+    EXPECT_EQ(button->GetTransform().LocalScale(), Vector3::One()) << "and stands still";
+    Motion::SetReduced(false);
+    rt.RunFor(0.3);
+    EXPECT_GT(button->GetTransform().LocalScale().x, 1.01f) << "it breathes again";
 }
 
 TEST(ParticleSystemTest, BurstsEmitLiveFallAndFade) {

@@ -1,6 +1,7 @@
 #include "engine/platform/Window.h"
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
+#include "engine/core/Motion.h"
 #include "engine/core/Node.h"
 #include "engine/core/Runtime.h"
 #include "engine/render/Camera.h"
@@ -198,6 +199,40 @@ TEST_F(Translate, FocusPausesAndResumesOnceEach) {
     EXPECT_TRUE(rt.QuitRequested());
 }
 
+TEST_F(Translate, TurningAwayIsFocusLostOrMinimisedAndComingBackNeedsBoth) {
+    std::vector<std::string> told;
+    rt.AddFocusListener([&](bool focused) { told.push_back(focused ? "focus" : "no focus"); });
+    rt.AddPauseListener([&](bool paused) { told.push_back(paused ? "pause" : "resume"); });
+    Apply(Window(SDL_WINDOWEVENT_FOCUS_LOST));
+    EXPECT_FALSE(tr.minimised);
+    Apply(Window(SDL_WINDOWEVENT_MINIMIZED));
+    EXPECT_TRUE(tr.minimised);
+    Apply(Window(SDL_WINDOWEVENT_FOCUS_GAINED));
+    EXPECT_TRUE(tr.paused) << "a minimised window is still away";
+    Apply(Window(SDL_WINDOWEVENT_RESTORED));
+    EXPECT_FALSE(tr.minimised);
+    Apply(Window(SDL_WINDOWEVENT_HIDDEN));
+    Apply(Window(SDL_WINDOWEVENT_SHOWN));
+    EXPECT_EQ(told, (std::vector<std::string>{"no focus", "pause", "focus", "resume", "no focus", "pause", "focus",
+                                              "resume"}))
+        << "the focus change comes before its pause";
+    EXPECT_TRUE(rt.ApplicationFocused());
+    EXPECT_FALSE(rt.ApplicationPaused());
+}
+
+TEST_F(Translate, F11AndAltEnterToggleFullScreenAndAltEnterIsNoEnter) {
+    int toggles = 0;
+    tr.onToggleFullScreen = [&] { ++toggles; };
+    Apply(KeyDown(SDLK_F11));
+    Apply(KeyDown(SDLK_F11, true));
+    SDL_Event altEnter = KeyDown(SDLK_RETURN);
+    altEnter.key.keysym.mod = KMOD_LALT;
+    Apply(altEnter);
+    Apply(KeyDown(SDLK_RETURN));
+    EXPECT_EQ(toggles, 2) << "a held F11 toggles once";
+    EXPECT_EQ(In().keysPressed, (std::vector<Key>{Key::Enter}));
+}
+
 // Counts frames and remembers the frame the pointer went down.
 class FrameProbe : public Component {
 public:
@@ -294,6 +329,81 @@ TEST_F(Windowed, AQuitRequestEndsTheLoopAndTheShotShowsWhatStands) {
     EXPECT_EQ(shot->Width(), 540);
     EXPECT_EQ(shot->Height(), 960);
     EXPECT_NEAR(shot->GetPixel(10, 10).b, 1, 0.01f);
+}
+
+// Pushes `event` into SDL's queue when the frame about to run is `frame` (1-based), before the
+// window reads its events.
+int PushAt(Runtime& rt, uint64_t frame, SDL_Event event) {
+    return rt.AddHook(
+        FrameHook::Events,
+        [&rt, frame, event](float) mutable {
+            if (rt.Time().frameCount + 1 == frame)
+                SDL_PushEvent(&event);
+        },
+        -2000);
+}
+
+SDL_Event WindowEvent(Uint8 what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    return e;
+}
+
+TEST_F(Windowed, FramesOfAMinimisedWindowCarryNoTime) {
+    Runtime rt;
+    std::vector<float> deltas;
+    rt.AddHook(FrameHook::Animate, [&](float) { deltas.push_back(rt.Time().unscaledDeltaTime); });
+    PushAt(rt, 2, WindowEvent(SDL_WINDOWEVENT_MINIMIZED));
+    PushAt(rt, 4, WindowEvent(SDL_WINDOWEVENT_RESTORED));
+    WindowOptions o;
+    o.frames = 5;
+    o.fixedDelta = 1.0f / 60;
+    ASSERT_EQ(RunWindowed(rt, o), 0);
+    EXPECT_EQ(deltas, (std::vector<float>{1.0f / 60, 0, 0, 1.0f / 60, 1.0f / 60}));
+    EXPECT_TRUE(rt.ApplicationFocused());
+}
+
+TEST_F(Windowed, OpensWhereItWasLeftAndTellsWhereItStandsWhenItCloses) {
+    Runtime rt;
+    SDL_Event f11{};
+    f11.type = SDL_KEYDOWN;
+    f11.key.keysym.sym = SDLK_F11;
+    PushAt(rt, 2, f11);
+    bool fullAtFrame3 = false;
+    rt.AddHook(FrameHook::Animate, [&](float) {
+        if (rt.Time().frameCount == 3)
+            fullAtFrame3 = IsFullScreen();
+    });
+    std::optional<WindowPlacement> closed;
+    WindowOptions o;
+    o.frames = 3;
+    o.fixedDelta = 1.0f / 60;
+    o.placement = WindowPlacement{40, 30, 300, 200, false};
+    o.onClosed = [&](const WindowPlacement& p) { closed = p; };
+    ASSERT_EQ(RunWindowed(rt, o), 0);
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(closed->width, 300) << "the saved size, not the default 540 x 960";
+    EXPECT_EQ(closed->height, 200);
+    EXPECT_TRUE(fullAtFrame3) << "F11 went full screen";
+    EXPECT_TRUE(closed->fullScreen);
+    EXPECT_FALSE(SetFullScreen(true)) << "no window is open any more";
+}
+
+TEST_F(Windowed, AShakeIsLeftOutUnderReducedMotion) {
+    Runtime rt;
+    std::vector<bool> shook;
+    rt.AddHook(FrameHook::Animate, [&](float) {
+        Motion::SetReduced(true);
+        shook.push_back(ShakeWindow(100));
+        Motion::SetReduced(false);
+        shook.push_back(ShakeWindow(100));
+    });
+    WindowOptions o;
+    o.frames = 1;
+    o.fixedDelta = 1.0f / 60;
+    ASSERT_EQ(RunWindowed(rt, o), 0);
+    EXPECT_EQ(shook, (std::vector<bool>{false, true}));
 }
 
 TEST_F(Windowed, NoVideoDriverFailsWithItsReason) {

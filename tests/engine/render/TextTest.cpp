@@ -116,14 +116,36 @@ TEST_F(TextLayoutTest, WrappingBreaksAtSpacesAndBetweenCjkCharacters) {
     TextEngine::SetLanguage("ja");
     float one = TextEngine::PreferredWidth("世", style);
     TextLayout cjk = Lay("世界世界世界。", {one * 3.5f, 1000});
-    // Three characters fit a line, but "。" may not open one: it takes the character before it along.
+    // Three characters fit a line, but "。" may not open one: it takes the character before it along,
+    // and "界。" would be a lone last character, so each line before hands one down.
     ASSERT_EQ(cjk.lines.size(), 3u);
-    EXPECT_EQ(cjk.lines[1].firstByte, 3u * 3);
-    EXPECT_EQ(cjk.lines[2].firstByte, 5u * 3);
+    EXPECT_EQ(cjk.lines[1].firstByte, 2u * 3);
+    EXPECT_EQ(cjk.lines[2].firstByte, 4u * 3);
     EXPECT_LE(cjk.lines[0].width, one * 3.5f);
+    EXPECT_LE(cjk.lines[2].width, one * 3.5f);
+
+    // Latin text breaks as it did: a short last word is no lone character.
+    TextLayout latin = Lay("aaaa bbbb c", {wordWidth + 1, 1000});
+    ASSERT_EQ(latin.lines.size(), 2u);
+    EXPECT_EQ(latin.lines[1].firstByte, 10u) << "a lone Latin word is not a lone character";
 
     TextLayout forced = Lay("ab\ncd");
     EXPECT_EQ(forced.lines.size(), 2u);
+}
+
+TEST_F(TextLayoutTest, TheTextScaleGrowsEveryTextAndBestFitStillFitsItsRectangle) {
+    float width = TextEngine::PreferredWidth("Collect", style);
+    TextEngine::SetTextScale(1.5f);
+    EXPECT_NEAR(TextEngine::PreferredWidth("Collect", style), width * 1.5f, width * 0.05f);
+    style.bestFit = true;
+    style.maxSize = style.fontSize;
+    style.minSize = 8;
+    Vector2 rect{width * 1.2f, 200};
+    TextLayout fitted = Lay("Collect", rect);
+    EXPECT_LE(fitted.size.x, rect.x) << "shrunk back into its rectangle";
+    EXPECT_GT(fitted.fontSize, style.fontSize) << "and still larger than authored";
+    TextEngine::SetTextScale(1);
+    EXPECT_FLOAT_EQ(Lay("Collect", rect).fontSize, style.fontSize);
 }
 
 TEST_F(TextLayoutTest, AlignmentPlacesLinesInTheRectangle) {

@@ -214,6 +214,39 @@ TEST_F(UIDrawFixture, TextGlyphsSitInsideTheirRectangleWithAtlasCoordinates) {
     EXPECT_EQ(l.glyphs.size(), 5u);
 }
 
+TEST_F(UIDrawFixture, AnOutlineRingsEachGlyphInItsColourBeneathTheFill) {
+    if (!TextEngine::HasFonts())
+        GTEST_SKIP() << "no fonts";
+    UITextDraw t;
+    t.rect = {0, 0, 200, 50};
+    t.text = "Hi";
+    t.style.fontSize = 30;
+    t.style.color = Color::White();
+    t.transform = Matrix4x4::TRS({100, 100, 0}, Quaternion::Identity(), {1, 1, 1});
+    list.AddText(t);
+    size_t plain = list.Vertices().size();
+    Rect fill = list.Elements()[0].bounds;
+    list.Clear();
+
+    t.outlineWidth = 3;
+    t.outlineColor = Color{0.1f, 0.2f, 0.4f, 1};
+    list.AddText(t);
+    list.Finish();
+    ASSERT_EQ(list.Elements().size(), 1u) << "one element: the halo and the fill batch together";
+    const auto& v = list.Vertices();
+    ASSERT_GT(v.size(), plain * 8) << "a ring of copies around every glyph";
+    EXPECT_EQ(v.front().color, PackColor(t.outlineColor)) << "the halo comes first";
+    EXPECT_EQ(v.back().color, PackColor(Color::White())) << "the fill is drawn last, on top";
+    const Rect& b = list.Elements()[0].bounds;
+    EXPECT_NEAR(b.XMin(), fill.XMin() - 3, 0.5f);
+    EXPECT_NEAR(b.YMax(), fill.YMax() + 3, 0.5f);
+
+    list.Clear();
+    t.style.color.a = 0; // a faded fill leaves the halo alone
+    list.AddText(t);
+    EXPECT_EQ(list.Vertices().back().color, PackColor(t.outlineColor));
+}
+
 } // namespace
 
 namespace {

@@ -571,3 +571,24 @@ TEST_F(UITest, CanvasGroupsDecideInteractionUpToOneThatIgnoresItsParents) {
     innerGroup->SetEnabled(false);
     EXPECT_FALSE(GroupsAllowInteraction(*leaf)) << "a disabled group has no say";
 }
+
+TEST_F(UITest, TheTextScaleEnlargesEveryTextAndABestFitOneAsFarAsItsBoxAllows) {
+    if (!TextEngine::HasFonts())
+        GTEST_SKIP() << "no fonts on this machine";
+    Node* node = Node::CreateWith<RectTransform>("Label");
+    static_cast<RectTransform&>(node->GetTransform()).SetSizeDelta({200, 60});
+    auto* fitted = node->AddComponent<Text>();
+    fitted->text = "Music volume";
+    fitted->fontSize = fitted->maxSize = 38;
+    fitted->minSize = 22;
+    fitted->bestFit = true;
+    auto* plain = Node::CreateWith<RectTransform>("Plain")->AddComponent<Text>();
+    plain->fontSize = 30;
+    float fittedAt100 = fitted->Layout().fontSize;
+    for (float scale : {1.25f, 1.5f}) {
+        Text::SetScale(scale);
+        EXPECT_FLOAT_EQ(plain->Style().fontSize, 30 * scale);
+        EXPECT_GE(fitted->Layout().fontSize, fittedAt100) << "never smaller than at 100 %, at " << scale;
+    }
+    Text::SetScale(1);
+}

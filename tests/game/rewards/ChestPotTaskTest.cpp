@@ -137,7 +137,9 @@ protected:
     }
     TaskWindow* OpenTasks() { return Open<TaskWindow>("TaskWindow"); }
     static const XlsxInfo::LevelBoxInfo& LevelChest(int id) { return GameData::LevelBoxInfoDic().at(id); }
-    static const XlsxInfo::CollectionBoxInfo& CollectionChest(int id) { return GameData::CollectionBoxInfoDic().at(id); }
+    static const XlsxInfo::CollectionBoxInfo& CollectionChest(int id) {
+        return GameData::CollectionBoxInfoDic().at(id);
+    }
 };
 
 TEST_F(TaskWindowTest, ALevelChestIsClaimableOnlyPastItsLevelAndOnlyOnce) {
@@ -145,9 +147,12 @@ TEST_F(TaskWindowTest, ALevelChestIsClaimableOnlyPastItsLevelAndOnlyOnce) {
     PlayerData::CurLevel().SetValue(chest.unlockLevel); // not yet passed
     TaskWindow* w = OpenTasks();
     EXPECT_TRUE(w->gaLevelBox->ActiveSelf());
-    EXPECT_EQ(w->txtLevelProgress->text, std::to_string(chest.unlockLevel - 1) + "/" + std::to_string(chest.unlockLevel));
+    EXPECT_EQ(w->txtLevelProgress->text,
+              std::to_string(chest.unlockLevel - 1) + "/" + std::to_string(chest.unlockLevel));
     EXPECT_EQ(TextOf(&w->txtLevelTitle->GetNode()), "Pass level " + std::to_string(chest.unlockLevel));
     EXPECT_FALSE(w->btnClaimLevelReward->Interactable());
+    EXPECT_EQ(TextOf(w->btnClaimLevelReward->GetNode().Find("Label/Label")), "1 more level")
+        << "a chest not ready says what it waits for";
     Props before;
     w->btnClaimLevelReward->Press();
     w->OnClickClaimLevel(); // even a click that slips past the button claims nothing
@@ -157,6 +162,7 @@ TEST_F(TaskWindowTest, ALevelChestIsClaimableOnlyPastItsLevelAndOnlyOnce) {
     PlayerData::CurLevel().SetValue(chest.unlockLevel + 1);
     w->RefreshLevelBoxDisplay();
     EXPECT_TRUE(w->btnClaimLevelReward->Interactable());
+    EXPECT_EQ(TextOf(w->btnClaimLevelReward->GetNode().Find("Label/Label")), "Claim");
     EXPECT_EQ(w->gaLevelRewardFreeze->ActiveSelf(), chest.freezeCount != 0);
     EXPECT_EQ(w->gaLevelRewardCoin->ActiveSelf(), chest.coinCount != 0);
     w->btnClaimLevelReward->Press();
@@ -174,6 +180,10 @@ TEST_F(TaskWindowTest, ACollectionClaimCarriesTheSurplusOver) {
     PlayerData::CollectionCount().SetValue(chest.collectionCount - 1);
     TaskWindow* w = OpenTasks();
     EXPECT_FALSE(w->btnClaimCollectionReward->Interactable());
+    EXPECT_EQ(TextOf(w->btnClaimCollectionReward->GetNode().Find("Label/Label")), "1 more star");
+    PlayerData::CollectionCount().SetValue(chest.collectionCount - 5);
+    w->RefreshCollectionBoxDisplay();
+    EXPECT_EQ(TextOf(w->btnClaimCollectionReward->GetNode().Find("Label/Label")), "5 more stars");
     PlayerData::CollectionCount().SetValue(chest.collectionCount + 3);
     w->RefreshCollectionBoxDisplay();
     ASSERT_TRUE(w->btnClaimCollectionReward->Interactable());

@@ -1,11 +1,11 @@
 // The lucky wheel against the real server: the spin lands where the server said and pays what it
 // said, once, as its prize icons reach their counter; a video closed early spins nothing; a missing
 // pending reward is asked for again.
+#include "game/rewards/WheelWindow.h"
 #include "engine/ui/Image.h"
 #include "game/board/ExplodeOutAndFlyEffect.h"
 #include "game/rewards/Wheel.h"
 #include "game/rewards/WheelSectorArt.h"
-#include "game/rewards/WheelWindow.h"
 #include "game/tables/TextKeys.h"
 #include "tests/game/rewards/RewardsFixture.h"
 #include "trayfall/WheelSectors.h"
@@ -59,7 +59,8 @@ protected:
     // Spins once and runs until the disc has stopped.
     void SpinToTheEnd() {
         window->btnWatchVideo->Press();
-        ASSERT_TRUE(RunUntil([&] { return window->wheel->IsRotating(); })) << "the video, then the claim, then the spin";
+        ASSERT_TRUE(RunUntil([&] { return window->wheel->IsRotating(); }))
+            << "the video, then the claim, then the spin";
         ASSERT_TRUE(RunUntil([&] { return !window->wheel->IsRotating(); }));
     }
     int64_t WheelBookings() {
@@ -85,6 +86,10 @@ TEST_F(WheelWindowTest, ASpinLandsOnTheServersSectorAndPaysItsAmountOnce) {
 
     EXPECT_FLOAT_EQ(Wrapped(window->wheel->DiscAngle()), Wrapped(window->wheel->SectorAngle(pending.Index, 8)));
     EXPECT_EQ(SectorUnderPointer(), pending.Index) << "the art under the pointer is the server's sector";
+    auto* art = window->wheel->GetComponent<WheelSectorArt>();
+    for (const auto& label : art->Labels())
+        EXPECT_NEAR(Wrapped(label->GetTransform().EulerAngles().z), 0, 0.01f)
+            << label->Name() << " reads upright where the disc stopped";
     const auto& sector = ContentTables::WheelSectors[static_cast<size_t>(pending.Index)];
     EXPECT_EQ(pending.Type, sector.type);
     EXPECT_EQ(pending.Amount, sector.amount);

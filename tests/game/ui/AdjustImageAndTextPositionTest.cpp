@@ -41,6 +41,7 @@ TEST_F(RowLayoutTest, CentresImagesAndTextsSideBySideAndGrowsTheNode) {
     EXPECT_FLOAT_EQ(X(plus), total / 2 - 20);
     EXPECT_FLOAT_EQ(icon->GetTransform().LocalPosition().y, 5) << "y is left alone";
     EXPECT_FLOAT_EQ(R(row).Size().x, total + 2 * 15);
+    EXPECT_FLOAT_EQ(R(&label->GetNode()).Size().x, text) << "the text's rectangle holds its glyphs";
 
     // A shorter amount: the row re-centres, the node does not shrink.
     label->text = "9";

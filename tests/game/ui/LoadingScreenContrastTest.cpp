@@ -14,6 +14,7 @@
 #include "game/platform/PlatformController.h"
 #include "game/ui/SceneWindows.h"
 #include "game/ui/UIManager.h"
+#include "tests/support/Contrast.h"
 #include "tests/support/OffscreenGL.h"
 
 #include <gtest/gtest.h>
@@ -37,18 +38,6 @@ struct Shape {
     const char* locale;
     friend void PrintTo(const Shape& c, std::ostream* os) { *os << c.name; }
 };
-
-double Luminance(const uint8_t* rgb) {
-    auto lin = [](uint8_t v) {
-        double c = v / 255.0;
-        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * lin(rgb[0]) + 0.7152 * lin(rgb[1]) + 0.0722 * lin(rgb[2]);
-}
-
-double Contrast(double a, double b) {
-    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
-}
 
 class LoadingScreenContrast : public ::testing::TestWithParam<Shape> {
 protected:
@@ -158,12 +147,12 @@ TEST_P(LoadingScreenContrast, EveryTextReadsAgainstWhatLiesBehindIt) {
         changed.resize(std::max<size_t>(changed.size() * 3 / 10, 1));
         std::vector<double> glyph;
         for (const Px& p : changed)
-            glyph.push_back(Luminance(&with[p.at]));
+            glyph.push_back(contrast::Luminance(&with[p.at]));
         std::nth_element(glyph.begin(), glyph.begin() + static_cast<long>(glyph.size() / 2), glyph.end());
         double textLuminance = glyph[glyph.size() / 2];
         m.worst = 1e9;
         for (const Px& p : changed)
-            m.worst = std::min(m.worst, Contrast(textLuminance, Luminance(&without[p.at])));
+            m.worst = std::min(m.worst, contrast::Ratio(textLuminance, contrast::Luminance(&without[p.at])));
         m.glyphPixels = static_cast<int>(changed.size());
         results.push_back(m);
     }
@@ -171,8 +160,8 @@ TEST_P(LoadingScreenContrast, EveryTextReadsAgainstWhatLiesBehindIt) {
         double needed = m.large ? 3.0 : 4.5;
         EXPECT_GE(m.worst, needed) << s.name << " " << s.locale << ": " << m.node << " \"" << m.text << "\" "
                                    << (m.large ? "(large)" : "(body)") << " reaches only " << m.worst << ":1";
-        std::printf("[contrast] %s %s %-34s %6.2f:1 (%s, %d glyph pixels)\n", s.name, s.locale, m.node.c_str(),
-                    m.worst, m.large ? "large" : "body", m.glyphPixels);
+        std::printf("[contrast] %s %s %-34s %6.2f:1 (%s, %d glyph pixels)\n", s.name, s.locale, m.node.c_str(), m.worst,
+                    m.large ? "large" : "body", m.glyphPixels);
     }
     for (size_t i = 0; i < colors.size(); ++i)
         loading->GetNode().GetComponentsInChildren<Text>()[i]->color = colors[i];

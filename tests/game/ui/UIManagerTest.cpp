@@ -433,19 +433,23 @@ TEST_F(UIManagerTest, HideAllPopupsHideAllAndBack) {
     EXPECT_TRUE(ui->showWindows.empty());
 }
 
-TEST_F(UIManagerTest, TheLogicalResolutionMatchesWidthOnTallScreensAndHeightOnWideOnes) {
+TEST_F(UIManagerTest, TheLogicalResolutionMatchesWidthOnTallScreensAndWideOnesKeepAPortraitStage) {
     struct Case {
         float w, h;
         Vector2Int resolution;
         float match;
+        float stageWidth; // of the screen, in the middle
     };
     for (const Case& c :
-         {Case{1080, 2400, {1080, 2400}, 0}, Case{1080, 1920, {1080, 1920}, 0}, Case{720, 1280, {1080, 1920}, 0},
-          Case{1536, 2048, {1440, 1920}, 1}, Case{2048, 1536, {2560, 1920}, 1}}) {
+         {Case{1080, 2400, {1080, 2400}, 0, 1}, Case{1080, 1920, {1080, 1920}, 0, 1},
+          Case{720, 1280, {1080, 1920}, 0, 1}, Case{1536, 2048, {1080, 1920}, 1, 0.75f},
+          Case{2048, 1536, {1080, 1920}, 1, 0.421875f}, Case{1920, 1080, {1080, 1920}, 1, 0.31640625f}}) {
         ui->ComputeResolution({c.w, c.h});
         EXPECT_EQ(ui->Resolution, c.resolution) << c.w << "x" << c.h;
         EXPECT_EQ(ui->canvasScaler->matchWidthOrHeight, c.match) << c.w << "x" << c.h;
-        EXPECT_FLOAT_EQ(ui->PixelRate.x, c.w / static_cast<float>(c.resolution.x));
+        EXPECT_FLOAT_EQ(ui->Stage.width, c.stageWidth) << c.w << "x" << c.h;
+        EXPECT_FLOAT_EQ(ui->Stage.x, (1 - c.stageWidth) / 2) << c.w << "x" << c.h;
+        EXPECT_FLOAT_EQ(ui->PixelRate.x, c.w * c.stageWidth / static_cast<float>(c.resolution.x));
         EXPECT_FLOAT_EQ(ui->PixelRate.y, c.h / static_cast<float>(c.resolution.y));
     }
 }

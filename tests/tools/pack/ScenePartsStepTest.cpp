@@ -70,11 +70,14 @@ TEST_F(ScenePartsStepTest, BuildsTheSceneModelsPicturesAndClips) {
     EXPECT_EQ(background->Width(), 540);
     for (int i = 0; i < 6; ++i)
         EXPECT_NE(engine::Resources::Load<engine::Texture>("Scene/Boom" + std::to_string(i)), nullptr) << i;
+    auto symbols = engine::Resources::Load<engine::Texture>("Scene/ItemSymbols");
+    ASSERT_NE(symbols, nullptr);
+    EXPECT_EQ(symbols->Width(), 128 * 16) << "the colour aid's sixteen cells";
     auto bag = engine::AssetLookup::Find<engine::AnimatorController>("Scene/Anim/Bag");
     ASSERT_NE(bag, nullptr);
     EXPECT_GE(bag->FindParameter("shake"), 0);
     EXPECT_GE(bag->FindParameter("normal"), 0);
-    EXPECT_THAT(out.str(), HasSubstr("sceneparts: 3 models, 8 pictures, 3 clips, 2 controllers"));
+    EXPECT_THAT(out.str(), HasSubstr("sceneparts: 3 models, 9 pictures, 3 clips, 2 controllers"));
     // A second run with the same content changes no file.
     auto stamp = fs::last_write_time(Resources() / "Models" / "Scene" / "Bag.glb");
     ASSERT_EQ(Run(), 0);
