@@ -116,6 +116,10 @@ Vector3 Light::Direction() const {
     return GetTransform().Forward().Normalized();
 }
 
+Vector3 Light::ShadowDirection() const {
+    return shadowDirection.SqrMagnitude() > 1e-8f ? shadowDirection.Normalized() : Direction();
+}
+
 // ---- renderers -----------------------------------------------------------------------------
 
 Material& MeshRenderer::GetMaterial() {
@@ -158,7 +162,9 @@ TRAYFALL_COMPONENT(Light) {
     type.Field("color", &Light::color)
         .Field("intensity", &Light::intensity)
         .Field("shadows", &Light::shadows)
-        .Field("shadowStrength", &Light::shadowStrength);
+        .Field("shadowStrength", &Light::shadowStrength)
+        .Field("shadowDirection", &Light::shadowDirection)
+        .Field("shadowSoftness", &Light::shadowSoftness);
 }
 
 TRAYFALL_COMPONENT(MeshRenderer) {

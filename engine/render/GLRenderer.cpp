@@ -52,8 +52,10 @@ uniform mat4 uLightViewProj;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vLightPos;
+out vec3 vWorld;
 void main() {
     vec4 world = uModel * vec4(aPos, 1.0);
+    vWorld = world.xyz;
     vNormal = normalize(uNormalMat * aNormal);
     vUv = aUv;
     vLightPos = uLightViewProj * world;
@@ -65,16 +67,20 @@ const char* kShadowFn = R"(
 uniform sampler2DShadow uShadow;
 uniform int uHasShadow;
 uniform float uShadowStrength;
+uniform vec2 uShadowRadius; // the blur's radius in the map's coordinates
+// Twelve taps on a disc: a soft edge without the rings a square kernel leaves.
+const vec2 kDisc[12] = vec2[](vec2(-0.326, -0.406), vec2(-0.840, -0.074), vec2(-0.696, 0.457),
+    vec2(-0.203, 0.621), vec2(0.962, -0.195), vec2(0.473, -0.480), vec2(0.519, 0.767),
+    vec2(0.185, -0.893), vec2(0.507, 0.064), vec2(0.896, 0.412), vec2(-0.322, -0.933),
+    vec2(-0.792, -0.598));
 float ShadowVisibility(vec4 lightPos) {
     if (uHasShadow == 0) return 1.0;
     vec3 p = lightPos.xyz / lightPos.w * 0.5 + 0.5;
     if (p.z >= 1.0 || p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0) return 1.0;
-    vec2 texel = 1.0 / vec2(textureSize(uShadow, 0));
-    float sum = 0.0;
-    for (int x = -1; x <= 1; ++x)
-        for (int y = -1; y <= 1; ++y)
-            sum += texture(uShadow, vec3(p.xy + vec2(x, y) * texel * 1.5, p.z - 0.0015));
-    return 1.0 - uShadowStrength * (1.0 - sum / 9.0);
+    float sum = texture(uShadow, vec3(p.xy, p.z - 0.0015));
+    for (int i = 0; i < 12; ++i)
+        sum += texture(uShadow, vec3(p.xy + kDisc[i] * uShadowRadius, p.z - 0.0015));
+    return 1.0 - uShadowStrength * (1.0 - sum / 13.0);
 }
 )";
 
@@ -82,6 +88,7 @@ const char* kMeshFs = R"(
 in vec3 vNormal;
 in vec2 vUv;
 in vec4 vLightPos;
+in vec3 vWorld;
 uniform vec4 uColor;
 uniform sampler2D uTex;
 uniform int uLit;
@@ -89,20 +96,37 @@ uniform int uReceive;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
+uniform vec3 uGroundAmbient;
 uniform vec3 uRimColor;
 uniform float uRimPower;
 uniform vec3 uViewDir;
+uniform float uGloss;
+uniform float uSpecular;
+uniform vec2 uSpecularPower; // matte, glossy
+uniform float uRoundness;
+uniform vec4 uObject; // the object's centre (world) and radius
 out vec4 fragColor;
 void main() {
     vec4 base = uColor * texture(uTex, vUv);
     if (uLit == 0) { fragColor = base; return; }
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
+    // Shaded as if domed: the normal leans out from the object's middle, so that a flat top seen
+    // from straight above takes a highlight, a gradient and a rim like a rounded toy.
+    vec3 q = (vWorld - uObject.xyz) / uObject.w;
+    n = normalize(n + uRoundness * vec3(q.x, 0.0, q.z));
+    vec3 l = -uLightDir;
     float visibility = uReceive != 0 ? ShadowVisibility(vLightPos) : 1.0;
-    float diffuse = max(dot(n, -uLightDir), 0.0) * visibility;
-    float rim = pow(1.0 - clamp(dot(n, uViewDir), 0.0, 1.0), uRimPower);
-    vec3 ambient = uAmbient * mix(1.0, visibility, 0.5);
-    vec3 color = base.rgb * (ambient + uLightColor * diffuse) + uRimColor * rim;
+    // Wrapped diffuse: the side turned from the light falls off softly instead of going flat.
+    float diffuse = clamp((dot(n, l) + 0.3) / 1.3, 0.0, 1.0) * visibility;
+    vec3 h = normalize(l + uViewDir);
+    float power = mix(uSpecularPower.x, uSpecularPower.y, uGloss);
+    float spec = uSpecular * uGloss * pow(max(dot(n, h), 0.0), power) * (power + 8.0) / 64.0 * visibility;
+    float facing = clamp(dot(n, uViewDir), 0.0, 1.0);
+    float fresnel = pow(1.0 - facing, uRimPower);
+    vec3 ambient = mix(uGroundAmbient, uAmbient, n.y * 0.5 + 0.5) * mix(1.0, visibility, 0.5);
+    vec3 color = base.rgb * (ambient + uLightColor * diffuse) + uLightColor * spec +
+                 uRimColor * fresnel * (0.5 + 0.5 * uGloss);
     fragColor = vec4(color, base.a);
 }
 )";
@@ -114,11 +138,20 @@ uniform mat4 uModel;
 uniform mat4 uViewProj;
 uniform float uWidth;
 uniform vec3 uCenter;
+uniform vec3 uHalf; // the mesh's half extents, for an ink line; zero for the selection outline
 void main() {
-    // Away from the mesh's centre rather than along the normal: hard edges stay closed.
-    vec3 dir = aPos - uCenter;
-    dir = length(dir) > 1e-5 ? normalize(dir) : normalize(aNormal);
-    gl_Position = uViewProj * uModel * vec4(aPos + dir * uWidth, 1.0);
+    vec3 grown;
+    if (uHalf.x > 0.0) {
+        // Each side of the bounds moves out by the width, the points between them in proportion:
+        // a long thin item gets a line as wide along its sides as at its ends.
+        grown = aPos + (aPos - uCenter) / uHalf * uWidth;
+    } else {
+        // Away from the mesh's centre rather than along the normal: hard edges stay closed.
+        vec3 dir = aPos - uCenter;
+        dir = length(dir) > 1e-5 ? normalize(dir) : normalize(aNormal);
+        grown = aPos + dir * uWidth;
+    }
+    gl_Position = uViewProj * uModel * vec4(grown, 1.0);
 }
 )";
 
@@ -249,8 +282,9 @@ struct Program {
 };
 
 struct MeshProgram : Program {
-    GLint model, viewProj, normalMat, lightViewProj, color, tex, lit, receive, lightDir, lightColor, ambient, rimColor,
-        rimPower, viewDir, shadow, hasShadow, shadowStrength;
+    GLint model, viewProj, normalMat, lightViewProj, color, tex, lit, receive, lightDir, lightColor, ambient,
+        groundAmbient, rimColor, rimPower, viewDir, gloss, specular, specularPower, roundness, object, shadow, hasShadow,
+        shadowStrength, shadowRadius;
     void Bind() {
         model = Loc("uModel");
         viewProj = Loc("uViewProj");
@@ -263,12 +297,19 @@ struct MeshProgram : Program {
         lightDir = Loc("uLightDir");
         lightColor = Loc("uLightColor");
         ambient = Loc("uAmbient");
+        groundAmbient = Loc("uGroundAmbient");
         rimColor = Loc("uRimColor");
         rimPower = Loc("uRimPower");
         viewDir = Loc("uViewDir");
+        gloss = Loc("uGloss");
+        specular = Loc("uSpecular");
+        specularPower = Loc("uSpecularPower");
+        roundness = Loc("uRoundness");
+        object = Loc("uObject");
         shadow = Loc("uShadow");
         hasShadow = Loc("uHasShadow");
         shadowStrength = Loc("uShadowStrength");
+        shadowRadius = Loc("uShadowRadius");
     }
 };
 
@@ -320,10 +361,11 @@ struct GLRenderer::Impl {
     uint64_t context = 0;
     MeshProgram mesh;
     Program outline, depth, sprite, ui, guideMask;
-    GLint outlineModel = -1, outlineViewProj = -1, outlineWidth = -1, outlineColor = -1, outlineCenter = -1;
+    GLint outlineModel = -1, outlineViewProj = -1, outlineWidth = -1, outlineColor = -1, outlineCenter = -1,
+          outlineHalf = -1;
     GLint depthModel = -1, depthViewProj = -1;
     GLint spriteViewProj = -1, spriteLightViewProj = -1, spriteTex = -1, spriteReceive = -1, spriteShadow = -1,
-          spriteHasShadow = -1, spriteShadowStrength = -1;
+          spriteHasShadow = -1, spriteShadowStrength = -1, spriteShadowRadius = -1;
     GLint uiScreen = -1, uiTex = -1, uiTint = -1;
     // The guide mask's own program (UIGuideMaskShader.h).
     GLint guideScreen = -1, guideTex = -1, guideTint = -1, guideCenter = -1, guideExtent = -1, guideRadius = -1,
@@ -356,7 +398,8 @@ struct GLRenderer::Impl {
         int ref;
     };
     std::vector<Vector3> shadowPoints;
-    std::vector<Outline> outlines;
+    std::vector<Outline> outlines, edges;
+    Vector2 shadowRadius;
     std::vector<SpriteRenderer*> spriteList;
     std::vector<float> spriteDistance;
     std::vector<size_t> spriteOrder;
@@ -557,7 +600,7 @@ struct GLRenderer::Impl {
                 points.push_back(m.MultiplyPoint(
                     {(i & 1 ? 1 - pivot.x : -pivot.x) * size.x, (i & 2 ? 1 - pivot.y : -pivot.y) * size.y, 0}));
         }
-        Vector3 d = light->Direction();
+        Vector3 d = light->ShadowDirection();
         Vector3 up = std::fabs(d.y) > 0.99f ? Vector3{0, 0, 1} : Vector3{0, 1, 0};
         Matrix4x4 view = Matrix4x4::LookAt({0, 0, 0}, d, up);
         Vector3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
@@ -571,6 +614,11 @@ struct GLRenderer::Impl {
         lightViewProj = proj * view;
 
         SizeShadowMap(ShadowSizeFor(viewWidth, viewHeight));
+        // The blur in the map's coordinates: the light's softness over the map's extent, at
+        // least about a texel and a half so that even a hard shadow keeps no stair steps.
+        float texel = 1.5f / static_cast<float>(shadowTexSize);
+        shadowRadius = {std::max(texel, light->shadowSoftness / (hi.x - lo.x + 2 * pad)),
+                        std::max(texel, light->shadowSoftness / (hi.y - lo.y + 2 * pad))};
         if (ShadowMapHolds(scene, cam, lightViewProj))
             return true;
         glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
@@ -621,12 +669,18 @@ struct GLRenderer::Impl {
         glUniform1i(mesh.shadow, 1);
         glUniform1i(mesh.hasShadow, shadows ? 1 : 0);
         glUniform1f(mesh.shadowStrength, light ? light->shadowStrength : 0.0f);
+        glUniform2f(mesh.shadowRadius, shadowRadius.x, shadowRadius.y);
+        SetColor3(mesh.groundAmbient, RenderSettings::groundLight);
+        glUniform1f(mesh.specular, RenderSettings::specular);
+        glUniform2f(mesh.specularPower, RenderSettings::specularPowerMatte, RenderSettings::specularPowerGlossy);
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, shadowTex);
         glActiveTexture(GL_TEXTURE0);
         glDisable(GL_CULL_FACE);
 
         outlines.clear();
+        edges.clear();
+        int marked = 0;
         glStencilMask(0xFF);
         glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
         for (MeshRenderer* mr : scene.meshes) {
@@ -635,11 +689,13 @@ struct GLRenderer::Impl {
             if (!BindMesh(*mr->mesh))
                 continue;
             ++stats->meshes;
-            // A selected mesh marks its pixels in the stencil so that its outline stays outside them.
+            // A mesh with an outline or an ink line marks its pixels in the stencil so that the
+            // line stays outside them.
             int ref = 0;
             for (const auto& m : mr->materials)
-                if (m && m->Surface().outlineFactor > 0)
-                    ref = static_cast<int>(outlines.size() % 255) + 1;
+                if (m && (m->Surface().outlineFactor > 0 || m->Surface().edgeWidth > 0))
+                    ref = marked % 255 + 1;
+            marked += ref ? 1 : 0;
             if (ref) {
                 glEnable(GL_STENCIL_TEST);
                 glStencilFunc(GL_ALWAYS, ref, 0xFF);
@@ -652,6 +708,15 @@ struct GLRenderer::Impl {
             glUniformMatrix4fv(mesh.model, 1, GL_FALSE, model.m);
             glUniformMatrix3fv(mesh.normalMat, 1, GL_FALSE, nm);
             glUniform1i(mesh.receive, mr->receiveShadows ? 1 : 0);
+            {
+                Vector3 lo = mr->mesh->BoundsMin(), hi = mr->mesh->BoundsMax();
+                Vector3 c = model.MultiplyPoint((lo + hi) * 0.5f);
+                Vector3 half = (hi - lo) * 0.5f;
+                float scale = std::max({Vector3{model(0, 0), model(1, 0), model(2, 0)}.Magnitude(),
+                                        Vector3{model(0, 1), model(1, 1), model(2, 1)}.Magnitude(),
+                                        Vector3{model(0, 2), model(1, 2), model(2, 2)}.Magnitude()});
+                glUniform4f(mesh.object, c.x, c.y, c.z, std::max(1e-3f, std::max({half.x, half.y, half.z}) * scale));
+            }
             for (size_t s = 0; s < mr->mesh->SubMeshCount(); ++s) {
                 const MaterialSurface* mat = nullptr;
                 if (!mr->materials.empty())
@@ -660,6 +725,8 @@ struct GLRenderer::Impl {
                 Color c = mat ? mat->color : Color::White();
                 glUniform4f(mesh.color, c.r, c.g, c.b, c.a);
                 glUniform1i(mesh.lit, mat && mat->shader == ShaderKind::Unlit ? 0 : 1);
+                glUniform1f(mesh.gloss, mat ? mat->glossiness : 0.0f);
+                glUniform1f(mesh.roundness, mat ? mat->roundness : 0.0f);
                 TextureId(mat ? mat->mainTexture : nullptr);
                 DrawSub(*mr->mesh, s);
                 ++stats->meshDrawCalls;
@@ -667,37 +734,53 @@ struct GLRenderer::Impl {
                 if (w > 0 && ref)
                     outlines.push_back(
                         {mr, s, w, mat->hasOutlineColor ? mat->outlineColor : RenderSettings::defaultOutlineColor, ref});
+                if (mat && mat->edgeWidth > 0 && ref)
+                    edges.push_back({mr, s, mat->edgeWidth, Color::Lerp(Color::Black(), c, 0.42f), ref});
             }
         }
         glDisable(GL_STENCIL_TEST);
-        if (outlines.empty())
+        if (outlines.empty() && edges.empty())
             return;
-        // The outline is the mesh grown by the factor, drawn only where the mesh itself did not
-        // land and over the other meshes, so a selected item reads even when others cover it.
         glUseProgram(outline.id);
         glUniformMatrix4fv(outlineViewProj, 1, GL_FALSE, viewProj.m);
         glEnable(GL_STENCIL_TEST);
         glStencilMask(0);
-        // Depth is written (not tested) so the background sprites drawn next stay behind it.
         glEnable(GL_DEPTH_TEST);
+        // The ink line is the mesh grown by its width, drawn where the mesh itself did not land
+        // and only over what lies below it: an item on top keeps its own face.
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_FALSE);
+        DrawGrown(edges, true);
+        // The selection outline is drawn over the other meshes, so a selected item reads even
+        // when others cover it; its depth is written (not tested) so the background sprites
+        // drawn next stay behind it.
         glDepthFunc(GL_ALWAYS);
         glDepthMask(GL_TRUE);
-        for (const Outline& o : outlines) {
+        DrawGrown(outlines, false);
+        glStencilMask(0xFF);
+        glDisable(GL_STENCIL_TEST);
+        glDepthFunc(GL_LEQUAL);
+    }
+
+    // Each sub-mesh of the list grown outward (see the outline shader), outside its own pixels.
+    void DrawGrown(const std::vector<Outline>& list, bool alongBounds) {
+        for (const Outline& o : list) {
             if (!BindMesh(*o.renderer->mesh))
                 continue;
             const Mesh& m = *o.renderer->mesh;
             Vector3 center = (m.BoundsMin() + m.BoundsMax()) * 0.5f;
+            Vector3 half = alongBounds ? (m.BoundsMax() - m.BoundsMin()) * 0.5f : Vector3{};
+            if (alongBounds)
+                half = {std::max(half.x, 1e-3f), std::max(half.y, 1e-3f), std::max(half.z, 1e-3f)};
             glStencilFunc(GL_NOTEQUAL, o.ref, 0xFF);
             glUniformMatrix4fv(outlineModel, 1, GL_FALSE, o.renderer->GetTransform().LocalToWorldMatrix().m);
             glUniform3f(outlineCenter, center.x, center.y, center.z);
+            glUniform3f(outlineHalf, half.x, half.y, half.z);
             glUniform1f(outlineWidth, o.width);
             glUniform4f(outlineColor, o.color.r, o.color.g, o.color.b, o.color.a);
             DrawSub(m, o.sub);
             ++stats->meshDrawCalls;
         }
-        glStencilMask(0xFF);
-        glDisable(GL_STENCIL_TEST);
-        glDepthFunc(GL_LEQUAL);
     }
 
     void SpritePass(const SceneView& scene, const Camera& cam, const Matrix4x4& viewProj, bool shadows,
@@ -756,6 +839,7 @@ struct GLRenderer::Impl {
         glUniform1i(spriteShadow, 1);
         glUniform1i(spriteHasShadow, shadows ? 1 : 0);
         glUniform1f(spriteShadowStrength, scene.light ? scene.light->shadowStrength : 0.0f);
+        glUniform2f(spriteShadowRadius, shadowRadius.x, shadowRadius.y);
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glEnable(GL_DEPTH_TEST);
@@ -912,6 +996,7 @@ bool GLRenderer::Init(std::string* error) {
     d.outlineWidth = d.outline.Loc("uWidth");
     d.outlineColor = d.outline.Loc("uColor");
     d.outlineCenter = d.outline.Loc("uCenter");
+    d.outlineHalf = d.outline.Loc("uHalf");
     d.depthModel = d.depth.Loc("uModel");
     d.depthViewProj = d.depth.Loc("uViewProj");
     d.spriteViewProj = d.sprite.Loc("uViewProj");
@@ -921,6 +1006,7 @@ bool GLRenderer::Init(std::string* error) {
     d.spriteShadow = d.sprite.Loc("uShadow");
     d.spriteHasShadow = d.sprite.Loc("uHasShadow");
     d.spriteShadowStrength = d.sprite.Loc("uShadowStrength");
+    d.spriteShadowRadius = d.sprite.Loc("uShadowRadius");
     d.uiScreen = d.ui.Loc("uScreen");
     d.uiTex = d.ui.Loc("uTex");
     d.uiTint = d.ui.Loc("uTint");

@@ -1,5 +1,7 @@
 #include "engine/render/Material.h"
 
+#include <algorithm>
+
 namespace engine {
 
 Material::Material(std::string shader) : shader_(std::move(shader)) {}
@@ -72,6 +74,9 @@ const MaterialSurface& Material::Surface() const {
     s.outlineFactor = GetFloat("_OutlineFactor");
     s.hasOutlineColor = colors_.count("_OutlineColor") > 0;
     s.outlineColor = GetColor("_OutlineColor");
+    s.glossiness = std::clamp(GetFloat("_Glossiness"), 0.0f, 1.0f);
+    s.edgeWidth = GetFloat("_EdgeWidth");
+    s.roundness = GetFloat("_Roundness");
     s.center = GetVector("_Center");
     s.extentX = GetFloat("_EXTENX");
     s.extentY = GetFloat("_EXTENY");

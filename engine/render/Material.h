@@ -1,9 +1,12 @@
 // How a surface is drawn: a shader by name and named float, colour, vector and texture properties.
 // Shaders the renderer knows:
-//   "Standard"     lit by the directional light, ambient and a soft rim; receives shadows; draws
-//                  the selection outline when "_OutlineFactor" > 0 (width in the mesh's own units,
-//                  colour "_OutlineColor"). Colour "_Color", texture "_MainTex", "_RimColor",
-//                  "_RimPower", "_Glossiness" unused so far.
+//   "Standard"     lit by the directional light (wrapped diffuse and a Blinn-Phong highlight as
+//                  glossy as "_Glossiness", 0 to 1), sky-to-ground ambient and a fresnel rim;
+//                  receives shadows; draws the selection outline when "_OutlineFactor" > 0 (width
+//                  in the mesh's own units, colour "_OutlineColor") and a thin ink line of its own
+//                  darker colour around its silhouette when "_EdgeWidth" > 0 (mesh units);
+//                  "_Roundness" (0 to 1) shades a flat top as if domed, for a toy's rounded read.
+//                  Colour "_Color", texture "_MainTex"; "_RimColor", "_RimPower" unused so far.
 //   "Unlit"        "_Color" x "_MainTex", no light.
 //   "UI/Default"   UI images and texts (the default when a UI element has no material).
 //   "UI/GuideMask" a darkening overlay with a hole: circle of radius "_Silder" around "_Center"
@@ -34,6 +37,9 @@ struct MaterialSurface {
     float outlineFactor = 0;             // "_OutlineFactor"
     bool hasOutlineColor = false;        // "_OutlineColor" is set
     Color outlineColor = Color::White();
+    float glossiness = 0;                // "_Glossiness"
+    float edgeWidth = 0;                 // "_EdgeWidth"
+    float roundness = 0;                 // "_Roundness"
     Vector4 center;                      // "_Center" (UI/GuideMask)
     float extentX = 0, extentY = 0;      // "_EXTENX", "_EXTENY"
     float radius = 0;                    // "_Silder"

@@ -6,6 +6,7 @@
 
 #include <tiny_gltf.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -331,6 +332,9 @@ std::shared_ptr<Model> Model::Parse(const std::string& bytes, const std::filesys
                 mat->SetMainTexture(model->textures[static_cast<size_t>(src)]);
         }
         mat->SetFloat("_OutlineFactor", 0.0f);
+        // glTF's roughness (1 when absent) read the other way round: how glossy the surface is.
+        mat->SetFloat("_Glossiness",
+                      1.0f - std::clamp(static_cast<float>(gmat.pbrMetallicRoughness.roughnessFactor), 0.0f, 1.0f));
         model->materials.push_back(mat);
     }
     for (const auto& gmesh : gm.meshes) {

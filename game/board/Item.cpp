@@ -36,7 +36,52 @@ void Item::ShowModel() {
     if (modelShown_ || modelName.empty())
         return;
     modelShown_ = true;
-    ModelView::Show(GetNode(), modelName, "Item");
+    look_ = ModelView::Show(GetNode(), modelName, "Item");
+}
+
+engine::Transform* Item::Look() const {
+    engine::Node* look = look_.Get();
+    return look ? &look->GetTransform() : nullptr;
+}
+
+float Item::TrayScale() const {
+    return trayScale > 0 ? trayScale : itemInfo.boxScaleRate;
+}
+
+Vector3 Item::TrayPosition() const {
+    // A fitted pose spins about the slot's centre; the record's offsets are for models without one.
+    if (trayScale > 0)
+        return {0, trayLift, 0};
+    return {itemInfo.boxPositionX, itemInfo.boxPositionY, itemInfo.boxPositionZ};
+}
+
+void Item::Punch(float share, float seconds, int vibrato) {
+    engine::Transform* look = Look();
+    if (!look)
+        return;
+    // A punch ends where it started: a new one starts from the model's own size, never from a
+    // punch cut short.
+    punch_.Kill(true);
+    look->SetLocalScale(Vector3::One());
+    punch_ = engine::Tweens::PunchScale(*look, {share, share, share}, seconds, vibrato, 0.6f);
+}
+
+void Item::TurnLook(Vector3 eulers, Vector3 offset, float seconds) {
+    engine::Transform* look = Look();
+    if (!look)
+        return;
+    lookTurn_.Kill();
+    lookShift_.Kill();
+    lookTurn_ = engine::Tweens::LocalRotate(*look, eulers, seconds);
+    lookShift_ = engine::Tweens::LocalMove(*look, offset, seconds);
+}
+
+void Item::Pop() {
+    Punch(popPunch, popDuration, 1);
+}
+
+void Item::Bounce() {
+    Punch(landPunch, landDuration, 2);
 }
 
 void Item::Init(const XlsxInfo::ItemInfo& info) {
@@ -46,6 +91,10 @@ void Item::Init(const XlsxInfo::ItemInfo& info) {
     InitComponent();
     State = ItemState::Idle;
     SetOutlineFactor(0);
+    for (engine::MeshRenderer* r : meshRenderers) {
+        r->SetFloatOnAll("_EdgeWidth", edgeWidth);
+        r->SetFloatOnAll("_Roundness", roundness);
+    }
     if (itemRigidbody)
         itemRigidbody->SetVelocity({0, -dropYSpeed, 0});
 }
@@ -76,7 +125,7 @@ void Item::SetEditorOutlineFactor(float factor) {
 }
 
 void Item::OnSelect() {
-    SoundController::Instance()->PlaySound(SoundType::Click, false, 1);
+    SoundController::Instance()->PlaySound(SoundType::ItemTap, false, 1);
     Kill(tr);
     isResetItemRotation = false;
     engine::Tweens::Scale(*tr, 1.4f, scaleDuration).OnComplete([this] { SetOutlineFactor(0.1f); });
@@ -127,14 +176,18 @@ float Item::MoveToResultContent(engine::Transform* target, std::function<void(It
     }
     // A speed of zero or less would never arrive: such a move is instant.
     float duration = speed > 0 ? distance / speed : 0.0f;
-    engine::Tweens::Scale(*tr, itemInfo.boxScaleRate, duration);
-    engine::Tweens::LocalMove(*tr, {itemInfo.boxPositionX, itemInfo.boxPositionY, itemInfo.boxPositionZ}, duration)
-        .OnComplete([this, onMoveEnd] {
-            isMoving_ = false;
-            if (onMoveEnd)
-                onMoveEnd(this);
-            State = ItemState::Placed;
-        });
+    engine::Tweens::Scale(*tr, TrayScale(), duration);
+    engine::Tweens::LocalMove(*tr, TrayPosition(), duration).OnComplete([this, onMoveEnd] {
+        isMoving_ = false;
+        // The first arrival from the board, whichever move of the tray's brought it there.
+        if (State == ItemState::Placing)
+            Bounce();
+        if (onMoveEnd)
+            onMoveEnd(this);
+        State = ItemState::Placed;
+    });
+    // On its way the model turns to the pose it shows in the tray.
+    TurnLook(trayEulers, trayOffset, duration);
     rotateTweener =
         engine::Tweens::LocalRotate(*tr, {itemInfo.boxAngleX, itemInfo.boxAngleY, itemInfo.boxAngleZ}, duration);
     if (isPutin)
@@ -173,6 +226,7 @@ void Item::Release() {
 void Item::ThrowToScene() {
     isRotating = false;
     State = ItemState::ThrowBack;
+    TurnLook({}, {}, UprightSeconds);
     if (itemRigidbody)
         itemRigidbody->SetVelocity({-2 * tr->LocalPosition().x, 4, 15});
 }
@@ -200,5 +254,11 @@ TRAYFALL_COMPONENT(Item) {
     type.Field("dropYSpeed", &Item::dropYSpeed)
         .Field("scaleDuration", &Item::scaleDuration)
         .Field("rotateSpeed", &Item::rotateSpeed)
-        .Field("modelName", &Item::modelName);
+        .Field("modelName", &Item::modelName)
+        .Field("trayEulers", &Item::trayEulers)
+        .Field("trayOffset", &Item::trayOffset)
+        .Field("trayScale", &Item::trayScale)
+        .Field("trayLift", &Item::trayLift)
+        .Field("edgeWidth", &Item::edgeWidth)
+        .Field("roundness", &Item::roundness);
 }

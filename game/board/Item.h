@@ -8,6 +8,7 @@
 #include "game/tables/XlsxInfo.h"
 
 #include "engine/core/Math.h"
+#include "engine/core/Object.h"
 #include "engine/physics/Physics.h"
 #include "engine/tween/Tween.h"
 
@@ -18,6 +19,7 @@
 namespace engine {
 class Collider;
 class MeshRenderer;
+class Node;
 class Rigidbody;
 class Transform;
 } // namespace engine
@@ -50,6 +52,23 @@ public:
     engine::Tween rotateTweener;
     // The model resource shown by the item (its MeshRenderers become children of the item).
     std::string modelName;
+    // How the model shows itself in a tray slot (the models step fits them to each kind): its tilt
+    // from the resting pose (degrees) and shift, the item's scale and its origin's height above the
+    // slot. A
+    // trayScale of 0 leaves the tray pose to the item record (boxScaleRate, boxPosition).
+    engine::Vector3 trayEulers{};
+    engine::Vector3 trayOffset{}; // the model's shift, so that it spins about the middle of its look
+    float trayScale = 0;
+    float trayLift = 0;
+    // The thin line of the model's own darker colour around its silhouette (mesh units), and how
+    // domed its flat faces are shaded (0 to 1).
+    float edgeWidth = 0.03f;
+    float roundness = 0.7f;
+    // The look's motions, none of which holds up the item's own: a tapped item pops, one that
+    // lands in the tray bounces (share of its scale, seconds).
+    float popPunch = 0.25f, popDuration = 0.2f;
+    float landPunch = 0.18f, landDuration = 0.25f;
+    static constexpr float UprightSeconds = 0.2f; // turning back to rest when thrown out of the tray
 
     bool IsMoving() const { return isMoving_; }
     void SetIsMoving(bool moving) { isMoving_ = moving; }
@@ -72,6 +91,14 @@ public:
     float MoveToResultContent(engine::Transform* target, std::function<void(Item*)> onMoveEnd, float speed,
                               bool isPutin);
     void MoveToLocalX(std::function<void()> onScaleEnd, float x, engine::Transform* target);
+    // The scale and local position the item takes in its slot.
+    float TrayScale() const;
+    engine::Vector3 TrayPosition() const;
+    // The look's pop when the item is tapped away, and its bounce when it lands in the tray.
+    void Pop();
+    void Bounce();
+    // The shown model's root (turned and punched by the look's motions); none until shown.
+    engine::Transform* Look() const;
     void ReleasePhysics();
     void Release();
     void ThrowToScene();
@@ -82,6 +109,11 @@ public:
 
 private:
     void ShowModel();
+    void Punch(float share, float seconds, int vibrato);
+    // Turns and shifts the shown model (its pose in the tray, or back to rest).
+    void TurnLook(engine::Vector3 eulers, engine::Vector3 offset, float seconds);
     bool isMoving_ = false;
     bool modelShown_ = false;
+    engine::Ref<engine::Node> look_;
+    engine::Tween punch_, lookTurn_, lookShift_;
 };

@@ -2,6 +2,7 @@
 #include "game/board/ItemManager.h"
 
 #include "game/board/Bag.h"
+#include "game/board/BoardFeel.h"
 #include "game/board/IBoardScreen.h"
 #include "game/board/Item.h"
 #include "game/board/Terrain.h"
@@ -19,16 +20,10 @@
 #include "engine/core/Prefab.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Transform.h"
-#include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
 
 #include <algorithm>
 #include <map>
-
-namespace {
-// Touch rays reach this far into the scene.
-constexpr float RayLength = 100;
-} // namespace
 
 void ItemManager::GameInit() {
     mainCamera = engine::Camera::Main();
@@ -60,12 +55,8 @@ void ItemManager::InputStep() {
     GameController* gc = GameController::Instance();
     bool gaming = gc->State == GameState::Gaming;
     if (engine::Input::GetMouseButton() && gaming && !gc->isGameWindowCover && mainCamera) {
-        engine::Vector2 p = engine::Input::PointerPosition();
-        engine::Ray ray = mainCamera->ScreenPointToRay({p.x, p.y, 0});
-        engine::RaycastHit hit;
-        if (engine::Physics::Raycast(ray.origin, ray.direction, hit, RayLength, engine::LayerMask::GetMask({"Item"}))) {
-            Item* item = hit.node ? hit.node->GetComponentInParent<Item>() : nullptr;
-            if (item && item->CanPlace() && item != selectedItem.Get()) {
+        if (Item* item = ItemUnder(engine::Input::PointerPosition())) {
+            if (item->CanPlace() && item != selectedItem.Get()) {
                 UnSelectCurrent();
                 selectedItem = item;
                 item->OnSelect();
@@ -81,6 +72,7 @@ void ItemManager::InputStep() {
             UnSelectCurrent();
             if (resultCells.size() < TraySize) {
                 Vibrate(PlayerData::ClickItemVibrator().Value());
+                cell->Pop();
                 PutIntoResult(cell);
             }
         } else {
@@ -145,6 +137,9 @@ void ItemManager::AdjustResultPosition(Item* putinItem) {
 }
 
 void ItemManager::OnAdjustResultPositionEnded(Item* cell) {
+    // Still Placing: the item has just come from the board.
+    if (BoardFeel* feel = GetNode().GetComponent<BoardFeel>(); feel && cell->State == Item::ItemState::Placing)
+        feel->OnLanded(GetItemIndex(cell));
     if (cell->OnMoveToResultEndAction) {
         auto action = cell->OnMoveToResultEndAction;
         action();
@@ -213,6 +208,8 @@ void ItemManager::OnRemoveOneGroupEnd(const std::vector<Item*>& removeItems, int
     engine::Transform* slot = nullptr;
     if (terrain && resultIndex >= 0 && static_cast<size_t>(resultIndex) < terrain->resultContents.size())
         slot = terrain->resultContents[static_cast<size_t>(resultIndex)].Get();
+    if (BoardFeel* feel = GetNode().GetComponent<BoardFeel>())
+        feel->OnTriple(terrain ? terrain->trResult.Get() : nullptr);
     if (gaBoomAni && slot) {
         engine::Node* parent = slot->Parent() ? &slot->Parent()->GetNode() : nullptr;
         engine::Node* boom = engine::Prefab::Clone(*gaBoomAni, parent);

@@ -14,6 +14,7 @@
 
 #include "engine/anim/AnimationClip.h"
 #include "engine/anim/AssetRef.h"
+#include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "engine/core/Routine.h"
 
@@ -36,6 +37,10 @@ class ItemManager : public OptimizedComponent, public IGameStateListener {
 public:
     // Most items the tray holds; a tap with a full tray only unselects.
     static constexpr size_t TraySize = 7;
+    // A touch that meets no item takes the nearest one seen within this many pixels of it on a
+    // screen 540 pixels wide (more on a wider screen, as the board scales with it).
+    static constexpr float TapTolerance = 24;
+    static constexpr float TapReferenceWidth = 540;
 
     // Called when the bag has left after the last drop; the in-game screen sets it.
     static inline std::function<void()> OnBagDropOut;
@@ -61,6 +66,9 @@ public:
 
     // ---- tray and removal ----
     void UnSelectCurrent();
+    // The item a touch at `screenPoint` takes: the one under it, else the nearest one seen within
+    // the tap tolerance; none when there is none.
+    Item* ItemUnder(engine::Vector2 screenPoint) const;
     void PutIntoResult(Item* cell);
     void AdjustResultPosition(Item* putinItem);
     void OnAdjustResultPositionEnded(Item* cell);

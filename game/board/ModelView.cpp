@@ -8,17 +8,18 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Model.h"
 
-bool ModelView::Show(engine::Node& node, const std::string& modelName, const std::string& who, bool castShadows) {
+engine::Node* ModelView::Show(engine::Node& node, const std::string& modelName, const std::string& who,
+                              bool castShadows) {
     auto model = engine::Resources::Load<engine::Model>(modelName);
     if (!model) {
         Dbg::LogError(who + ": model \"" + modelName + "\" not found");
-        return false;
+        return nullptr;
     }
     engine::Node* root = model->Instantiate(&node);
     if (!castShadows)
         for (engine::MeshRenderer* r : root->GetComponentsInChildren<engine::MeshRenderer>(true))
             r->castShadows = false;
-    return true;
+    return root;
 }
 
 void ModelView::Awake() {

@@ -6,13 +6,19 @@
 
 #include <string>
 
+namespace engine {
+class Node;
+}
+
 class ModelView : public engine::Component {
 public:
     std::string modelName;   // resource name, e.g. "Models\Scene\Bag"
     bool castShadows = true; // off for flat pieces that lie on the background
 
-    // Builds the model `modelName` under `node`; false (logged with `who`) when it is missing.
-    static bool Show(engine::Node& node, const std::string& modelName, const std::string& who, bool castShadows = true);
+    // Builds the model `modelName` under `node` and returns its root; none (logged with `who`) when
+    // it is missing.
+    static engine::Node* Show(engine::Node& node, const std::string& modelName, const std::string& who,
+                              bool castShadows = true);
 
     void Awake() override;
 

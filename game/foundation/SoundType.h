@@ -16,4 +16,7 @@ struct SoundType {
     static constexpr int32_t CostCoin = 10;
     static constexpr int32_t GetCoin = 11;
     static constexpr int32_t StrengthFlyEnd = 12;
+    // The board's own: a tapped item, and an item landing in the tray.
+    static constexpr int32_t ItemTap = 13;
+    static constexpr int32_t ItemLand = 14;
 };

@@ -46,11 +46,20 @@ inline std::string NameList() {
     return list;
 }
 
-// Largest dimension of a model of each class, indexed by the class (index 0 unused).
-inline constexpr std::array<float, IndexCount> NominalExtent{0.0f, 0.8f, 1.1f, 1.5f, 2.0f};
+// Largest dimension of a model of each class, indexed by the class (index 0 unused). A small kind
+// is 48 pixels long on a 540 x 960 screen (50 pixels a unit): a finger's target.
+inline constexpr std::array<float, IndexCount> NominalExtent{0.0f, 0.96f, 1.1f, 1.5f, 2.0f};
 
-// Room for an item in a tray slot, and how far its placement may stray from the slot's centre.
-inline constexpr float TraySlotExtent = 1.1f;
+// The visible well of a tray slot (its diameter, the scene's tray model), how much of it an item
+// fills as it spins there, and the height of the well's floor above the slot's origin: the
+// models step fits every kind's tray pose to them.
+inline constexpr float TraySlotDiameter = 1.24f;
+inline constexpr float TraySlotFill = 0.84f;
+inline constexpr float TraySlotFloor = 0.06f;
+
+// Room for an item in a tray slot (the well), and how far its placement may stray from the slot's
+// centre.
+inline constexpr float TraySlotExtent = TraySlotDiameter;
 inline constexpr float TraySlotOffset = 0.3f;  // |boxPositionX|, |boxPositionZ|
 inline constexpr float TraySlotLiftMin = 0.0f; // boxPositionY
 inline constexpr float TraySlotLiftMax = 1.0f;

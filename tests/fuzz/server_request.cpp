@@ -59,7 +59,11 @@ Server& TheServer() {
             throw std::runtime_error(error);
         auto key = engine::crypto::Aes256Key::FromBytes(engine::crypto::RandomBytes(32));
         out.cipher = std::make_unique<engine::crypto::AesGcm>(*key);
-        out.service = std::make_unique<server::GameService>(*out.db, *key);
+        // No request budget for the one account: the fuzzer's inputs must reach the handlers, not
+        // the bucket (whose refusals the check above still allows).
+        server::ServiceOptions options;
+        options.accountRate = 0;
+        out.service = std::make_unique<server::GameService>(*out.db, *key, options);
         server::Answer reg = out.service->Handle(
             "/orb/register", out.Seal(R"({"N1":1,"Ver":"0.1.0","Ts":1735689600000,"Cc":"US"})"));
         std::string joined = Json::parse(reg.body).at("Token");
@@ -107,9 +111,11 @@ server::Answer HandleChecked(std::string_view path, std::string_view body) {
 }
 
 void CheckAnswer(const server::Answer& a, std::string_view path) {
-    static const std::set<int> statuses = {200, 400, 401, 404, 409, 426};
+    // 403 for a closed account, 429 for a spent request budget (with its wait, and nothing else).
+    static const std::set<int> statuses = {200, 400, 401, 403, 404, 409, 426, 429};
     std::string what = std::to_string(a.status) + " " + a.body;
     FUZZ_CHECK(statuses.count(a.status) == 1, "an answer of status " + what);
+    FUZZ_CHECK((a.status == 429) == (a.retryAfterSeconds > 0), "a wait iff 429: " + what);
     FUZZ_CHECK((a.status == 404) == !server::GameService::IsEndpoint(path), "404 iff no endpoint: " + what);
     Json body = Json::parse(a.body, nullptr, false);
     FUZZ_CHECK(body.is_object(), "the answer is not a JSON object: " + what);

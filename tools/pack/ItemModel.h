@@ -12,6 +12,9 @@
 
 namespace pack::models {
 
+// Items read as glossy toys and fruit under the key light unless a part says otherwise.
+inline constexpr float DefaultGloss = 0.6f;
+
 struct Vertex {
     engine::Vector3 p, n;
 };
@@ -22,6 +25,7 @@ struct Surface {
     std::vector<uint32_t> indices;
     engine::Color color;
     std::string colorText;
+    float gloss = DefaultGloss; // 0 matte to 1 polished: the key light's highlight on it
 };
 
 struct ItemModel {

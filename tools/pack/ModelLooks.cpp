@@ -281,7 +281,11 @@ float TipAngleDegrees(const ItemModel& model) {
     return std::atan2(inside, -lowest) * 180.0f / engine::Mathf::PI;
 }
 
-Color MainColor(const ItemModel& model) {
+namespace {
+
+// The part seen at each pixel of the kind at rest from above (-1 where the floor shows), at twice
+// game scale.
+std::vector<int> TopParts(const ItemModel& model) {
     constexpr float ppu = 2 * GamePixelsPerUnit;
     Vector2 origin;
     Mask extent = DrawAtRest(model, Quaternion::Identity(), ppu, 1, origin);
@@ -297,8 +301,14 @@ Color MainColor(const ItemModel& model) {
             }
         });
     });
+    return part;
+}
+
+} // namespace
+
+Color MainColor(const ItemModel& model) {
     std::map<std::string, int> cover;
-    for (int p : part)
+    for (int p : TopParts(model))
         if (p >= 0)
             ++cover[model.parts[static_cast<size_t>(p)].colorText];
     std::string best;
@@ -312,6 +322,53 @@ Color MainColor(const ItemModel& model) {
         if (s.colorText == best)
             return s.color;
     return Color::White();
+}
+
+float MeanLightness(const ItemModel& model) {
+    double sum = 0;
+    int n = 0;
+    for (int p : TopParts(model))
+        if (p >= 0) {
+            sum += Lightness(model.parts[static_cast<size_t>(p)].color);
+            ++n;
+        }
+    return n ? static_cast<float>(sum / n) : 0.0f;
+}
+
+float Lightness(Color c) {
+    return Lab(c).x;
+}
+
+TrayPose PoseForTray(const ItemModel& model, float slotDiameter, float fill, float lift) {
+    // The poses a kind may show: as it rests, or stood up with its front (the side towards the
+    // bottom of the screen as it rests) or its right side to the camera, its top up the screen.
+    // It takes the one that shows the most of it from above; the resting pose unless another
+    // shows clearly more, so that a flat kind never turns its edge to the player.
+    const Vector3 candidates[] = {{0, 0, 0}, {90, 0, 0}, {0, 0, 90}};
+    constexpr float ppu = GamePixelsPerUnit;
+    TrayPose best;
+    int bestArea = 0;
+    for (Vector3 eulers : candidates) {
+        Vector2 origin;
+        int area = DrawAtRest(model, Quaternion::Euler(eulers), ppu, 1, origin).Count();
+        if (bestArea == 0 || area > bestArea * 1.25f) {
+            bestArea = area;
+            best.eulers = eulers;
+        }
+    }
+    Quaternion turn = Quaternion::Euler(best.eulers);
+    Bounds b = BoundsOf(model, turn);
+    best.offset = {-(b.lo.x + b.hi.x) / 2, 0, -(b.lo.z + b.hi.z) / 2};
+    float radius = 1e-3f;
+    for (const Surface& s : model.parts)
+        for (const Vertex& v : s.vertices) {
+            Vector3 p = turn * v.p + best.offset;
+            radius = std::max(radius, std::sqrt(p.x * p.x + p.z * p.z));
+        }
+    float lowest = b.lo.y;
+    best.scale = fill * slotDiameter / (2 * radius);
+    best.originLift = lift - lowest * best.scale;
+    return best;
 }
 
 Color Deuteranopia(Color c) {

@@ -40,6 +40,7 @@ void FillTriangle(engine::Vector3 a, engine::Vector3 b, engine::Vector3 c, int w
 inline constexpr float MaxLikeness = 0.85f;       // two kinds of a size class this alike fail
 inline constexpr float MinThicknessPixels = 12.0f; // at game scale, from above at rest
 inline constexpr float MinTipDegrees = 10.0f;      // standing upright on its base
+inline constexpr float MinLightnessMargin = 20.0f; // CIE L* between a kind from above and the floor
 
 // A yes/no picture, `width` x `height` pixels, row 0 at the far edge (+z, the top of the screen).
 struct Mask {
@@ -89,6 +90,27 @@ float TipAngleDegrees(const ItemModel& model);
 
 // The colour that covers most of the kind seen from above.
 engine::Color MainColor(const ItemModel& model);
+
+// How light the kind looks from above on average: the CIE L* (0 black to 100 white) of the colour
+// seen at each point of its silhouette, averaged over the silhouette.
+float MeanLightness(const ItemModel& model);
+
+// CIE L* of a colour.
+float Lightness(engine::Color c);
+
+// How the kind shows itself in a tray slot: its model turned from the resting pose by `eulers`
+// (degrees: a standing mug turns its side with the handle to the camera, a lying pencil stays as it
+// lies) and moved by `offset` so that the middle of what the camera sees lies on the item's origin,
+// where it spins about the vertical on the slot's centre; `scale` makes it fill `fill` of the
+// slot's diameter as it spins, and its origin `originLift` above the slot's floor puts its lowest
+// point `lift` above it.
+struct TrayPose {
+    engine::Vector3 eulers;
+    engine::Vector3 offset;
+    float scale = 1;
+    float originLift = 0;
+};
+TrayPose PoseForTray(const ItemModel& model, float slotDiameter, float fill, float lift);
 
 // The colour a player with deuteranopia (no green cones) sees.
 engine::Color Deuteranopia(engine::Color c);

@@ -59,6 +59,7 @@ struct ContentError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+using pack::models::DefaultGloss;
 using pack::models::ItemModel;
 using pack::models::Surface;
 using pack::models::Vertex;
@@ -317,7 +318,7 @@ struct Kind : ItemModel {
 Surface BuildPart(const Json& part, const std::string& where) {
     if (!part.is_object())
         throw ContentError(where + " must be an object");
-    OnlyKeys(part, {"shape", "size", "at", "rot", "color", "tube", "cut", "outline"}, where);
+    OnlyKeys(part, {"shape", "size", "at", "rot", "color", "tube", "cut", "outline", "gloss"}, where);
     std::string shape = part.value("shape", std::string());
     static const std::set<std::string> shapes{"sphere", "box", "cylinder", "cone", "torus", "prism"};
     if (!shapes.count(shape))
@@ -362,6 +363,12 @@ Surface BuildPart(const Json& part, const std::string& where) {
     Quaternion rot = Quaternion::Euler(ReadVector(part.value("rot", Json()), where + ".rot", {}));
     s.color = ReadColor(part.value("color", Json()), where + ".color");
     s.colorText = part["color"].get<std::string>();
+    if (part.contains("gloss")) {
+        const Json& gloss = part["gloss"];
+        if (!gloss.is_number() || gloss.get<float>() < 0 || gloss.get<float>() > 1)
+            throw ContentError(where + ".gloss must be a number from 0 (matte) to 1 (polished)");
+        s.gloss = gloss.get<float>();
+    }
     for (Vertex& v : s.vertices) {
         v.p = rot * Vector3::Scale(v.p, size) + at;
         // Normals of a scaled surface scale inversely.
@@ -455,13 +462,15 @@ std::string WriteGlb(const Kind& k) {
     std::map<std::string, int> materialOf;
     Bin bin;
     for (const Surface& s : k.parts) {
-        if (!materialOf.count(s.colorText)) {
-            materialOf[s.colorText] = static_cast<int>(materials.size());
-            materials.push_back({{"name", s.colorText},
+        // One material per colour and finish.
+        std::string material = s.gloss == DefaultGloss ? s.colorText : fmt::format("{} {:.2f}", s.colorText, s.gloss);
+        if (!materialOf.count(material)) {
+            materialOf[material] = static_cast<int>(materials.size());
+            materials.push_back({{"name", material},
                                  {"pbrMetallicRoughness",
                                   {{"baseColorFactor", {s.color.r, s.color.g, s.color.b, 1.0}},
                                    {"metallicFactor", 0.0},
-                                   {"roughnessFactor", 0.75}}}});
+                                   {"roughnessFactor", Round4(1.0f - s.gloss)}}}});
         }
         std::vector<float> positions, normals;
         Vector3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
@@ -492,7 +501,7 @@ std::string WriteGlb(const Kind& k) {
         auto a = static_cast<int>(accessors.size());
         primitives.push_back({{"attributes", {{"POSITION", a - 3}, {"NORMAL", a - 2}}},
                               {"indices", a - 1},
-                              {"material", materialOf[s.colorText]}});
+                              {"material", materialOf[material]}});
     }
     bin.Align();
     doc["meshes"] = Json::array({{{"name", k.name}, {"primitives", primitives}}});
@@ -539,10 +548,20 @@ std::string WritePrefab(const Kind& k) {
     Json points = Json::array();
     for (Vector3 p : hull)
         points.push_back({round4(p.x), round4(p.y), round4(p.z)});
+    pack::models::TrayPose tray = pack::models::PoseForTray(k, ItemSizeClass::TraySlotDiameter,
+                                                            ItemSizeClass::TraySlotFill, ItemSizeClass::TraySlotFloor);
     const Json components[] = {
         {{"type", "Rigidbody"}, {"fields", {{"mass", 1.0}}}},
         {{"type", "ConvexHullCollider"}, {"fields", {{"points", points}}}},
-        {{"type", "Item"}, {"fields", {{"modelName", "Models\\Items\\" + k.name}, {"rotateSpeed", k.rotateSpeed}}}},
+        {{"type", "Item"},
+         {"fields",
+          {{"modelName", "Models\\Items\\" + k.name},
+           {"rotateSpeed", k.rotateSpeed},
+           // The loader mirrors x: a turn about x stays, one about z changes its sense.
+           {"trayEulers", {tray.eulers.x, -tray.eulers.y, -tray.eulers.z}},
+           {"trayOffset", {round4(-tray.offset.x), round4(tray.offset.y), round4(tray.offset.z)}},
+           {"trayScale", round4(tray.scale)},
+           {"trayLift", round4(tray.originLift)}}}},
     };
     // One line per component keeps the files short and their diffs readable.
     std::string out =
@@ -571,9 +590,38 @@ std::vector<TableKind> ReadItemTable(const fs::path& file) {
     return kinds;
 }
 
+// What the kinds lie on, seen from above: the main colours of the scene's models the board shows
+// them on (content/scenes/models.json), by name.
+struct Ground {
+    std::string name;
+    Color color;
+};
+const char* const GroundModels[] = {"Floor", "TrayHolder"};
+
+std::vector<Ground> Grounds(const fs::path& contentDir) {
+    fs::path file = contentDir / "scenes" / "models.json";
+    std::ifstream in(file);
+    Json doc = Json::parse(in, nullptr, false, true);
+    std::vector<Ground> grounds;
+    for (const char* name : GroundModels) {
+        std::string where = std::string("scenes/models.json: ") + name;
+        if (!in || doc.is_discarded() || !doc.is_object() || !doc.contains(name) || !doc[name].is_object())
+            throw ContentError(where + " is missing: the kinds must stand out from its colour");
+        const Json& parts = doc[name].value("parts", Json::array());
+        Kind ground;
+        for (size_t i = 0; i < parts.size(); ++i)
+            ground.parts.push_back(BuildPart(parts[i], where + ".parts[" + std::to_string(i) + "]"));
+        if (ground.parts.empty())
+            throw ContentError(where + " needs a non-empty \"parts\" list");
+        grounds.push_back({name, pack::models::MainColor(ground)});
+    }
+    return grounds;
+}
+
 // The looks every kind is held to. The figures go to `out` on every run, so that a change to the
 // content shows what it did to them.
-void CheckLooks(const std::vector<Kind>& kinds, std::vector<std::string>& problems, std::ostream& out) {
+void CheckLooks(const std::vector<Kind>& kinds, const std::vector<Ground>& grounds, std::vector<std::string>& problems,
+                std::ostream& out) {
     using namespace pack::models;
     std::vector<Poses> poses;
     poses.reserve(kinds.size());
@@ -615,6 +663,24 @@ void CheckLooks(const std::vector<Kind>& kinds, std::vector<std::string>& proble
     if (!kinds.empty())
         out << fmt::format("  thinnest: {} {:.1f} px; least steady: {} tips at {:.1f} degrees\n", thinnest.second,
                            thinnest.first, shakiest.second, shakiest.first);
+    // Seen from above on the floor and in the tray, a kind must stand out by its lightness alone (a
+    // colour as light as the ground vanishes on a phone in the sun, and for a player who tells few
+    // hues apart).
+    for (const Ground& g : grounds) {
+        float groundLightness = Lightness(g.color);
+        std::pair<float, std::string> faintest{1e9f, ""};
+        for (const Kind& k : kinds) {
+            float lightness = MeanLightness(k), margin = std::fabs(lightness - groundLightness);
+            faintest = std::min(faintest, {margin, k.name});
+            if (margin < MinLightnessMargin)
+                problems.push_back(fmt::format("{} is too close to the {} in lightness: CIE L* {:.1f} from above on "
+                                               "{:.1f} ({:.1f} apart, at least {:.0f}): make it lighter or darker",
+                                               k.name, g.name, lightness, groundLightness, margin, MinLightnessMargin));
+        }
+        if (!kinds.empty())
+            out << fmt::format("  faintest on the {} (L* {:.1f}): {}, {:.1f} L* apart\n", g.name, groundLightness,
+                               faintest.second, faintest.first);
+    }
     // Colours back the shapes up; the closest pair as a red-green colour-blind player sees them,
     // among kinds a level of one category mixes (one size class).
     std::pair<float, std::string> closest{1e9f, ""};
@@ -719,7 +785,7 @@ TRAYFALL_PACK_STEP(models, "build the item models and item resources from conten
                                    ": kinds of a category must differ in colour");
         }
         if (problems.empty())
-            CheckLooks(kinds, problems, ctx.out);
+            CheckLooks(kinds, Grounds(ctx.contentDir), problems, ctx.out);
     } catch (const ContentError& e) {
         problems.push_back(e.what());
     } catch (const fs::filesystem_error& e) {

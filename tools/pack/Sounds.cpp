@@ -1,7 +1,10 @@
-// trayfall-pack sounds: synthesises the game's twelve sound clips as WAV files under
-// Resources/Sounds/<Name>.wav (16-bit mono, 22050 Hz), so that no recorded audio lives in the
-// repository. Every clip is computed from fixed recipes and seeds: the same build writes the same
-// bytes. The step also checks that each row of content/tables/SoundInfo.json names a clip it makes.
+// trayfall-pack sounds: synthesises the game's sound clips as WAV files under
+// Resources/Sounds/<Name>.wav (16-bit, 44100 Hz; the music in stereo, the effects in mono), so that
+// no recorded audio lives in the repository. The effects are fixed recipes below; the music is
+// played from its score, content/sounds/Music.json (chords and a melody as text). Every clip is
+// computed from fixed recipes and seeds: the same build writes the same bytes. Every clip is
+// brought to one loudness (Loudness() below). The step also checks that each row of
+// content/tables/SoundInfo.json names a clip it makes.
 #include "tools/pack/PackStep.h"
 
 #include "engine/audio/Wav.h"
@@ -13,6 +16,8 @@
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <sstream>
+#include <stdexcept>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -21,22 +26,34 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int Rate = 22050;
+constexpr int Rate = 44100;
 constexpr double Pi = 3.14159265358979323846;
 
-// A mono buffer of samples in -1..1; with `wrap`, whatever runs past the end continues at the start
-// (a loop's tails then fall into its beginning and the loop is seamless).
+// A buffer of samples in -1..1, one or two channels; with `wrap`, whatever runs past the end
+// continues at the start (a loop's tails then fall into its beginning and the loop is seamless).
 struct Track {
-    std::vector<double> s;
+    std::vector<double> s, right; // `right` only for a stereo track
     bool wrap = false;
-    explicit Track(double seconds, bool loop = false)
-        : s(static_cast<size_t>(std::lround(seconds * Rate)), 0.0), wrap(loop) {}
-    void Add(long i, double v) {
+    explicit Track(double seconds, bool loop = false, bool stereo = false)
+        : s(static_cast<size_t>(std::lround(seconds * Rate)), 0.0), wrap(loop) {
+        if (stereo)
+            right.assign(s.size(), 0.0);
+    }
+    bool Stereo() const { return !right.empty(); }
+    // `pan` from -1 (left) to 1 (right), at equal power; a mono track takes the sum.
+    void Add(long i, double v, double pan = 0) {
         auto n = static_cast<long>(s.size());
         if (wrap)
             i = ((i % n) + n) % n;
-        if (i >= 0 && i < n)
+        if (i < 0 || i >= n)
+            return;
+        if (!Stereo()) {
             s[static_cast<size_t>(i)] += v;
+            return;
+        }
+        double a = (pan + 1) * Pi / 4;
+        s[static_cast<size_t>(i)] += v * std::cos(a) * std::sqrt(2.0);
+        right[static_cast<size_t>(i)] += v * std::sin(a) * std::sqrt(2.0);
     }
 };
 
@@ -63,6 +80,7 @@ struct Tone {
     double hold = 0;    // seconds at full level before the fall
     double gain = 1;
     double vibratoHz = 0, vibratoDepth = 0; // depth as a share of the frequency
+    double pan = 0;                         // in a stereo track
 };
 
 void Play(Track& t, double start, double seconds, const Tone& tone) {
@@ -81,7 +99,7 @@ void Play(Track& t, double start, double seconds, const Tone& tone) {
         double v = 0;
         for (size_t h = 0; h < tone.harmonics.size(); ++h)
             v += tone.harmonics[h] * std::sin(phase * static_cast<double>(h + 1));
-        t.Add(first + k, v * env * tail * tone.gain);
+        t.Add(first + k, v * env * tail * tone.gain, tone.pan);
     }
 }
 
@@ -96,7 +114,7 @@ Tone Fixed(double hz, double decay, double gain = 1, std::vector<double> harmoni
 
 // Filtered noise: a one-pole low-pass whose cutoff (Hz) and level follow the given curves.
 void Breath(Track& t, double start, double seconds, uint32_t seed, const std::function<double(double)>& cutoff,
-            const std::function<double(double)>& level, bool highPass = false) {
+            const std::function<double(double)>& level, bool highPass = false, double pan = 0) {
     Noise noise(seed);
     double low = 0;
     auto first = static_cast<long>(std::lround(start * Rate));
@@ -106,21 +124,59 @@ void Breath(Track& t, double start, double seconds, uint32_t seed, const std::fu
         double a = 1 - std::exp(-2 * Pi * cutoff(time) / Rate);
         double n = noise.Next();
         low += a * (n - low);
-        t.Add(first + k, (highPass ? n - low : low) * level(time));
+        t.Add(first + k, (highPass ? n - low : low) * level(time), pan);
     }
 }
 
 const std::vector<double> Square = {1, 0, 1.0 / 3, 0, 1.0 / 5, 0, 1.0 / 7};
 const std::vector<double> Soft = {1, 0.35, 0.12};
 
-std::vector<int16_t> Finish(const Track& t, double peak) {
-    double max = 1e-9;
-    for (double v : t.s)
-        max = std::max(max, std::fabs(v));
+// Loudness, the one measure every clip is brought to: the RMS of the loudest 0.4 s of the clip
+// (of the whole clip when it is shorter), both channels together, every 10 ms, as a share of full
+// scale. Each clip is scaled to TargetLoudness, its peaks kept under PeakCeiling by a soft knee.
+constexpr double LoudnessWindow = 0.4;
+constexpr double TargetLoudness = 0.16; // -16 dBFS
+constexpr double PeakCeiling = 0.92;
+
+double Loudness(const std::vector<double>& left, const std::vector<double>& right) {
+    size_t n = left.size();
+    size_t window = std::min(n, static_cast<size_t>(LoudnessWindow * Rate));
+    size_t hop = static_cast<size_t>(0.01 * Rate);
+    std::vector<double> energy(n + 1, 0.0); // running sum of squares
+    for (size_t i = 0; i < n; ++i)
+        energy[i + 1] = energy[i] + left[i] * left[i] + (right.empty() ? 0.0 : right[i] * right[i]);
+    double loudest = 0;
+    for (size_t start = 0; start + window <= n; start += hop)
+        loudest = std::max(loudest, energy[start + window] - energy[start]);
+    double channels = right.empty() ? 1.0 : 2.0;
+    return window ? std::sqrt(loudest / (static_cast<double>(window) * channels)) : 0.0;
+}
+
+// A soft knee above 70 % of the ceiling: louder samples bend towards the ceiling, never past it.
+double Limit(double v) {
+    const double knee = 0.7 * PeakCeiling, room = PeakCeiling - knee;
+    double a = std::fabs(v);
+    if (a <= knee)
+        return v;
+    return std::copysign(knee + room * std::tanh((a - knee) / room), v);
+}
+
+// The clip at the common loudness, as 16-bit samples (interleaved when stereo).
+std::vector<int16_t> Finish(Track t) {
+    for (int pass = 0; pass < 4; ++pass) {
+        double gain = TargetLoudness / std::max(1e-9, Loudness(t.s, t.right));
+        for (double& v : t.s)
+            v = Limit(v * gain);
+        for (double& v : t.right)
+            v = Limit(v * gain);
+    }
     std::vector<int16_t> out;
-    out.reserve(t.s.size());
-    for (double v : t.s)
-        out.push_back(static_cast<int16_t>(std::lround(v / max * peak * 32767)));
+    out.reserve(t.s.size() * (t.Stereo() ? 2 : 1));
+    for (size_t i = 0; i < t.s.size(); ++i) {
+        out.push_back(static_cast<int16_t>(std::lround(t.s[i] * 32767)));
+        if (t.Stereo())
+            out.push_back(static_cast<int16_t>(std::lround(t.right[i] * 32767)));
+    }
     return out;
 }
 
@@ -134,16 +190,47 @@ Track Click() {
     return t;
 }
 
-Track Pop() {
-    Track t(0.14);
-    Tone tone;
-    tone.hz = [](double time) { return 300 * std::pow(3.0, std::min(time / 0.06, 1.0)); };
-    tone.attack = 0.002;
-    tone.decay = 0.03;
-    tone.harmonics = Soft;
-    Play(t, 0, 0.14, tone);
+// The triple: a crunch (a burst of noise over a low thump) under a sparkle of four rising bells.
+Track Triple() {
+    Track t(0.45);
     Breath(
-        t, 0, 0.01, 3, [](double) { return 3000; }, [](double time) { return 0.4 * (1 - time / 0.01); });
+        t, 0, 0.12, 3, [](double time) { return 5000 - 30000 * time; },
+        [](double time) { return 0.9 * std::exp(-time / 0.035); });
+    Tone thump;
+    thump.hz = [](double time) { return 140 * std::exp(-time / 0.05) + 70; };
+    thump.attack = 0.002;
+    thump.decay = 0.06;
+    thump.gain = 0.8;
+    Play(t, 0, 0.2, thump);
+    const int bells[] = {84, 88, 91, 96}; // C6 E6 G6 C7
+    for (int i = 0; i < 4; ++i)
+        Play(t, 0.05 + 0.05 * i, 0.4 - 0.05 * i, Fixed(NoteHz(bells[i]), 0.12, 0.5, {1, 0, 0.3, 0, 0.1}));
+    Breath(
+        t, 0.05, 0.35, 4, [](double) { return 9000; }, [](double time) { return 0.12 * std::exp(-time / 0.12); }, true);
+    return t;
+}
+
+// An item picked off the board: a soft, round "pok" falling in pitch, its own, not a button's click.
+Track ItemTapSound() {
+    Track t(0.09);
+    Tone pok;
+    pok.hz = [](double time) { return 720 * std::exp(-time / 0.03) + 420; };
+    pok.attack = 0.002;
+    pok.decay = 0.025;
+    pok.harmonics = Soft;
+    Play(t, 0, 0.09, pok);
+    Breath(
+        t, 0, 0.006, 6, [](double) { return 4000; }, [](double time) { return 0.3 * (1 - time / 0.006); });
+    return t;
+}
+
+// An item settling in its well: a short wooden knock (the board raises its pitch slot by slot).
+Track ItemLandSound() {
+    Track t(0.16);
+    Play(t, 0, 0.16, Fixed(NoteHz(69), 0.04, 1.0, {1, 0.5, 0, 0.25}));   // A4
+    Play(t, 0, 0.16, Fixed(NoteHz(88), 0.025, 0.35, {1}));               // E6, the wood's ring
+    Breath(
+        t, 0, 0.03, 7, [](double) { return 1500; }, [](double time) { return 0.6 * std::exp(-time / 0.008); });
     return t;
 }
 
@@ -155,6 +242,8 @@ Track StarChime() {
     return t;
 }
 
+// The win sting: a rising C major arpeggio to a held high C over the chord, a low C and a shower of
+// bells.
 Track Fanfare() {
     Track t(1.7);
     const int notes[] = {72, 76, 79}; // C5 E5 G5, then C6 held over E5 and G5
@@ -174,6 +263,13 @@ Track Fanfare() {
         under.hold = 0.45;
         Play(t, 0.45, 1.25, under);
     }
+    // Under the held top note, a low C that lands with it and a shower of high bells.
+    Tone low = Fixed(NoteHz(48), 0.5, 0.7, {1, 0.4, 0.15});
+    low.hold = 0.3;
+    Play(t, 0.45, 1.2, low);
+    const int shower[] = {96, 100, 103, 108, 103, 108}; // C7 E7 G7 C8
+    for (int i = 0; i < 6; ++i)
+        Play(t, 0.5 + 0.07 * i, 0.6, Fixed(NoteHz(shower[i]), 0.15, 0.25, {1, 0, 0.2}));
     return t;
 }
 
@@ -185,6 +281,7 @@ Track Tick() {
     return t;
 }
 
+// The loss sting: three notes falling away, the last one sinking over a low thud.
 Track Fail() {
     Track t(1.3);
     const std::vector<double> triangle = {1, 0, -1.0 / 9, 0, 1.0 / 25};
@@ -202,6 +299,13 @@ Track Fail() {
         n.vibratoDepth = last ? 0.012 : 0.004;
         Play(t, 0.28 * i, last ? 0.74 : 0.28, n);
     }
+    // A soft low thud as the last note sinks.
+    Tone thud;
+    thud.hz = [](double time) { return 90 * std::exp(-time / 0.2) + 45; };
+    thud.attack = 0.004;
+    thud.decay = 0.18;
+    thud.gain = 0.6;
+    Play(t, 0.56, 0.6, thud);
     return t;
 }
 
@@ -256,51 +360,132 @@ Track Whoosh() {
     return t;
 }
 
-// About thirty seconds of music that loops: twelve bars at 96 beats a minute over C, A minor, F
-// and G, with bass, pads, a plucked melody, a soft kick and hats.
-Track Music() {
-    const double beat = 60.0 / 96, bar = 4 * beat;
-    const int bars = 12;
-    Track t(bars * bar, true);
-    const int chords[4][3] = {{60, 64, 67}, {57, 60, 64}, {53, 57, 60}, {55, 59, 62}};
-    const int pentatonic[] = {72, 74, 76, 79, 81, 84};
-    Noise pick(2024);
-    for (int b = 0; b < bars; ++b) {
-        const int* chord = chords[b % 4];
-        double at = b * bar;
-        for (int note : {chord[0], chord[1], chord[2]}) {
-            Tone pad = Fixed(NoteHz(note), 1.2, 0.18, Soft);
-            pad.attack = 0.4;
-            pad.hold = bar - 0.8;
-            Play(t, at, bar + 1.0, pad);
+// ---- the music -----------------------------------------------------------------------------
+
+struct ScoreError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// "C4", "F#5", "Bb3" as a MIDI note number.
+int ParseNote(const std::string& text, const std::string& where) {
+    static const int steps[] = {9, 11, 0, 2, 4, 5, 7}; // A B C D E F G
+    size_t i = 0;
+    if (text.empty() || text[0] < 'A' || text[0] > 'G')
+        throw ScoreError(where + ": \"" + text + "\" is no note (such as \"E5\" or \"F#4\")");
+    int pc = steps[text[i++] - 'A'];
+    if (i < text.size() && (text[i] == '#' || text[i] == 'b'))
+        pc += text[i++] == '#' ? 1 : -1;
+    if (i + 1 != text.size() || text[i] < '0' || text[i] > '8')
+        throw ScoreError(where + ": \"" + text + "\" is no note (such as \"E5\" or \"F#4\")");
+    return 12 * (text[i] - '0' + 1) + pc;
+}
+
+struct Bar {
+    int root = 48;   // the chord's root, in the octave of C3
+    bool minor = false;
+    std::vector<int> melody; // eight eighths: a note, -1 to hold, -2 to rest
+};
+
+struct Score {
+    double tempo = 96;
+    std::vector<Bar> bars;
+};
+
+Score ReadScore(const fs::path& file) {
+    std::ifstream in(file);
+    nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+    std::string where = "sounds/" + file.filename().string();
+    if (!in || doc.is_discarded() || !doc.is_object())
+        throw ScoreError(where + ": not a JSON object (the score of the music)");
+    Score score;
+    score.tempo = doc.value("tempo", 0.0);
+    if (score.tempo < 40 || score.tempo > 240)
+        throw ScoreError(where + ": tempo must be 40 to 240 beats a minute");
+    const auto& sections = doc.value("sections", nlohmann::json::object());
+    for (const auto& name : doc.value("form", nlohmann::json::array())) {
+        std::string section = name.is_string() ? name.get<std::string>() : "";
+        if (!sections.contains(section))
+            throw ScoreError(where + ": the form names \"" + section + "\", which is no section");
+        for (const auto& row : sections[section]) {
+            std::string at = where + ": " + section + " bar " + std::to_string(&row - &sections[section][0] + 1);
+            if (!row.is_array() || row.size() != 2 || !row[0].is_string() || !row[1].is_string())
+                throw ScoreError(at + " must be [chord, melody]");
+            std::string chord = row[0].get<std::string>();
+            Bar bar;
+            bar.minor = !chord.empty() && chord.back() == 'm';
+            bar.root = ParseNote(chord.substr(0, chord.size() - (bar.minor ? 1 : 0)) + "3", at);
+            std::istringstream notes(row[1].get<std::string>());
+            for (std::string n; notes >> n;)
+                bar.melody.push_back(n == "." ? -1 : n == "-" ? -2 : ParseNote(n, at));
+            if (bar.melody.size() != 8)
+                throw ScoreError(at + ": the melody needs eight eighths, not " + std::to_string(bar.melody.size()));
+            score.bars.push_back(bar);
         }
-        for (int i = 0; i < 4; i += 2) {
-            Tone bass = Fixed(NoteHz(chord[0] - 24), 0.3, 0.55, {1, 0.25, 0.1});
-            bass.hold = 0.2;
-            Play(t, at + i * beat, beat * 1.5, bass);
+    }
+    if (score.bars.empty())
+        throw ScoreError(where + ": the form plays no bars");
+    return score;
+}
+
+// The score played as a seamless stereo loop: a bell-like melody a little to the right over a
+// plucked arpeggio a little to the left, a wide pad, bass, and a soft kick, snare and hats.
+Track Music(const pack::PackContext& ctx) {
+    Score score = ReadScore(ctx.contentDir / "sounds" / "Music.json");
+    const double beat = 60.0 / score.tempo, eighth = beat / 2, bar = 4 * beat;
+    Track t(static_cast<double>(score.bars.size()) * bar, true, true);
+    for (size_t b = 0; b < score.bars.size(); ++b) {
+        const Bar& m = score.bars[b];
+        double at = static_cast<double>(b) * bar;
+        const int chord[3] = {m.root, m.root + (m.minor ? 3 : 4), m.root + 7};
+        for (int i = 0; i < 3; ++i) {
+            Tone pad = Fixed(NoteHz(chord[i] + 12) * (1 + 0.0015 * (i - 1)), 1.0, 0.11, Soft);
+            pad.attack = 0.35;
+            pad.hold = bar - 0.6;
+            pad.pan = 0.6 * (i - 1);
+            Play(t, at, bar + 0.9, pad);
         }
+        for (int i : {0, 2}) {
+            Tone bass = Fixed(NoteHz(chord[0] - 12), 0.35, 0.5, {1, 0.3, 0.1});
+            bass.hold = 0.25;
+            Play(t, at + i * beat, beat * 1.8, bass);
+        }
+        Tone walk = Fixed(NoteHz(chord[2] - 24), 0.15, 0.35, {1, 0.3, 0.1});
+        Play(t, at + 3.5 * beat, beat * 0.6, walk);
         for (int e = 0; e < 8; ++e) {
-            double when = at + e * beat / 2;
-            // Kick on 1 and 3, hats on every eighth.
+            double when = at + e * eighth;
+            Tone arp = Fixed(NoteHz(chord[(e * 2) % 3] + 24), 0.16, 0.09, {1, 0.45, 0.2, 0.08});
+            arp.attack = 0.003;
+            arp.pan = -0.45;
+            Play(t, when, 0.5, arp);
             if (e % 4 == 0) {
                 Tone kick;
-                kick.hz = [](double time) { return 50 + 70 * std::exp(-time / 0.03); };
+                kick.hz = [](double time) { return 48 + 75 * std::exp(-time / 0.03); };
                 kick.attack = 0.002;
-                kick.decay = 0.09;
-                kick.gain = 0.7;
-                Play(t, when, 0.25, kick);
+                kick.decay = 0.1;
+                kick.gain = 0.55;
+                Play(t, when, 0.3, kick);
             }
+            if (e % 4 == 2)
+                Breath(
+                    t, when, 0.15, 300u + static_cast<uint32_t>(b * 8 + e), [](double) { return 2500; },
+                    [](double time) { return 0.22 * std::exp(-time / 0.04); }, true);
             Breath(
                 t, when, 0.04, 100u + static_cast<uint32_t>(b * 8 + e), [](double) { return 7000; },
-                [e](double time) { return (e % 2 ? 0.06 : 0.1) * std::exp(-time / 0.012); }, true);
-            // The melody rests on some eighths; the rest pick pentatonic notes near the chord.
-            double r = (pick.Next() + 1) / 2;
-            if (r < 0.3)
+                [e](double time) { return (e % 2 ? 0.04 : 0.07) * std::exp(-time / 0.012); }, true, e % 2 ? 0.3 : -0.3);
+            // A note sounds until the next one or a rest.
+            int note = m.melody[static_cast<size_t>(e)];
+            if (note < 0)
                 continue;
-            int note = pentatonic[static_cast<size_t>(r * 100) % std::size(pentatonic)];
-            Tone pluck = Fixed(NoteHz(note), 0.18, 0.35, {1, 0.4, 0.15, 0.05});
-            pluck.attack = 0.003;
-            Play(t, when, 0.6, pluck);
+            int length = 1;
+            for (size_t k = static_cast<size_t>(e) + 1; k < 8 && m.melody[k] == -1; ++k)
+                ++length;
+            Tone bell = Fixed(NoteHz(note), 0.35, 0.3, {1, 0.5, 0.22, 0.1, 0.05});
+            bell.attack = 0.006;
+            bell.hold = length * eighth * 0.6;
+            bell.vibratoHz = 5;
+            bell.vibratoDepth = 0.003;
+            bell.pan = 0.3;
+            Play(t, when, length * eighth + 0.5, bell);
         }
     }
     return t;
@@ -308,16 +493,29 @@ Track Music() {
 
 struct Recipe {
     const char* name; // as SoundType names the sound
-    std::function<Track()> make;
-    double peak;
+    std::function<Track(const pack::PackContext&)> make;
 };
+
+template <Track (*Make)()> Track Plain(const pack::PackContext&) {
+    return Make();
+}
 
 const std::vector<Recipe>& Recipes() {
     static const std::vector<Recipe> recipes = {
-        {"BGMain", Music, 0.55},      {"Click", Click, 0.8},        {"RemoveOneGroup", Pop, 0.8},
-        {"Star", StarChime, 0.7},     {"PassLevel", Fanfare, 0.75}, {"CountDown", Tick, 0.8},
-        {"GameFailed", Fail, 0.75},   {"OpenBox", BoxOpening, 0.7}, {"Freezen", FreezeShimmer, 0.5},
-        {"CostCoin", CoinSpend, 0.7}, {"GetCoin", CoinGain, 0.7},   {"StrengthFlyEnd", Whoosh, 0.7},
+        {"BGMain", Music},
+        {"Click", Plain<Click>},
+        {"RemoveOneGroup", Plain<Triple>},
+        {"Star", Plain<StarChime>},
+        {"PassLevel", Plain<Fanfare>},
+        {"CountDown", Plain<Tick>},
+        {"GameFailed", Plain<Fail>},
+        {"OpenBox", Plain<BoxOpening>},
+        {"Freezen", Plain<FreezeShimmer>},
+        {"CostCoin", Plain<CoinSpend>},
+        {"GetCoin", Plain<CoinGain>},
+        {"StrengthFlyEnd", Plain<Whoosh>},
+        {"ItemTap", Plain<ItemTapSound>},
+        {"ItemLand", Plain<ItemLandSound>},
     };
     return recipes;
 }
@@ -347,15 +545,23 @@ bool CheckTable(const pack::PackContext& ctx) {
 
 } // namespace
 
-TRAYFALL_PACK_STEP(sounds, "synthesise the twelve sound clips into Resources/Sounds") {
+TRAYFALL_PACK_STEP(sounds, "synthesise the game's sound clips into Resources/Sounds") {
     if (!CheckTable(ctx))
         return 1;
     for (const Recipe& r : Recipes()) {
-        std::vector<uint8_t> wav = engine::Wav::Encode(Finish(r.make(), r.peak), 1, Rate);
+        Track track(0);
+        try {
+            track = r.make(ctx);
+        } catch (const ScoreError& e) {
+            ctx.err << "trayfall-pack sounds: " << e.what() << "\n";
+            return 1;
+        }
+        std::vector<uint8_t> wav = engine::Wav::Encode(Finish(track), track.Stereo() ? 2 : 1, Rate);
         fs::path file = ctx.ResourcesDir() / "Sounds" / (std::string(r.name) + ".wav");
         if (!pack::WriteIfChanged(file, std::string(wav.begin(), wav.end()), ctx.err))
             return 1;
     }
-    ctx.out << "sounds: " << Recipes().size() << " clips in " << (ctx.ResourcesDir() / "Sounds").string() << "\n";
+    ctx.out << "sounds: " << Recipes().size() << " clips in " << (ctx.ResourcesDir() / "Sounds").string()
+            << ", each at a loudness of " << TargetLoudness << " (RMS of its loudest " << LoudnessWindow << " s)\n";
     return 0;
 }

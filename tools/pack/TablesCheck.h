@@ -57,6 +57,6 @@ inline constexpr std::string_view GameLogo = "Trayfall";
 std::optional<std::string> CheckCompositeFormat(std::string_view text, int arguments, bool mustUse);
 
 // The sound numbers the game plays: 1 to the last of SoundType.
-inline constexpr int SoundCount = SoundType::StrengthFlyEnd;
+inline constexpr int SoundCount = SoundType::ItemLand;
 
 } // namespace pack::tables

@@ -318,6 +318,84 @@ TEST_F(OffscreenScene, TheGuideMaskShaderDrawsTheHighlightFromItsFourValues) {
     EXPECT_LT(Brightness(At(270, 370)), Brightness(background) * 0.5f);
 }
 
+// A board seen from above: a key light from the side for the highlights, shadows cast almost
+// straight down so that each sits tight under its caster, an ink line around an item.
+TEST_F(OffscreenScene, ShadowsCastAlmostStraightDownStayTightUnderTheirCaster) {
+    Runtime rt;
+    Node* camNode = Node::Create("Main Camera");
+    camNode->GetTransform().SetPosition({0, 20, 0});
+    camNode->GetTransform().SetEulerAngles({90, 0, 0});
+    auto* cam = camNode->AddComponent<Camera>();
+    cam->orthographicSize = H / 200.0f;
+    auto toScreen = [&](Vector3 w) {
+        Vector3 p = cam->WorldToScreenPoint(w);
+        return std::pair<int, int>{static_cast<int>(p.x), static_cast<int>(p.y)};
+    };
+    Node* sun = Node::Create("Sun");
+    sun->GetTransform().SetRotation(
+        Quaternion::FromToRotation(Vector3::Forward(), Vector3{0.6f, -1.0f, 0.5f}.Normalized()));
+    auto* light = sun->AddComponent<Light>();
+    light->shadowStrength = 0.7f;
+    light->shadowDirection = {0.06f, -1, 0};
+    light->shadowSoftness = 0.09f;
+    Node* floor = Node::Create("Plane");
+    floor->GetTransform().SetLocalScale({0.8f, 1, 0.8f});
+    auto* fr = floor->AddComponent<MeshRenderer>();
+    fr->mesh = Mesh::Plane();
+    fr->GetMaterial().SetMainColor({0.55f, 0.55f, 0.55f, 1});
+    fr->castShadows = false;
+    // A cube one unit high: its shadow, cast 0.06 units aside, keeps within 15 % of its size.
+    Node* cube = Node::Create("Cube");
+    cube->GetTransform().SetPosition({-1.5f, 0.5f, 1.5f});
+    cube->AddComponent<MeshRenderer>()->mesh = Mesh::Cube(1.0f);
+    // Two spheres in one colour, one polished and one matte.
+    auto sphere = [&](float x, float gloss) {
+        Node* n = Node::Create("Sphere");
+        n->GetTransform().SetPosition({x, 0.5f, -1.5f});
+        auto* r = n->AddComponent<MeshRenderer>();
+        r->mesh = Mesh::Sphere(0.5f);
+        r->castShadows = false;
+        r->GetMaterial().SetMainColor({0.2f, 0.4f, 0.8f, 1});
+        r->GetMaterial().SetFloat("_Glossiness", gloss);
+        return n;
+    };
+    sphere(-1.5f, 1.0f);
+    sphere(1.5f, 0.0f);
+    // A red cube with an ink line that casts no shadow.
+    Node* inked = Node::Create("Inked");
+    inked->GetTransform().SetPosition({1.5f, 0.5f, 1.5f});
+    auto* ir = inked->AddComponent<MeshRenderer>();
+    ir->mesh = Mesh::Cube(1.0f);
+    ir->castShadows = false;
+    ir->GetMaterial().SetMainColor({0.9f, 0.15f, 0.1f, 1});
+    ir->GetMaterial().SetFloat("_EdgeWidth", 0.05f);
+
+    renderer->Render(rt, W, H);
+    pixels = renderer->ReadPixels(W, H);
+    auto at = [&](Vector3 w) {
+        auto [x, y] = toScreen(w);
+        return At(x, y);
+    };
+    float open = Brightness(at({-1.5f, 0, 3.4f}));
+    EXPECT_LT(Brightness(at({-0.96f, 0, 1.5f})), open * 0.85f) << "dark right beside the cube";
+    EXPECT_NEAR(Brightness(at({-0.75f, 0, 1.5f})), open, 0.03f) << "0.25 beyond its edge: no shadow";
+    EXPECT_NEAR(Brightness(at({-1.5f, 0, 0.75f})), open, 0.03f) << "nor on its other sides";
+
+    auto brightest = [&](float x) {
+        float best = 0;
+        for (float dx = -0.45f; dx <= 0.45f; dx += 0.02f)
+            for (float dz = -0.45f; dz <= 0.45f; dz += 0.02f)
+                best = std::max(best, Brightness(at({x + dx, 1, -1.5f + dz})));
+        return best;
+    };
+    EXPECT_GT(brightest(-1.5f), brightest(1.5f) + 0.1f) << "the polished sphere shows the light's highlight";
+
+    Color ink = at({1.5f + 0.52f, 1, 1.5f}), face = at({1.5f, 1, 1.5f});
+    EXPECT_LT(Brightness(ink), Brightness(face) * 0.6f) << "a darker line round the cube";
+    EXPECT_GT(ink.r, ink.g * 2) << "of its own colour, not a shadow's grey: " << ink;
+    EXPECT_NEAR(Brightness(at({1.5f + 0.6f, 0, 1.5f})), open, 0.03f) << "and thin";
+}
+
 TEST_F(OffscreenScene, AStillSceneKeepsItsShadowMapAndDrawsTheSamePixels) {
     Runtime rt;
     Node* camNode = Node::Create("Main Camera");

@@ -297,6 +297,38 @@ TEST_F(ItemTest, ReleasingPhysicsThenTheItem) {
 
 // The shipped item resources, as the board drops them: 90 items in batches into a walled play area
 // of a 1080 x 1920 screen under doubled gravity; after ten seconds all lie inside.
+TEST_F(ItemTest, AShippedKindTurnsToItsTrayPoseOnTheWayAndBouncesAsItLands) {
+    // A cactus stands on the board; in the tray it shows its side, its top up the screen.
+    auto cactus = std::find_if(GameData::ItemInfoDic().begin(), GameData::ItemInfoDic().end(),
+                               [](const auto& row) { return row.second.prefabName == "Garden_Cactus"; });
+    ASSERT_NE(cactus, GameData::ItemInfoDic().end());
+    const XlsxInfo::ItemInfo& record = cactus->second;
+    Item* item = ResourceManager::LoadAsset<Item>(record.pathName + record.prefabName, false, nullptr);
+    ASSERT_NE(item, nullptr);
+    item->Init(record.Clone());
+    ASSERT_GT(item->trayScale, 0) << "the models step fitted its tray pose";
+    engine::Transform* look = item->Look();
+    ASSERT_NE(look, nullptr);
+    Node* slot = Node::Create("Slot");
+    item->tr->SetPosition({3, 0.5f, 0});
+    float flight = item->MoveToResultContent(&slot->GetTransform(), nullptr, 50, true);
+    rt.RunFor(flight / 2);
+    EXPECT_GT(engine::Quaternion::Angle(look->LocalRotation(), engine::Quaternion::Identity()), 20.0f) << "turning on its way";
+    rt.RunFor(flight / 2 + 0.02f);
+    EXPECT_EQ(item->State, Item::ItemState::Placed);
+    EXPECT_NEAR(item->tr->LocalScale().x, item->trayScale, 1e-3f);
+    EXPECT_NEAR((item->tr->LocalPosition() - Vector3{0, item->trayLift, 0}).Magnitude(), 0, 1e-3f);
+    EXPECT_GT(Vector3::Dot(look->LocalRotation() * Vector3::Up(), Vector3::Forward()), 0.99f) << "top up the screen";
+    EXPECT_GT(std::fabs(look->LocalScale().x - 1), 0.02f) << "the bounce";
+    rt.RunFor(item->landDuration);
+    EXPECT_NEAR(look->LocalScale().x, 1, 1e-3f) << "over, at its own size";
+    // Thrown back into the play area, it turns back to the pose it rests in.
+    item->ThrowToScene();
+    rt.RunFor(Item::UprightSeconds + 0.02f);
+    EXPECT_LT(engine::Quaternion::Angle(look->LocalRotation(), engine::Quaternion::Identity()), 0.5f);
+    EXPECT_LT(look->LocalPosition().Magnitude(), 1e-3f);
+}
+
 TEST_F(ItemTest, ShippedItemsDroppedIntoThePlayAreaStayInside) {
     engine::Physics::SetGravity(engine::Physics::Gravity() * 2);
     const float w = 10.8f, h = 11.2f, wall = 1.0f, height = 4.0f;

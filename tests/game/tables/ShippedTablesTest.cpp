@@ -96,7 +96,7 @@ TEST_F(ShippedTablesTest, SoundsAndTextsAreComplete) {
     std::set<int> ids;
     for (const auto& s : sounds)
         ids.insert(s.id);
-    EXPECT_EQ(ids, (std::set<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    EXPECT_EQ(ids, (std::set<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
 
     std::map<std::string, XlsxInfo::LanguageInfo> texts;
     for (auto& row : XlsxJsonStructureLoader::Load<XlsxInfo::LanguageInfo>())

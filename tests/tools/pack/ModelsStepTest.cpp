@@ -37,6 +37,9 @@ protected:
         fs::copy(fs::path(TRAYFALL_SOURCE_DIR) / "content" / "models", root / "content" / "models");
         fs::copy(fs::path(TRAYFALL_SOURCE_DIR) / "content" / "tables" / "ItemInfo.json",
                  root / "content" / "tables" / "ItemInfo.json");
+        fs::create_directories(root / "content" / "scenes");
+        fs::copy(fs::path(TRAYFALL_SOURCE_DIR) / "content" / "scenes" / "models.json",
+                 root / "content" / "scenes" / "models.json");
         savedRoot = engine::Resources::Root();
     }
     void TearDown() override {
@@ -103,6 +106,18 @@ TEST_F(ModelsStepTest, EveryKindGetsAModelOfItsSizeAndAnItemResource) {
         EXPECT_LE(hull->Points().size(), 48u);
         item->InitComponent();
         EXPECT_FALSE(item->meshRenderers.empty()) << "the model is shown";
+        // In its tray pose, spinning about the item's origin, the model fills its share of the
+        // well and rests on the well's floor.
+        engine::Quaternion pose = engine::Quaternion::Euler(item->trayEulers);
+        float radius = 0, lowest = 1e9f;
+        for (auto& mesh : model->meshes)
+            for (auto& v : mesh->vertices) {
+                engine::Vector3 p = (pose * v.position + item->trayOffset) * item->trayScale;
+                radius = std::max(radius, std::sqrt(p.x * p.x + p.z * p.z));
+                lowest = std::min(lowest, p.y + item->trayLift);
+            }
+        EXPECT_NEAR(2 * radius / ItemSizeClass::TraySlotDiameter, ItemSizeClass::TraySlotFill, 0.01f);
+        EXPECT_NEAR(lowest, ItemSizeClass::TraySlotFloor, 0.01f);
         item->SetOutlineFactor(0.1f);
         EXPECT_FLOAT_EQ(item->meshRenderers[0]->materials[0]->GetFloat("_OutlineFactor"), 0.1f);
         rt.DestroyImmediate(node);
@@ -124,8 +139,23 @@ TEST_F(ModelsStepTest, SameContentLeavesTheFilesAlone) {
 TEST_F(ModelsStepTest, EveryRunReportsTheMostAlikePairsTheThinnestAndTheLeastSteadyKind) {
     ASSERT_EQ(Run(), 0) << err.str();
     for (const char* line : {"most alike small:", "most alike medium:", "most alike big:", "most alike giant:",
-                             "thinnest:", "least steady:"})
+                             "thinnest:", "least steady:", "faintest on the Floor (L* 19.0):",
+                             "faintest on the TrayHolder (L* 13.4):"})
         EXPECT_THAT(out.str(), HasSubstr(line));
+}
+
+TEST_F(ModelsStepTest, TheKindsMustStandOutFromAFloorTheSceneDescribes) {
+    // A floor as light as the plum: the plum fails, named with both lightnesses.
+    Json scene = Json::parse(std::ifstream(root / "content" / "scenes" / "models.json"), nullptr, true, true);
+    scene["Floor"]["parts"][0]["color"] = "#6B55C8";
+    std::ofstream(root / "content" / "scenes" / "models.json") << scene.dump(1);
+    EXPECT_EQ(Run(), 1);
+    EXPECT_THAT(err.str(), HasSubstr("Fruit_Plum is too close to the Floor in lightness: CIE L* 47.4 from above on "
+                                     "43.9 (3.5 apart, at least 20): make it lighter or darker"));
+
+    fs::remove(root / "content" / "scenes" / "models.json");
+    EXPECT_EQ(Run(), 1);
+    EXPECT_THAT(err.str(), HasSubstr("scenes/models.json: Floor is missing: the kinds must stand out from its colour"));
 }
 
 TEST_F(ModelsStepTest, TheContactSheetIsAPictureOfEveryKindInBothColourVisions) {
@@ -191,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [](Json& f) {
                        f["Plum"] = f["Apple"];
                        for (auto& p : f["Plum"]["parts"])
-                           p["color"] = "#123456";
+                           p["color"] = "#9FE8A0";
                    },
                    "Fruit_Apple has the shape of Fruit_Plum (same primitives and proportions): kinds must differ in "
                    "shape"},
@@ -200,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
                        f["Cherry"] = f["Plum"];
                        f["Cherry"]["parts"][0]["size"] = Json::array({1, 0.7, 0.84});
                        for (auto& p : f["Cherry"]["parts"])
-                           p["color"] = "#123456";
+                           p["color"] = "#9FE8A0";
                    },
                    "Fruit_Cherry and Fruit_Plum look alike from above (likeness"},
         BadContent{"TooThinToTap",

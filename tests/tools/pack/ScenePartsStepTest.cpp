@@ -77,7 +77,7 @@ TEST_F(ScenePartsStepTest, BuildsTheSceneModelsPicturesAndClips) {
     ASSERT_NE(bag, nullptr);
     EXPECT_GE(bag->FindParameter("shake"), 0);
     EXPECT_GE(bag->FindParameter("normal"), 0);
-    EXPECT_THAT(out.str(), HasSubstr("sceneparts: 3 models, 9 pictures, 3 clips, 2 controllers"));
+    EXPECT_THAT(out.str(), HasSubstr("sceneparts: 3 models, 11 pictures, 3 clips, 2 controllers"));
     // A second run with the same content changes no file.
     auto stamp = fs::last_write_time(Resources() / "Models" / "Scene" / "Bag.glb");
     ASSERT_EQ(Run(), 0);

@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                        " row 10: duplicate Key \"关卡\" (first in row 5)"},
         BadContentCase{"ItemTooLargeForSlot", "ItemInfo", [](auto& rows) { rows[11]["boxScaleRate"] = 1.0; },
                        " row 12: boxScaleRate 1 does not fit a tray slot: a giant item becomes 2.00 units, the slot "
-                       "holds 1.10"},
+                       "holds 1.24"},
         BadContentCase{"ItemSizeClass", "ItemInfo", [](auto& rows) { rows[0]["itemSize"] = 5; },
                        " row 1: itemSize 5 is not 1-4 (small, medium, big, giant)"},
         BadContentCase{"UnknownField", "StarBoxInfo", [](auto& rows) { rows[3]["coins"] = 5; },
