@@ -15,7 +15,9 @@ pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(HARFBUZZ REQUIRED IMPORTED_TARGET harfbuzz)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 find_package(CLI11 REQUIRED)
-# The reference server: HTTP(S) and PostgreSQL's client library.
+# The reference server: its event-driven HTTP(S) layer (Asio and Beast, header-only), PostgreSQL's
+# client library, and cpp-httplib, the client of the tests, benchmarks and load generator.
+find_package(Boost 1.74 REQUIRED)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(LIBPQ REQUIRED IMPORTED_TARGET libpq)
 # Local days and clocks from the tz database: g++ 12's <chrono> has no time zones yet, so Debian's

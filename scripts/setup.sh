@@ -16,6 +16,9 @@ packages=(
     libimgui-dev libcpp-httplib-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libpq-dev postgresql
+    pgbouncer  # the tests run the server behind it in transaction mode
+    libboost-dev  # the server's HTTP layer: Asio and Beast
+    haproxy nftables  # scripts/scale-drill.sh: the load balancer and the cut from the database
     sqlite3  # scripts/backup-server.sh: SQLite's online backup
     libhowardhinnant-date-dev tzdata  # the server's local days and clocks
     fontconfig libfontconfig-dev  # the text engine finds its faces through fontconfig

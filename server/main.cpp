@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
     cli.add_option("--db", database, "SQLite file, or a postgresql:// address")->envname("TRAYFALL_DB");
     cli.add_option("--cert", cert, "certificate chain (PEM) for HTTPS; needs --key")->envname("TRAYFALL_CERT");
     cli.add_option("--key", key, "private key (PEM) for HTTPS; needs --cert")->envname("TRAYFALL_KEY");
-    cli.add_option("--workers", workers, "worker threads (each keep-alive connection holds one)")
+    cli.add_option("--workers", workers, "worker threads that decipher requests and run their transactions")
         ->check(CLI::Range(1, 1024))
         ->envname("TRAYFALL_WORKERS");
     cli.add_option("--access-log", accessLog, "file for the access log, one line per request ('-': standard error, '': none)")
@@ -116,6 +116,34 @@ int main(int argc, char** argv) {
     cli.add_option("--payload-key-file", keyFile, "file holding the 64-hex payload key (default: the build's)")
         ->envname("TRAYFALL_PAYLOAD_KEY_FILE");
     cli.add_option("--min-version", minVersion, "lowest app version accepted (dotted numbers)")->envname("TRAYFALL_MIN_VERSION");
+    // The HTTP layer and the storage; ServerOptions holds their defaults.
+    const server::ServerOptions layerDefaults;
+    int dbPool = layerDefaults.dbPool, headerSeconds = layerDefaults.headerSeconds,
+        bodySeconds = layerDefaults.bodySeconds, keepAliveSeconds = layerDefaults.keepAliveSeconds,
+        maxConnections = layerDefaults.maxConnections, maxPerClient = layerDefaults.maxConnectionsPerClient;
+    bool dbPooler = false;
+    cli.add_option("--db-pool", dbPool, "PostgreSQL connections of this process (0: workers + 2)")
+        ->check(CLI::Range(0, 1024))
+        ->envname("TRAYFALL_DB_POOL");
+    cli.add_flag("--db-pooler", dbPooler,
+                 "the postgresql:// address is a pooler in transaction mode (pgbouncer): no prepared statements")
+        ->envname("TRAYFALL_DB_POOLER");
+    cli.add_option("--header-timeout", headerSeconds, "seconds a request's header may take to arrive")
+        ->check(CLI::Range(1, 3600))
+        ->envname("TRAYFALL_HEADER_TIMEOUT");
+    cli.add_option("--body-timeout", bodySeconds, "seconds a request's body may take to arrive")
+        ->check(CLI::Range(1, 3600))
+        ->envname("TRAYFALL_BODY_TIMEOUT");
+    cli.add_option("--keep-alive", keepAliveSeconds, "seconds an idle keep-alive connection is kept")
+        ->check(CLI::Range(1, 3600))
+        ->envname("TRAYFALL_KEEP_ALIVE");
+    cli.add_option("--max-connections", maxConnections, "open connections in all")
+        ->check(CLI::Range(1, 1000000))
+        ->envname("TRAYFALL_MAX_CONNECTIONS");
+    cli.add_option("--max-connections-per-client", maxPerClient,
+                   "open connections from one client address (a trusted proxy counts in all only)")
+        ->check(CLI::Range(1, 1000000))
+        ->envname("TRAYFALL_MAX_CONNECTIONS_PER_CLIENT");
     cli.add_option("--admin-listen", adminListen,
                    "address and port of the operator console (off when empty; loopback only without --cert/--key)")
         ->envname("TRAYFALL_ADMIN_LISTEN");
@@ -226,6 +254,13 @@ int main(int argc, char** argv) {
     options.certFile = console.certFile = cert;
     options.keyFile = console.keyFile = key;
     options.workers = workers;
+    options.dbPool = dbPool;
+    options.dbPooler = dbPooler;
+    options.headerSeconds = headerSeconds;
+    options.bodySeconds = bodySeconds;
+    options.keepAliveSeconds = keepAliveSeconds;
+    options.maxConnections = maxConnections;
+    options.maxConnectionsPerClient = maxPerClient;
     options.service.minVersion = minVersion;
     options.service.registerPerMinute = registerRate;
     options.service.allowFastPlay = allowFastPlay;

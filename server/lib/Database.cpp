@@ -6,8 +6,8 @@
 
 namespace server {
 
-std::unique_ptr<Database> OpenSqlite(const std::string& path, std::string* error);
-std::unique_ptr<Database> OpenPostgres(const std::string& url, int poolSize, std::string* error);
+std::unique_ptr<Database> OpenSqlite(const std::string& path, int readers, std::string* error);
+std::unique_ptr<Database> OpenPostgres(const std::string& url, int poolSize, bool pooler, std::string* error);
 
 int64_t AsInt(const DbValue& v) {
     if (std::holds_alternative<int64_t>(v)) return std::get<int64_t>(v);
@@ -31,6 +31,30 @@ struct Migration {
     std::vector<std::string> sqliteOnly;
     std::vector<std::string> postgresOnly;
 };
+
+// The columns after the id of the ledger and of the level sessions, and SQLite's triggers on the
+// ledger: written once, for the migrations that make them and the one that builds them again.
+const char* const LedgerColumns = " account_id BIGINT NOT NULL REFERENCES accounts(id),"
+                                  " kind TEXT NOT NULL CHECK (kind IN ('usd', 'coins', 'strength')),"
+                                  " amount INTEGER NOT NULL,"
+                                  " reason TEXT NOT NULL,"
+                                  " reward_id INTEGER,"
+                                  " at_ms BIGINT NOT NULL)";
+const char* const LevelSessionColumns = " account_id BIGINT NOT NULL REFERENCES accounts(id),"
+                                        " level INTEGER NOT NULL,"
+                                        " reward_id INTEGER NOT NULL,"
+                                        " started_ms BIGINT NOT NULL,"
+                                        " min_ms BIGINT NOT NULL,"
+                                        " state TEXT NOT NULL CHECK (state IN ('open', 'paid', 'abandoned')),"
+                                        " ended_ms BIGINT)";
+const char* const SqliteLedgerNoUpdate = "CREATE TRIGGER ledger_no_update BEFORE UPDATE ON ledger"
+                                         " BEGIN SELECT RAISE(ABORT, 'the ledger is append-only'); END";
+const char* const SqliteLedgerNoDelete = "CREATE TRIGGER ledger_no_delete BEFORE DELETE ON ledger"
+                                         " BEGIN SELECT RAISE(ABORT, 'the ledger is append-only'); END";
+const char* const SqliteLedgerToBalances =
+    "CREATE TRIGGER ledger_to_balances AFTER INSERT ON ledger"
+    " BEGIN INSERT INTO balances (account_id, kind, amount) VALUES (NEW.account_id, NEW.kind, NEW.amount)"
+    " ON CONFLICT (account_id, kind) DO UPDATE SET amount = balances.amount + excluded.amount; END";
 
 const std::vector<Migration>& Migrations() {
     static const std::vector<Migration> all = {
@@ -59,14 +83,7 @@ const std::vector<Migration>& Migrations() {
              " lv_amount INTEGER NOT NULL, lv_multiple INTEGER NOT NULL, lv_next INTEGER NOT NULL,"
              " sp_id INTEGER NOT NULL, sp_this INTEGER NOT NULL, sp_type INTEGER NOT NULL,"
              " sp_amount INTEGER NOT NULL, sp_multiple INTEGER NOT NULL, sp_index INTEGER NOT NULL)",
-             "CREATE TABLE ledger ("
-             " id @ID@,"
-             " account_id BIGINT NOT NULL REFERENCES accounts(id),"
-             " kind TEXT NOT NULL CHECK (kind IN ('usd', 'coins', 'strength')),"
-             " amount INTEGER NOT NULL,"
-             " reason TEXT NOT NULL,"
-             " reward_id INTEGER,"
-             " at_ms BIGINT NOT NULL)",
+             std::string("CREATE TABLE ledger (id @ID@,") + LedgerColumns,
              "CREATE INDEX ledger_account_kind ON ledger (account_id, kind)",
              "CREATE TABLE withdrawals ("
              " id @ID@,"
@@ -80,10 +97,8 @@ const std::vector<Migration>& Migrations() {
              " at_ms BIGINT NOT NULL)",
          },
          {
-             "CREATE TRIGGER ledger_no_update BEFORE UPDATE ON ledger"
-             " BEGIN SELECT RAISE(ABORT, 'the ledger is append-only'); END",
-             "CREATE TRIGGER ledger_no_delete BEFORE DELETE ON ledger"
-             " BEGIN SELECT RAISE(ABORT, 'the ledger is append-only'); END",
+             SqliteLedgerNoUpdate,
+             SqliteLedgerNoDelete,
          },
          {
              "CREATE FUNCTION ledger_append_only() RETURNS trigger LANGUAGE plpgsql AS"
@@ -105,9 +120,7 @@ const std::vector<Migration>& Migrations() {
              " SELECT account_id, kind, SUM(amount) FROM ledger GROUP BY account_id, kind",
          },
          {
-             "CREATE TRIGGER ledger_to_balances AFTER INSERT ON ledger"
-             " BEGIN INSERT INTO balances (account_id, kind, amount) VALUES (NEW.account_id, NEW.kind, NEW.amount)"
-             " ON CONFLICT (account_id, kind) DO UPDATE SET amount = balances.amount + excluded.amount; END",
+             SqliteLedgerToBalances,
          },
          {
              "CREATE FUNCTION ledger_to_balances() RETURNS trigger LANGUAGE plpgsql AS"
@@ -139,15 +152,7 @@ const std::vector<Migration>& Migrations() {
              " body TEXT NOT NULL,"
              " at_ms BIGINT NOT NULL,"
              " PRIMARY KEY (account_id, endpoint))",
-             "CREATE TABLE level_sessions ("
-             " id @ID@,"
-             " account_id BIGINT NOT NULL REFERENCES accounts(id),"
-             " level INTEGER NOT NULL,"
-             " reward_id INTEGER NOT NULL,"
-             " started_ms BIGINT NOT NULL,"
-             " min_ms BIGINT NOT NULL,"
-             " state TEXT NOT NULL CHECK (state IN ('open', 'paid', 'abandoned')),"
-             " ended_ms BIGINT)",
+             std::string("CREATE TABLE level_sessions (id @ID@,") + LevelSessionColumns,
              "CREATE INDEX level_sessions_account ON level_sessions (account_id, state)",
              "ALTER TABLE withdrawals ADD COLUMN status TEXT NOT NULL DEFAULT 'pending'"
              " CHECK (status IN ('pending', 'paid', 'refused'))",
@@ -188,6 +193,40 @@ const std::vector<Migration>& Migrations() {
          },
          {},
          {}},
+        // SQLite: the ledger and the level sessions are never deleted from, so a plain rowid gives
+        // the same ids as AUTOINCREMENT without its counter row written by every booking and every
+        // level start; the tables are built again without it. PostgreSQL: the balances follow a
+        // whole INSERT at once (one upsert per account and kind from the statement's new rows), so a
+        // bulk grant costs a row's work per row instead of piling versions of one balance row within
+        // a transaction.
+        {6,
+         {},
+         {
+             std::string("CREATE TABLE ledger_rowid (id INTEGER PRIMARY KEY,") + LedgerColumns,
+             "INSERT INTO ledger_rowid SELECT id, account_id, kind, amount, reason, reward_id, at_ms FROM ledger",
+             "DROP TABLE ledger",
+             "ALTER TABLE ledger_rowid RENAME TO ledger",
+             "CREATE INDEX ledger_account_kind ON ledger (account_id, kind)",
+             SqliteLedgerNoUpdate,
+             SqliteLedgerNoDelete,
+             SqliteLedgerToBalances,
+             std::string("CREATE TABLE level_sessions_rowid (id INTEGER PRIMARY KEY,") + LevelSessionColumns,
+             "INSERT INTO level_sessions_rowid SELECT id, account_id, level, reward_id, started_ms, min_ms, state,"
+             " ended_ms FROM level_sessions",
+             "DROP TABLE level_sessions",
+             "ALTER TABLE level_sessions_rowid RENAME TO level_sessions",
+             "CREATE INDEX level_sessions_account ON level_sessions (account_id, state)",
+         },
+         {
+             "DROP TRIGGER ledger_to_balances ON ledger",
+             "CREATE OR REPLACE FUNCTION ledger_to_balances() RETURNS trigger LANGUAGE plpgsql AS"
+             " $$ BEGIN INSERT INTO balances (account_id, kind, amount)"
+             " SELECT account_id, kind, SUM(amount) FROM new_rows GROUP BY account_id, kind"
+             " ON CONFLICT (account_id, kind) DO UPDATE SET amount = balances.amount + excluded.amount;"
+             " RETURN NULL; END $$",
+             "CREATE TRIGGER ledger_to_balances AFTER INSERT ON ledger REFERENCING NEW TABLE AS new_rows"
+             " FOR EACH STATEMENT EXECUTE FUNCTION ledger_to_balances()",
+         }},
     };
     return all;
 }
@@ -197,9 +236,11 @@ int64_t NowMs() {
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+// SQLite's generated key is the plain rowid: no table of ours is deleted from, so AUTOINCREMENT's
+// promise (an id never used again) holds without the counter row it writes on every insert.
 std::string WithDialect(std::string sql, bool postgres) {
     const std::string id = postgres ? "BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY"
-                                    : "INTEGER PRIMARY KEY AUTOINCREMENT";
+                                    : "INTEGER PRIMARY KEY";
     for (size_t at; (at = sql.find("@ID@")) != std::string::npos;) sql.replace(at, 4, id);
     return sql;
 }
@@ -208,12 +249,12 @@ std::string WithDialect(std::string sql, bool postgres) {
 
 int LatestSchemaVersion() { return Migrations().back().version; }
 
-std::unique_ptr<Database> Database::Open(const std::string& address, std::string* error, int poolSize) {
+std::unique_ptr<Database> Database::Open(const std::string& address, std::string* error, int poolSize, bool pooler) {
     std::unique_ptr<Database> db;
     if (address.rfind("postgresql://", 0) == 0 || address.rfind("postgres://", 0) == 0)
-        db = OpenPostgres(address, poolSize, error);
+        db = OpenPostgres(address, poolSize, pooler, error);
     else
-        db = OpenSqlite(address.rfind("sqlite:", 0) == 0 ? address.substr(7) : address, error);
+        db = OpenSqlite(address.rfind("sqlite:", 0) == 0 ? address.substr(7) : address, poolSize, error);
     if (!db) return nullptr;
     try {
         db->Migrate();

@@ -3,10 +3,12 @@
 // the same SQL, written with "?" placeholders. Every request is one transaction: Transaction() runs
 // its body on a connection inside BEGIN/COMMIT and rolls back when the body throws.
 //
-// SQLite keeps one connection and lets one transaction run at a time (in-process writers would
-// otherwise wait on the file lock in sleeps); PostgreSQL keeps a pool of connections, each
-// transaction locks the account row it works on, and several server processes may share one
-// database.
+// SQLite keeps one writing connection and runs one write at a time (in-process writers would
+// otherwise wait on the file lock in sleeps), several waiting writes in one group commit, reads on
+// reader connections, and the WAL checkpoints on a connection of their own, never in a request.
+// PostgreSQL keeps a pool of connections, pipelines a transaction's statements (a statement whose
+// rows nobody reads travels with the next one), each transaction locks the account row it works
+// on, and several server processes may share one database.
 #pragma once
 
 #include <atomic>
@@ -45,7 +47,9 @@ public:
     virtual ~DbConnection() = default;
     // Runs one statement; rows of a SELECT (or of RETURNING). Throws DbError.
     virtual std::vector<DbRow> Query(std::string_view sql, const std::vector<DbValue>& params = {}) = 0;
-    void Exec(std::string_view sql, const std::vector<DbValue>& params = {}) { Query(sql, params); }
+    // A statement whose rows are not wanted. It may be sent with the next statement (PostgreSQL),
+    // so its failure may be thrown by the next Query or by the COMMIT.
+    virtual void Exec(std::string_view sql, const std::vector<DbValue>& params = {}) { Query(sql, params); }
     virtual bool IsPostgres() const = 0;
     // The row-lock clause of a SELECT that the transaction will update: " FOR UPDATE" on
     // PostgreSQL; SQLite's transactions already exclude each other.
@@ -56,7 +60,10 @@ class Database {
 public:
     // "postgresql://..." or "postgres://..." opens PostgreSQL; "sqlite:PATH" or a plain PATH opens
     // (and creates, mode 0600) a SQLite file. Applies the migrations. None, with `error`, on failure.
-    static std::unique_ptr<Database> Open(const std::string& address, std::string* error, int poolSize = 16);
+    // `poolSize`: PostgreSQL's connections, SQLite's reader connections. `pooler`: the PostgreSQL
+    // address is a pooler in transaction mode (pgbouncer): no statement is kept prepared.
+    static std::unique_ptr<Database> Open(const std::string& address, std::string* error, int poolSize = 16,
+                                          bool pooler = false);
 
     virtual ~Database() = default;
     // "sqlite" or "postgresql".
@@ -64,6 +71,22 @@ public:
     // The body inside one transaction; PostgreSQL retries it (up to 5 times) when the database
     // reports a serialization failure or a deadlock. Rethrows what the body throws.
     virtual void Transaction(const std::function<void(DbConnection&)>& body) = 0;
+    // While one lives, the transactions of its thread are expected to only read (a login, the
+    // health check): SQLite runs them on a reader connection, and again on the writer should one
+    // write after all.
+    class ReadMostly {
+    public:
+        ReadMostly() : was_(active) { active = true; }
+        ~ReadMostly() { active = was_; }
+        ReadMostly(const ReadMostly&) = delete;
+        ReadMostly& operator=(const ReadMostly&) = delete;
+        static bool Active() { return active; }
+
+    private:
+        static inline thread_local bool active = false;
+        bool was_;
+    };
+
     // The schema version the database holds.
     int SchemaVersion();
     // A trivial statement, for the health endpoint; false when the database cannot be reached.

@@ -1,24 +1,21 @@
-// The reference game server over HTTP(S): cpp-httplib with TCP_NODELAY and a pool of workers, the
-// endpoints of the server API under "/orb", the time service "/ctime", liveness "/health",
-// readiness "/ready" (the database takes a write), the counters "/metrics", request bodies up to
-// 64 KiB, one access-log line per request and an error-log line per refusal (see ServerLog.h).
+// The reference game server over HTTP(S): the event-driven layer of HttpLayer.h in front of the
+// service, the endpoints of the server API under "/orb", the time service "/ctime", liveness
+// "/health", readiness "/ready" (the database takes a write), the counters "/metrics", request
+// bodies up to 64 KiB, one access-log line per request and an error-log line per refusal (see
+// ServerLog.h).
 //
 // The game embeds it on a loopback port; trayfall-server runs it alone.
 #pragma once
 
 #include "server/lib/GameService.h"
+#include "server/lib/HttpLayer.h"
 #include "server/lib/Metrics.h"
 #include "server/lib/ServerLog.h"
 
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
-
-namespace httplib {
-class Server;
-}
 
 namespace server {
 
@@ -29,9 +26,19 @@ struct ServerOptions {
     std::string database;
     // Both set: HTTPS with this certificate chain and private key (PEM files).
     std::string certFile, keyFile;
+    // Threads that decipher requests and run their transactions; the network loop never waits
+    // for them.
     int workers = 16;
-    // How long an idle keep-alive connection is kept; Stop waits for idle connections that long.
-    int keepAliveSeconds = 5;
+    // PostgreSQL connections this process keeps (0: one per worker and two more).
+    int dbPool = 0;
+    // The PostgreSQL address is a pooler in transaction mode (pgbouncer): statements go unnamed.
+    bool dbPooler = false;
+    // Seconds a request's header, then its body, may take to arrive, and an idle keep-alive
+    // connection is kept.
+    int headerSeconds = 10, bodySeconds = 10, keepAliveSeconds = 5;
+    // Open connections in all and from one client address (a trusted proxy counts in all only).
+    int maxConnections = 20000;
+    int maxConnectionsPerClient = 256;
     // The shared payload key, 64 hexadecimal digits.
     std::string payloadKeyHex;
     ServiceOptions service;
@@ -54,31 +61,31 @@ public:
     GameServer(const GameServer&) = delete;
     GameServer& operator=(const GameServer&) = delete;
 
-    // Serves on a thread of its own until Stop.
+    // Serves on threads of its own until Stop.
     void Start();
-    // Serves on the calling thread until Stop (from another thread or a signal handler's thread).
+    // Serves until Stop (from another thread or a signal handler's thread).
     void Run();
     void Stop();
 
-    int Port() const { return port_; }
+    int Port() const { return http_->Port(); }
     // "http://127.0.0.1:PORT" (https with a certificate).
     std::string Origin() const;
     Database& Db() { return *db_; }
     GameService& Service() { return *service_; }
+    HttpLayer& Http() { return *http_; }
     Metrics& Counters() { return metrics_; }
 
 private:
     GameServer() = default;
-    void Route();
+    HttpAnswer Route(const HttpRequest& request);
+    // The logs and counters of an answer that has gone out.
+    void Answered(const HttpRequest& request, const HttpAnswer& answer, int64_t micros);
 
     ServerOptions options_;
     std::unique_ptr<Database> db_;
     std::unique_ptr<GameService> service_;
     Metrics metrics_;
-    std::unique_ptr<httplib::Server> http_;
-    std::thread thread_;
-    int port_ = 0;
-    bool tls_ = false;
+    std::unique_ptr<HttpLayer> http_;
 };
 
 } // namespace server

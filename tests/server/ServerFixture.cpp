@@ -55,12 +55,14 @@ int Run(const std::string& command) { return std::system(command.c_str()); }
 
 } // namespace
 
-PgCluster* PgCluster::Get(std::string* error) {
-    static std::unique_ptr<PgCluster> cluster;
-    static std::string failure;
-    static bool tried = false;
-    if (!tried) {
-        tried = true;
+PgCluster* PgCluster::Get(std::string* error, bool fsync) {
+    static std::unique_ptr<PgCluster> clusters[2];
+    static std::string failures[2];
+    static bool tries[2] = {false, false};
+    std::unique_ptr<PgCluster>& cluster = clusters[fsync];
+    std::string& failure = failures[fsync];
+    if (!tries[fsync]) {
+        tries[fsync] = true;
         auto c = std::make_unique<PgCluster>();
         c->bin_ = FindPgBin();
         if (c->bin_.empty()) {
@@ -77,7 +79,8 @@ PgCluster* PgCluster::Get(std::string* error) {
                     initLog + " 2>&1") != 0) {
                 failure = "initdb failed (see " + initLog + ")";
             } else if (Run(c->runAs_ + c->bin_ + "/pg_ctl -D " + data + " -l " + log + " -w -o \"-k " +
-                           c->dir_.string() + " -c listen_addresses='' -c fsync=off -c max_connections=300\" start" +
+                           c->dir_.string() + " -c listen_addresses='' -c fsync=" + (fsync ? "on" : "off") +
+                           " -c max_connections=300\" start" +
                            " >/dev/null 2>&1") != 0) {
                 failure = "pg_ctl could not start the cluster (see " + log + ")";
             } else {
@@ -89,7 +92,36 @@ PgCluster* PgCluster::Get(std::string* error) {
     return cluster.get();
 }
 
+std::string PgCluster::ThroughPooler(const std::string& address, std::string* error) {
+    constexpr const char* port = "6432";
+    if (!pooler_) {
+        if (std::system("command -v pgbouncer >/dev/null 2>&1") != 0) {
+            if (error) *error = "pgbouncer is not installed; scripts/setup.sh installs it";
+            return {};
+        }
+        // Its socket sits beside the cluster's, in the cluster's folder: nothing listens on TCP.
+        std::ofstream(dir_ / "pgbouncer.ini") << "[databases]\n* = host=" << dir_.string() << "\n[pgbouncer]\n"
+                                              << "listen_addr =\nunix_socket_dir = " << dir_.string() << "\n"
+                                              << "listen_port = " << port << "\nauth_type = trust\n"
+                                              << "auth_file = " << (dir_ / "users.txt").string() << "\n"
+                                              << "pool_mode = transaction\ndefault_pool_size = 2\n"
+                                              << "logfile = " << (dir_ / "pgbouncer.log").string() << "\n"
+                                              << "pidfile = " << (dir_ / "pgbouncer.pid").string() << "\n";
+        std::ofstream(dir_ / "users.txt") << "\"postgres\" \"\"\n";
+        if (!runAs_.empty()) Run("chown nobody " + (dir_ / "pgbouncer.ini").string() + " " + (dir_ / "users.txt").string());
+        if (Run(runAs_ + "pgbouncer -d " + (dir_ / "pgbouncer.ini").string() + " >/dev/null 2>&1") != 0) {
+            if (error) *error = "pgbouncer did not start (see " + (dir_ / "pgbouncer.log").string() + ")";
+            return {};
+        }
+        for (int i = 0; i < 500 && !fs::exists(dir_ / (std::string(".s.PGSQL.") + port)); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        pooler_ = true;
+    }
+    return address + "&port=" + port;
+}
+
 PgCluster::~PgCluster() {
+    if (pooler_) Run("kill $(cat " + (dir_ / "pgbouncer.pid").string() + ") 2>/dev/null");
     Run(runAs_ + bin_ + "/pg_ctl -D " + (dir_ / "data").string() + " -m immediate -w stop >/dev/null 2>&1");
     std::error_code ec;
     fs::remove_all(dir_, ec);
@@ -110,9 +142,9 @@ std::string PgCluster::NewDatabase() {
 }
 
 std::string NewDatabaseAddress(const std::string& backend, const fs::path& folder) {
-    if (backend == "postgresql") {
+    if (backend == "postgresql" || backend == "postgresql-fsync") {
         std::string error;
-        PgCluster* pg = PgCluster::Get(&error);
+        PgCluster* pg = PgCluster::Get(&error, backend == "postgresql-fsync");
         if (!pg) throw std::runtime_error(error);
         return pg->NewDatabase();
     }

@@ -25,13 +25,19 @@ namespace servertest {
 // run as root), listening on a socket in that folder only. Started on first use, stopped at exit.
 class PgCluster {
 public:
-    // The cluster, or none with the reason (no PostgreSQL installed, initdb failed).
-    static PgCluster* Get(std::string* error);
+    // The cluster, or none with the reason (no PostgreSQL installed, initdb failed). The tests'
+    // cluster runs without fsync; `fsync` gives a second one that syncs as a real one does.
+    static PgCluster* Get(std::string* error, bool fsync = false);
     // A fresh, empty database's address.
     std::string NewDatabase();
+    // `address` (of NewDatabase) through a pgbouncer in transaction mode in front of the cluster,
+    // started on first use, with two server connections, so that one client's transactions land on
+    // different ones; "" with the reason when pgbouncer is not installed or does not start.
+    std::string ThroughPooler(const std::string& address, std::string* error);
     ~PgCluster();
 
 private:
+    bool pooler_ = false;
     std::filesystem::path dir_;
     std::string bin_;
     std::string runAs_; // "" when not root
@@ -44,7 +50,7 @@ struct Reply {
     std::string text;
 };
 
-// "sqlite" or "postgresql".
+// "sqlite", "postgresql", or "postgresql-fsync" (the cluster that syncs).
 std::string NewDatabaseAddress(const std::string& backend, const std::filesystem::path& folder);
 
 class TestServer {
