@@ -34,6 +34,7 @@
 #include <cmath>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <map>
 
 using UIFrameWork::UIBaseWindow;
@@ -59,6 +60,11 @@ template <class T = UIBaseWindow> T* ShownWindow(const std::string& name) {
 bool WindowUp(const std::string& name) {
     UIManager* ui = UIManager::Instance();
     return ui->allWindows.count(name) && ui->IsShowWindow(name);
+}
+
+// In the play area, as the drop left it: not flying to the tray, not in it.
+bool InPlay(const Item& item) {
+    return item.CanPlace() && item.GetNode().ActiveInHierarchy();
 }
 
 bool IsOnScreen(engine::Vector2 p) {
@@ -178,6 +184,55 @@ Item* AutoPlayer::ChooseAmong(bool (*still)(const Item&)) {
     return best ? best : fallback;
 }
 
+std::vector<const Item*> AutoPlayer::UnderOthers() {
+    engine::Camera* camera = engine::Camera::Main();
+    ItemManager* board = GameController::Instance()->itemManager.Get();
+    if (!camera || !board)
+        return {};
+    struct Seen {
+        int points = 0;  // grid points where it lies
+        int covered = 0; // of those, where another item lies in front of it
+    };
+    std::map<const Item*, Seen> seen;
+    for (const Item* item : board->items)
+        if (InPlay(*item))
+            seen[item];
+    uint32_t mask = engine::LayerMask::GetMask({"Item"});
+    float step = camera->PixelWidth() / CoverGridColumns;
+    std::vector<const Item*> along; // the items one ray meets, nearest first (an item may have several colliders)
+    for (float y = step / 2; y < camera->PixelHeight(); y += step)
+        for (float x = step / 2; x < camera->PixelWidth(); x += step) {
+            engine::Ray ray = camera->ScreenPointToRay({x, y, 0});
+            along.clear();
+            for (const engine::RaycastHit& hit :
+                 engine::Physics::RaycastAll(ray.origin, ray.direction, RayLength, mask)) {
+                const Item* item = hit.node ? hit.node->GetComponentInParent<Item>() : nullptr;
+                if (seen.count(item) && std::find(along.begin(), along.end(), item) == along.end())
+                    along.push_back(item);
+            }
+            for (size_t i = 0; i < along.size(); ++i) {
+                Seen& s = seen[along[i]];
+                ++s.points;
+                if (i > 0)
+                    ++s.covered;
+            }
+        }
+    std::vector<const Item*> under;
+    for (const auto& entry : seen)
+        if (entry.second.points > 0 && entry.second.covered >= CoveredPart * entry.second.points)
+            under.push_back(entry.first);
+    return under;
+}
+
+double AutoPlayer::CoveredShare() {
+    ItemManager* board = GameController::Instance()->itemManager.Get();
+    if (!board)
+        return 0;
+    size_t inPlay =
+        std::count_if(board->items.begin(), board->items.end(), [](const Item* item) { return InPlay(*item); });
+    return inPlay ? static_cast<double>(UnderOthers().size()) / static_cast<double>(inPlay) : 0.0;
+}
+
 std::string AutoPlayer::Sight() {
     std::string text;
     for (UIFrameWork::UIIBaseWindow* window : UIManager::Instance()->showWindows) {
@@ -193,7 +248,8 @@ std::string AutoPlayer::Sight() {
 void AutoPlayer::Update() {
     engine::Runtime& rt = GetNode().GetRuntime();
     if (pressed_) {
-        rt.InjectPointerUp(point_);
+        if (!onlyWatches)
+            rt.InjectPointerUp(point_);
         pressed_ = false;
         return;
     }
@@ -354,7 +410,8 @@ std::optional<engine::Vector2> AutoPlayer::MainScreenTap(MainWindow& main) {
 
 void AutoPlayer::Press(engine::Vector2 point) {
     point_ = point;
-    GetNode().GetRuntime().InjectPointerDown(point_);
+    if (!onlyWatches)
+        GetNode().GetRuntime().InjectPointerDown(point_);
     pressed_ = true;
     wait_ = tapInterval;
     ++taps_;

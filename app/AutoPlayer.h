@@ -17,6 +17,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 class Item;
 class MainWindow;
@@ -54,6 +55,10 @@ public:
 
     // Seconds between two taps: TapInterval, or slower (a test that needs a level lost).
     float tapInterval = TapInterval;
+    // In a replay the player only looks: its taps are in the recording. It looks as it did in the run
+    // (its looks are ray casts, which bring moved bodies up to date in the physics world, so they
+    // are part of what the run did), and presses nothing.
+    static inline bool onlyWatches = false;
 
     std::string TypeName() const override { return "AutoPlayer"; }
     void Update() override;
@@ -85,6 +90,14 @@ public:
     static std::optional<engine::Vector2> GuideButton();
     // The windows on the screen, bottom first, with their display states (for a run that stands still).
     static std::string Sight();
+    // The share of the items in the play area (0 to 1) that lie partly under another, as the camera
+    // sees them: looking along a grid of square cells, CoverGridColumns across the screen, another
+    // item lies in front of it at CoveredPart or more of the cells where it lies.
+    static double CoveredShare();
+    // The items in the play area that lie partly under another, so seen.
+    static std::vector<const Item*> UnderOthers();
+    static constexpr int CoverGridColumns = 64;
+    static constexpr double CoveredPart = 0.05;
 
 private:
     // ChooseItem over the items `still` accepts.

@@ -22,11 +22,15 @@ double FrameClock::Seconds() const {
 }
 
 void FrameClock::Step(host::DesktopHost* host, bool idle) {
+    StepBy(host, idle ? IdleFrameSeconds : runtime_.ManualDelta());
+}
+
+void FrameClock::StepBy(host::DesktopHost* host, float seconds) {
     if (background_) {
         runtime_.Frame(0);
         backgroundSeconds_ += runtime_.ManualDelta();
     } else {
-        runtime_.Frame(idle ? IdleFrameSeconds : runtime_.ManualDelta());
+        runtime_.Frame(seconds);
     }
     engine::Clock::SetManual(startMs_ + std::llround(Seconds() * 1000));
     if (host)

@@ -24,6 +24,11 @@ public:
     // be done but wait, as a phone throttles a screen that shows nothing new.
     static constexpr float IdleFrameSeconds = 1.0f / 3.0f;
 
+    // Where the clocks of a run on the frame clock start: Monday 4 January 2027, 08:00 UTC, with the
+    // device's UTC offset at 0, so that a day's end (the day's energy videos, the wheel's spins)
+    // falls at the same moment of every run, whatever the machine's clock and time zone say.
+    static constexpr int64_t StartMs = 1799049600000;
+
     // Sets the device clock to manual at `startMs` (milliseconds since 1970) until destroyed.
     FrameClock(engine::Runtime& runtime, int64_t startMs);
     ~FrameClock();
@@ -37,6 +42,8 @@ public:
     // One frame (of the runtime's manual delta, or of IdleFrameSeconds when `idle`; of no time in
     // the background), then the device clock and the host's jobs due by then.
     void Step(host::DesktopHost* host, bool idle = false);
+    // The same with a frame of `seconds` (a replay's recorded delta time).
+    void StepBy(host::DesktopHost* host, float seconds);
 
 private:
     engine::Runtime& runtime_;

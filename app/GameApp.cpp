@@ -23,6 +23,7 @@
 #include "engine/io/PrefabAsset.h"
 #include "engine/io/Prefs.h"
 #include "engine/io/Resources.h"
+#include "engine/net/WebRequest.h"
 #include "engine/platform/Window.h"
 #include "game/devtools/Cheat.h"
 #include "game/devtools/DebugConsole.h"
@@ -52,6 +53,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <random>
 #if defined(__SANITIZE_ADDRESS__)
 #include <dlfcn.h>
 #include <link.h>
@@ -157,10 +159,11 @@ struct EmbeddedServer {
     std::shared_ptr<std::mutex> logMutex = std::make_shared<std::mutex>();
 };
 
-// With `frameClock` the server's clock is the device clock, which then follows the frame clock; a
-// recording or replay `session` pins the server's clock and draws itself.
-std::optional<EmbeddedServer> StartEmbeddedServer(const fs::path& dataDir, bool frameClock, std::ostream& out,
-                                                  const ReplaySession* session) {
+// With `frameClockSeed` the server's clock is the device clock, which then follows the frame clock,
+// and its draws come from that seed; a recording or replay `session` pins the server's clock and
+// draws itself.
+std::optional<EmbeddedServer> StartEmbeddedServer(const fs::path& dataDir, std::optional<uint32_t> frameClockSeed,
+                                                  std::ostream& out, const ReplaySession* session) {
     EmbeddedServer e;
     std::error_code ec;
     fs::create_directories(dataDir, ec);
@@ -172,7 +175,7 @@ std::optional<EmbeddedServer> StartEmbeddedServer(const fs::path& dataDir, bool 
     o.database = (dataDir / "server.db").string();
     o.payloadKeyHex = buildsettings::PayloadKeyHex;
     if (session) session->PinServer(o.service);
-    else if (frameClock) o.service.clock = [] { return engine::Clock::NowMs(); };
+    else if (frameClockSeed) PinServer(o.service, SeedsFrom(*frameClockSeed).server);
     e.log = std::make_shared<std::ofstream>(dataDir / "server-access.log", std::ios::app);
     if (*e.log) {
         o.accessLog = [log = e.log, mutex = e.logMutex](const std::string& line) {
@@ -190,6 +193,23 @@ std::optional<EmbeddedServer> StartEmbeddedServer(const fs::path& dataDir, bool 
     return e;
 }
 
+
+// While it lives, web requests run in lockstep with the frames and the device clock is a manual one
+// that starts where a run on the frame clock starts (in UTC); both are the system's again after it,
+// whichever way the run ends.
+struct PinnedRun {
+    PinnedRun() {
+        engine::WebRequest::SetLockstep(true);
+        engine::Clock::SetManual(FrameClock::StartMs);
+        engine::Clock::SetManualUtcOffsetMinutes(0);
+    }
+    ~PinnedRun() {
+        engine::WebRequest::SetLockstep(false);
+        engine::Clock::UseSystem();
+    }
+    PinnedRun(const PinnedRun&) = delete;
+    PinnedRun& operator=(const PinnedRun&) = delete;
+};
 
 } // namespace
 
@@ -221,6 +241,7 @@ void RunOnFrameClock(engine::Runtime& runtime, FrameClock& clock, host::DesktopH
 }
 
 void ClearRunState() {
+    AutoPlayer::onlyWatches = false;
     engine::host::HostTransport::Reset();
     PlatformController::Reset();
     AnalysisController::Reset();
@@ -324,14 +345,34 @@ int RunGameOrThrow(const AppOptions& given, const fs::path& exe, std::ostream& o
     // A headless player program races through frames; the device clock, the embedded server's clock
     // and the host's delays then follow the frame clock, so a day of play is a day on every clock.
     bool windowed = !options.headless && engine::platform::HasDisplay();
-    // A recording or replay keeps those clocks to the frames itself.
-    bool frameClock = options.autoplay && !windowed && !session;
+    bool frameClock = options.autoplay && !windowed;
+    if (session) frameClock = session->UseFrameClock(frameClock);
+    AutoPlayer::onlyWatches = false;
+    if (session && options.autoplay) {
+        if (session->IsReplay()) AutoPlayer::onlyWatches = true;
+        else session->NotePlayer(autoplayRange ? autoplayRange->first : 0, autoplayRange ? autoplayRange->last : 0);
+    }
+    // Such a run is repeatable from its seed alone: the clocks start at one moment, the server's and
+    // the host's draws come from the seed, and the web requests run in lockstep with the frames, so
+    // each answer arrives at a frame fixed by the run's own course (a recording pins all that itself).
+    std::optional<uint32_t> frameClockSeed;
+    std::optional<PinnedRun> pinned;
+    if (frameClock && !session) {
+        // The tables as shipped: composing a level shuffles the item groups in place, so the tables
+        // an earlier run in this process used would compose other levels.
+        GameData::Unload();
+        frameClockSeed = options.seed ? *options.seed : std::random_device()();
+        engine::Random::InitState(*frameClockSeed);
+        out << "trayfall: seed " << *frameClockSeed << "\n";
+        options.host.seed = SeedsFrom(*frameClockSeed).host;
+        pinned.emplace();
+    }
 
     // The game server: another one when named, else the reference server inside the game.
     std::optional<EmbeddedServer> embedded;
     std::string serverOrigin = options.server;
     if (serverOrigin.empty()) {
-        embedded = StartEmbeddedServer(dataDir, frameClock, out, session.get());
+        embedded = StartEmbeddedServer(dataDir, frameClockSeed, out, session.get());
         if (!embedded) return 1;
         serverOrigin = embedded->server->Origin();
         out << "trayfall: game server " << serverOrigin << " (built in; database "
@@ -452,7 +493,7 @@ int RunGameOrThrow(const AppOptions& given, const fs::path& exe, std::ostream& o
         // the ad's overlay takes the touches while it stands, and a close button is there to tap.
         if (session) desktopHost->AddPresenter(std::make_shared<WindowHostPresenter>(desktopHost));
         if (session && session->IsReplay()) {
-            session->Play(runtime);
+            session->Play(runtime, frameClockState ? &*frameClockState : nullptr, desktopHost.get());
         } else if (frameClock && autoplay.player) {
             // The run ends when its last level is won, or stops when play stands still that long.
             size_t endingsSeen = 0;
@@ -500,6 +541,7 @@ int RunGameOrThrow(const AppOptions& given, const fs::path& exe, std::ostream& o
     WidgetGallery::onProgress = nullptr;
     std::string bootError = GameEntry::HasInstance() ? GameEntry::Instance()->BootError() : std::string();
     int sessionRc = session ? session->Finish(runtime, embedded ? &embedded->server->Db() : nullptr, out) : 0;
+    AutoPlayer::onlyWatches = false;
     engine::AudioDevice::Close();
     engine::PlayerPrefs::Close();
     out << "trayfall: ran " << engine::Time::FrameCount() << " frames ("

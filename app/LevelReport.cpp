@@ -1,5 +1,8 @@
 #include "app/LevelReport.h"
 
+#include "app/AutoPlayer.h"
+#include "game/board/Item.h"
+#include "game/board/ItemManager.h"
 #include "game/flow/GameController.h"
 #include "game/persistence/PlayerData.h"
 #include "game/screens/GameWindow.h"
@@ -7,8 +10,12 @@
 #include "game/tables/GameData.h"
 #include "game/ui/UIManager.h"
 
+#include "engine/core/Runtime.h"
+
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cmath>
 #include <ostream>
 
 using UIFrameWork::UIManager;
@@ -26,9 +33,12 @@ void LevelReport::Update() {
             watched_.level = PlayerData::CurLevel().Value();
             watched_.levelTime = GameData::LevelTime(watched_.level);
             tapsAtStart_ = taps_ ? taps_() : 0;
+            droppedAt_ = -1;
         }
         over_ = false;
         watched_.timeLeft = game->countDownTime;
+        if (taps_)
+            LookAtPile();
     }
     if (over_ || watched_.level == 0)
         return;
@@ -38,6 +48,22 @@ void LevelReport::Update() {
         End(true, success->starCount);
     else if (gc->State == GameState::Clearing)
         End(false, gc->starCount);
+}
+
+void LevelReport::LookAtPile() {
+    // The tutorial's items are placed by hand, without a bag (and the board's ids are another level's).
+    ItemManager* board = GameController::Instance()->itemManager.Get();
+    if (watched_.under >= 0 || watched_.level == 1 || !board || board->isDropping || board->createItemIds.empty())
+        return;
+    double now = engine::Time::TimeSinceStart();
+    if (droppedAt_ < 0)
+        droppedAt_ = now;
+    bool settled = std::all_of(board->items.begin(), board->items.end(),
+                               [](const Item* item) { return !item->CanPlace() || AutoPlayer::IsResting(*item); });
+    if (!settled && now - droppedAt_ < SettleSeconds)
+        return;
+    watched_.items = static_cast<int>(board->createItemIds.size());
+    watched_.under = AutoPlayer::CoveredShare();
 }
 
 void LevelReport::End(bool won, int stars) {
@@ -52,7 +78,9 @@ void LevelReport::End(bool won, int stars) {
     std::string line = fmt::format("level {}: {}, stars {}, time left {} s", ending.level, won ? "won" : "lost", stars,
                                    static_cast<int>(ending.timeLeft));
     if (ending.taps >= 0)
-        line += fmt::format(", taps {}", ending.taps);
+        line += fmt::format(" of {} s, taps {}", static_cast<int>(ending.levelTime), ending.taps);
+    if (ending.under >= 0)
+        line += fmt::format(", items {}, under {} %", ending.items, std::lround(ending.under * 100));
     out_ << line << "\n" << std::flush;
     if (onEnding)
         onEnding(ending);

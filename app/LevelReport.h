@@ -1,8 +1,10 @@
 // The line a headless run prints when a level ends: "level N: won|lost, stars S, time left T s",
-// with ", taps K" added when a player program plays. It watches the in-game screen and the
-// controller: a level runs while its screen is up and not yet won; it has ended when the success
-// screen shows (won) or the controller clears the level at a time-out or a full tray (lost). A start,
-// a restart or a revive begins a new watch.
+// with " of L s, taps K, items I, under U %" added when a player program plays: the level's time,
+// its taps, the items the level dropped and the share of them that lay partly under another once
+// the pile had settled after the drop (AutoPlayer::CoveredShare). It watches the in-game screen and
+// the controller: a level runs while its screen is up and not yet won; it has ended when the
+// success screen shows (won) or the controller clears the level at a time-out or a full tray
+// (lost). A start, a restart or a revive begins a new watch.
 #pragma once
 
 #include "engine/core/Component.h"
@@ -18,6 +20,8 @@ struct LevelEnding {
     float timeLeft = 0;  // seconds on the countdown when the level last ran
     float levelTime = 0; // the level's whole time in the tables
     int taps = -1;       // taps of the player program during the level; -1 when nobody counted
+    int items = 0;       // items the bag dropped
+    double under = -1;   // share of them lying partly under another after the drop; -1: not seen
 };
 
 class LevelReport : public engine::Component {
@@ -33,13 +37,18 @@ public:
     // Runs at each ending, after its line.
     std::function<void(const LevelEnding&)> onEnding;
 
+    // The pile is looked at once every item rests after the drop, or this long after it at most.
+    static constexpr double SettleSeconds = 2.0;
+
 private:
     void End(bool won, int stars);
+    void LookAtPile();
 
     std::ostream& out_;
     std::function<int()> taps_;
     bool over_ = false; // the level being watched has ended
     LevelEnding watched_;
     int tapsAtStart_ = 0;
+    double droppedAt_ = -1; // game time the drop of the watched level ended; -1 while it drops
     std::vector<LevelEnding> endings_;
 };

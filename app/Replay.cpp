@@ -1,6 +1,7 @@
 #include "app/Replay.h"
 
 #include "app/EndState.h"
+#include "app/FrameClock.h"
 #include "app/GameApp.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Input.h"
@@ -56,6 +57,7 @@ std::string RefusedOption(const AppOptions& o) {
         return "it needs the built-in game server, whose ledger is part of the end state (drop --server and "
                "--time-server)";
     if (o.console) return "the debug console edits the save outside the recorded input (drop --console)";
+    if (o.soak > 0) return "a soak sets the save's next level outside the recorded input (drop --soak)";
     return {};
 }
 
@@ -85,7 +87,9 @@ std::unique_ptr<ReplaySession> ReplaySession::Prepare(AppOptions& options, std::
         // The run the recording describes, headless: its taps are in the input, so no player runs.
         const ReplayFile::Options& r = s->file_.options;
         options.headless = true;
-        options.autoplay = false;
+        // The player program runs again, but only looks (AutoPlayer::onlyWatches).
+        options.autoplay = r.player;
+        options.levels = r.playerFirst > 0 ? fmt::format("{}-{}", r.playerFirst, r.playerLast) : "";
         options.frames = -1;
         options.seconds = -1;
         options.screenshot.clear();
@@ -107,10 +111,10 @@ std::unique_ptr<ReplaySession> ReplaySession::Prepare(AppOptions& options, std::
     } else {
         s->path_ = options.record;
         ReplayFile& f = s->file_;
-        std::random_device device;
-        f.seed = options.seed ? *options.seed : device();
-        f.serverSeed = device();
-        f.hostSeed = device();
+        f.seed = options.seed ? *options.seed : std::random_device()();
+        RunSeeds seeds = SeedsFrom(f.seed);
+        f.serverSeed = seeds.server;
+        f.hostSeed = seeds.host;
         f.clockMs = engine::Clock::NowMs();
         f.utcOffsetMinutes = LocalUtcOffsetMinutes(f.clockMs);
         options.seed = f.seed;
@@ -147,9 +151,17 @@ ReplaySession::~ReplaySession() {
     }
 }
 
-void ReplaySession::PinServer(server::ServiceOptions& service) const {
+RunSeeds SeedsFrom(uint32_t seed) {
+    std::mt19937 draw(seed);
+    RunSeeds seeds;
+    seeds.server = static_cast<uint32_t>(draw());
+    seeds.host = static_cast<uint32_t>(draw());
+    return seeds;
+}
+
+void PinServer(server::ServiceOptions& service, uint32_t seed) {
     service.clock = [] { return engine::Clock::NowMs(); };
-    auto generator = std::make_shared<std::mt19937>(file_.serverSeed);
+    auto generator = std::make_shared<std::mt19937>(seed);
     auto mutex = std::make_shared<std::mutex>();
     service.random = [generator, mutex] {
         std::lock_guard lock(*mutex);
@@ -157,11 +169,37 @@ void ReplaySession::PinServer(server::ServiceOptions& service) const {
     };
 }
 
+void ReplaySession::PinServer(server::ServiceOptions& service) const { ::PinServer(service, file_.serverSeed); }
+
+void ReplaySession::NotePlayer(int first, int last) {
+    if (replay_) return;
+    file_.options.player = true;
+    file_.options.playerFirst = first;
+    file_.options.playerLast = last;
+}
+
+bool ReplaySession::UseFrameClock(bool onFrameClock) {
+    if (replay_ || onFrameClock == file_.options.frameClock) return file_.options.frameClock;
+    file_.options.frameClock = onFrameClock;
+    if (onFrameClock) {
+        file_.clockMs = FrameClock::StartMs;
+        file_.utcOffsetMinutes = 0;
+    } else {
+        file_.clockMs = engine::Clock::NowMs();
+        file_.utcOffsetMinutes = LocalUtcOffsetMinutes(file_.clockMs);
+    }
+    engine::Clock::SetManual(file_.clockMs);
+    engine::Clock::SetManualUtcOffsetMinutes(file_.utcOffsetMinutes);
+    return onFrameClock;
+}
+
 void ReplaySession::Attach(engine::Runtime& runtime, const std::shared_ptr<host::DesktopHost>& host) {
     runtime_ = &runtime;
     host_ = host;
-    hooks_.push_back(runtime.AddHook(engine::FrameHook::Events, [this, &runtime](float) { FollowFrames(runtime); },
-                                     FollowFramesOrder));
+    // On the frame clock, the FrameClock moves the device clock and runs the host's jobs.
+    if (!file_.options.frameClock)
+        hooks_.push_back(runtime.AddHook(engine::FrameHook::Events,
+                                         [this, &runtime](float) { FollowFrames(runtime); }, FollowFramesOrder));
     if (replay_) {
         hooks_.push_back(runtime.AddHook(engine::FrameHook::Events,
                                          [this, &runtime](float) { FeedFrameInput(runtime); }, FeedInputOrder));
@@ -242,9 +280,12 @@ void ReplaySession::FeedFrameInput(engine::Runtime& runtime) {
     }
 }
 
-void ReplaySession::Play(engine::Runtime& runtime) {
+void ReplaySession::Play(engine::Runtime& runtime, FrameClock* clock, host::DesktopHost* host) {
     for (const ReplayFile::DeltaRun& run : file_.deltas)
-        for (uint64_t i = 0; i < run.count; ++i) runtime.Frame(run.seconds);
+        for (uint64_t i = 0; i < run.count; ++i) {
+            if (clock) clock->StepBy(host, run.seconds);
+            else runtime.Frame(run.seconds);
+        }
 }
 
 int ReplaySession::Finish(engine::Runtime& runtime, server::Database* ledger, std::ostream& out) {

@@ -36,6 +36,17 @@ namespace server {
 class Database;
 struct ServiceOptions;
 } // namespace server
+class FrameClock;
+
+// The seeds of the embedded server's draws and of the desktop host's chances, drawn from the
+// game's seed: one number pins a whole run.
+struct RunSeeds {
+    uint32_t server = 0;
+    uint32_t host = 0;
+};
+RunSeeds SeedsFrom(uint32_t seed);
+// The embedded server reads the device clock and draws from a generator seeded with `seed`.
+void PinServer(server::ServiceOptions& service, uint32_t seed);
 
 class ReplaySession {
 public:
@@ -51,13 +62,21 @@ public:
     bool IsReplay() const { return replay_; }
     // What the embedded server runs on: the device clock, and random draws from the recorded seed.
     void PinServer(server::ServiceOptions& service) const;
+    // Whether the run keeps its clocks to the frame clock (FrameClock). A recording does when
+    // `onFrameClock` (a headless player program's run), and then starts its clocks where such a run
+    // does (FrameClock::StartMs); a replay does what its recording did.
+    bool UseFrameClock(bool onFrameClock);
+    // A recording notes that the player program plays it, over `first`-`last` (0 and 0: the level
+    // of --level alone).
+    void NotePlayer(int first, int last);
     // From the first frame on: the device clock and the host's time follow the frames; a recording
     // writes the input and the frame times down, a replay feeds them in.
     void Attach(engine::Runtime& runtime, const std::shared_ptr<host::DesktopHost>& host);
     // The window tells a recording of the pauses its focus causes.
     std::function<void(bool)> PauseObserver();
-    // A replay: every recorded frame with its delta time, headless.
-    void Play(engine::Runtime& runtime);
+    // A replay: every recorded frame with its delta time, headless; on `clock` when the recording
+    // ran on the frame clock.
+    void Play(engine::Runtime& runtime, FrameClock* clock, host::DesktopHost* host);
     // After the last frame: prints the digest of the end state (with --end-state, writes the text it
     // is taken of); writes the recording, or compares the replay's digest with the recorded one.
     // 0, or 1 when the recording cannot be written or the replay ended elsewhere.

@@ -273,6 +273,27 @@ private:
         } else if (name == "attribution-delay") {
             once(name);
             o.attributionDelay = line.Real<double>("the attribution delay", 0, MaxOptionSeconds);
+        } else if (name == "frame-clock") {
+            once(name);
+            o.frameClock = true;
+        } else if (name == "player") {
+            once(name);
+            o.player = true;
+            if (!line.AtEnd()) {
+                std::string_view range = line.Word("the player's levels");
+                size_t dash = range.find('-');
+                int first = 0, last = 0;
+                auto a = std::from_chars(range.data(), range.data() + dash, first);
+                auto b = dash == std::string_view::npos
+                             ? std::from_chars_result{range.data(), std::errc::invalid_argument}
+                             : std::from_chars(range.data() + dash + 1, range.data() + range.size(), last);
+                if (a.ec != std::errc() || a.ptr != range.data() + dash || b.ec != std::errc() ||
+                    b.ptr != range.data() + range.size() || first < 1 || last < first)
+                    throw LineError{fmt::format("the player's levels \"{}\" are not a range such as 1-300",
+                                                Line::Shown(range))};
+                o.playerFirst = first;
+                o.playerLast = last;
+            }
         } else {
             throw LineError{fmt::format("unknown option \"{}\"", Line::Shown(name))};
         }
@@ -424,6 +445,9 @@ std::string FormatReplayFile(const ReplayFile& f) {
     for (auto& [fill, name] : FillNames)
         if (fill == o.ads) out += fmt::format("option ads {}\n", name);
     out += fmt::format("option ad-seconds {}\noption attribution-delay {}\n", o.adSeconds, o.attributionDelay);
+    if (o.frameClock) out += "option frame-clock\n";
+    if (o.player) out += o.playerFirst > 0 ? fmt::format("option player {}-{}\n", o.playerFirst, o.playerLast)
+                                           : std::string("option player\n");
     for (const ReplayFile::DeltaRun& run : f.deltas)
         out += fmt::format("delta {} {} {}\n", run.first, run.count, run.seconds);
     for (const ReplayFile::Event& e : f.events) {

@@ -63,6 +63,16 @@ struct ReplayFile {
         host::AdFill ads = host::AdFill::Ready;
         double adSeconds = 5.0;
         double attributionDelay = 2.0;
+        // The run kept its clocks to the frame clock (FrameClock: a headless player program's run):
+        // frames behind a full-screen ad carry no time while the device clock goes on.
+        bool frameClock = false;
+        // The player program played the run (--autoplay); over the levels first to last, or 0 and 0
+        // when it played the level of --level alone. A replay runs it again, watching only: its
+        // looks at the board are ray casts, which the physics world answers after bringing moved
+        // bodies up to date, so the replay looks where and when the run looked.
+        bool player = false;
+        int playerFirst = 0;
+        int playerLast = 0;
         bool operator==(const Options&) const = default;
     };
 

@@ -22,7 +22,7 @@ packages=(
     sqlite3  # scripts/backup-server.sh: SQLite's online backup
     libhowardhinnant-date-dev tzdata  # the server's local days and clocks
     fontconfig libfontconfig-dev  # the text engine finds its faces through fontconfig
-    help2man librsvg2-bin lintian  # the Debian packages: manual pages, icon sizes, their check
+    help2man librsvg2-bin lintian  # the Debian packages: manual pages, icon sizes, their check (rsvg-convert also draws docs/difficulty.png)
     clang libclang-rt-14-dev  # the sanitizer build and its fuzz targets: libFuzzer, ASan, UBSan
     chromium chromium-driver python3-selenium  # the operator console's test in a real browser
     python3-cryptography python3-prometheus-client  # that test's game client and its reader of /metrics

@@ -118,9 +118,22 @@ def progress(level):
     return (level - 2) / (LEVEL_COUNT - 2)
 
 
+# The most kinds a level holds: 90 items, about what the play area takes in a pile two to three deep.
+MOST_KINDS = 30
+
+
+def normal_kinds(level):
+    """Kinds of a normal level: 3 on levels 2 and 3 (they introduce the Remind and Freeze props), then
+    from 4 at level 4 to 30 at the last level: 5 at level 10, 9 at level 50, 14 at level 100 (as
+    many as one category holds), 22 at level 200."""
+    if level <= 3:
+        return 3
+    return 3 + round((MOST_KINDS - 3) * progress(level) ** 0.65)
+
+
 def size_weights(level):
-    """The size mix: small and medium first, big from level 4, giant from level 8, and from
-    level 50 on every class alike (the cover budget then thins out the large ones)."""
+    """The size mix: small and medium first, big from level 4, giant from level 8; from level 50 on
+    large kinds grow rarer as levels grow (the cover budget then thins them out further)."""
     if level < 4:
         return {SMALL: 2, MEDIUM: 1, BIG: 0, GIANT: 0}
     if level < 8:
@@ -129,7 +142,7 @@ def size_weights(level):
         return {SMALL: 3, MEDIUM: 3, BIG: 2, GIANT: 1}
     if level < 50:
         return {SMALL: 3, MEDIUM: 3, BIG: 3, GIANT: 2}
-    return {SMALL: 3, MEDIUM: 3, BIG: 3, GIANT: 3}
+    return {SMALL: 1, MEDIUM: 3, BIG: 2, GIANT: 1}
 
 
 def split(kinds, weights, cap):
@@ -147,28 +160,48 @@ def split(kinds, weights, cap):
     return counts
 
 
-def cover(counts):
-    """The floor a level's items cover, in square scene units (three items of each kind)."""
-    return 3 * sum(COVER[size] * n for size, n in counts.items())
+def cover(counts, sizes=(SMALL, MEDIUM, BIG, GIANT)):
+    """The floor a level's items of `sizes` cover, in square scene units (three items of each kind)."""
+    return 3 * sum(COVER[size] * counts[size] for size in sizes)
 
 
 def cover_budget(level):
-    """The floor a level's items may cover: from 25 % of the play area at level 2 to 46 % at the
-    last level, quickly at first. Beyond about half the floor items lie two and three deep and the
-    kinds a player needs end up under the others; the late levels get harder through more kinds of
-    smaller items instead."""
-    return PLAY_AREA * (0.25 + 0.21 * progress(level) ** 0.5)
+    """The floor a level's items may cover, all told: from 25 % of the play area at level 2 to 110 %
+    at the last level. Beyond the whole floor the items lie in a pile, and what lies below shows
+    once what covers it is taken: that is the depth of the late levels."""
+    return PLAY_AREA * (0.25 + 0.95 * progress(level) ** 0.8)
 
 
-def fit_cover(counts, cap, budget):
-    """Swaps large kinds for small ones until the level's items cover no more than `budget`: a kind
-    of the class that covers the most floor becomes one of the smaller class that has the fewest
-    kinds (ties to the smaller class). The number of kinds stays; only when no kind can shrink is
-    one dropped."""
+# Of that, big and giant items may cover at most this share of the play area. A large item lying on
+# top hides what is under it until all three of its kind are taken; many of them over one another
+# bury the small items the tray waits for, which no tap can reach.
+LARGE_COVER_SHARE = 0.45
+# At most this many giant kinds in a level (a challenge: one more). Giants are the wide, flat-topped
+# kinds (a dollhouse, a castle, a chalkboard): two or three of a kind stacked cover a quarter of the
+# floor.
+MOST_GIANT_KINDS = 1
+
+
+def fit_cover(counts, cap, budget, large_budget, most_giants):
+    """Swaps large kinds for small ones until the level's items cover no more than `budget`, their
+    big and giant items no more than `large_budget`, and no more than `most_giants` giant kinds are
+    left: a kind of the class that covers the most floor becomes one of the smaller class that has
+    the fewest kinds (ties to the smaller class). The number of kinds stays; only when no kind can
+    shrink is one dropped."""
     counts = dict(counts)
-    while cover(counts) > budget:
+
+    def too_much():
+        return (cover(counts) > budget or cover(counts, (BIG, GIANT)) > large_budget
+                or counts[GIANT] > most_giants)
+
+    while too_much():
         # The class whose items cover the most floor gives up a kind first.
-        larger = sorted((s for s in (GIANT, BIG, MEDIUM) if counts[s] > 0), key=lambda s: -COVER[s] * counts[s])
+        if counts[GIANT] > most_giants:
+            larger = [GIANT]
+        elif cover(counts) > budget:
+            larger = sorted((s for s in (GIANT, BIG, MEDIUM) if counts[s] > 0), key=lambda s: -COVER[s] * counts[s])
+        else:
+            larger = sorted((s for s in (GIANT, BIG) if counts[s] > 0), key=lambda s: -COVER[s] * counts[s])
         moved = False
         for source in larger:
             targets = [s for s in range(SMALL, source) if counts[s] < cap[s]]
@@ -192,14 +225,18 @@ def level_kind(level):
 
 
 def patterns_for(level, counts):
-    """Drop-order patterns: from level 6, every third level drops some kinds in a set order."""
-    if level < 6 or level % 3 != 0:
-        return []
+    """Drop-order patterns: from level 6, every third level drops some kinds in a set order; and once
+    the items pile up (from level PILE_LEVEL), every level with a giant kind drops it first, so that
+    its flat tops lie under the pile rather than over what the tray waits for."""
     options = []
     if counts[GIANT] >= 1 and counts[BIG] >= 1:
         options.append("1_4,4_3")            # a giant triple first, then a big one
     if counts[GIANT] >= 1:
         options.append("1_4")
+    if level >= PILE_LEVEL and counts[GIANT] >= 1:
+        return options[:1] if level % 3 else options
+    if level < 6 or level % 3 != 0:
+        return []
     if counts[SMALL] >= 2:
         options.append("1_1,4_1")            # two small triples at the top of the bag
     if counts[BIG] >= 2:
@@ -216,40 +253,63 @@ def patterns_for(level, counts):
     return [options[level % len(options)]]
 
 
-def round5(seconds):
-    return float(int(5 * round(seconds / 5)))
+# From this level on the items cover more than half the floor and begin to lie on one another.
+PILE_LEVEL = 40
 
 
-def seconds_per_item(level):
-    """Seconds on the countdown per item: 4.0 at level 2 down to 2.0 at the last level. A player
-    who sees what to tap needs well under a second an item; the rest is for searching the pile."""
-    return 4.0 - 2.0 * progress(level) ** 0.75
+# The designed share of a level's time left when the player program (a tap at most every 0.6 s)
+# wins it: a normal level's, as points of the ramp between which it runs straight; a breather
+# leaves more, a challenge less.
+TIME_LEFT_RAMP = [(2, 0.70), (10, 0.64), (30, 0.54), (100, 0.47), (300, 0.40)]
+TIME_LEFT_BREATHER = 0.12
+TIME_LEFT_CHALLENGE = -0.08
+
+
+def time_left_target(level):
+    kind = level_kind(level)
+    for (a, share_a), (b, share_b) in zip(TIME_LEFT_RAMP, TIME_LEFT_RAMP[1:]):
+        if a <= level <= b:
+            share = share_a + (share_b - share_a) * (level - a) / (b - a)
+            break
+    if kind == "breather":
+        share += TIME_LEFT_BREATHER
+    elif kind == "challenge":
+        share += TIME_LEFT_CHALLENGE
+    return share
+
+
+# What the player program needs to win a level, in seconds of the countdown: a tap per item at its
+# pace and a little for the looks between taps. Over a whole proof run every level took
+# 0.5 s + 0.615 s an item to within a second and a half, piles or not (docs/levels.md).
+HUMAN_TAP_SECONDS = 0.6
+NEED_FIXED = 0.5
+NEED_PER_ITEM = 0.015
+
+
+def seconds_needed(counts):
+    return NEED_FIXED + 3 * sum(counts.values()) * (HUMAN_TAP_SECONDS + NEED_PER_ITEM)
 
 
 def level_row(level, categories):
     kind = level_kind(level)
-    # Kinds grow from 3 at level 2 to 12 at the last level, quickly at first and then more slowly:
-    # 4 at level 10, 6 at level 30, 8 at level 100, 10 at level 200.
-    # Levels 2 and 3 introduce the props and keep to three kinds.
-    kinds = 3 if level <= 3 else 3 + round(9 * progress(level) ** 0.5)
+    kinds = normal_kinds(level)
     # Categories take turns, shifted by one every five levels so that the lighter levels do not
     # always fall on the same category.
     category = categories[(level - 2 + (level - 2) // 5) % len(categories)]
     if kind == "challenge":
         category = "all"
-        kinds = kinds + 3
+        kinds = min(MOST_KINDS, kinds + 3)
     elif kind == "breather":
         kinds = max(3, kinds - 2)
     cap = capacity(category)
-    kinds = min(kinds, sum(cap.values()))
-    counts = fit_cover(split(kinds, size_weights(level), cap), cap, cover_budget(level))
-    ids = 3 * sum(counts.values())
-    # Bigger items are harder to sort: three seconds more for each big or giant kind.
-    seconds = 20 + ids * seconds_per_item(level) + 3 * (counts[BIG] + counts[GIANT])
-    if kind == "breather":
-        seconds *= 1.15
-    elif kind == "challenge":
-        seconds *= 1.1
+    # More kinds than one category holds: the level draws from every category.
+    if kinds > sum(cap.values()):
+        category = "all"
+        cap = capacity(category)
+    giants = MOST_GIANT_KINDS + (1 if kind == "challenge" else 0)
+    counts = fit_cover(split(kinds, size_weights(level), cap), cap, cover_budget(level),
+                       PLAY_AREA * LARGE_COVER_SHARE, giants)
+    seconds = seconds_needed(counts) / (1 - time_left_target(level))
     return {
         "id": level,
         "itemCategory": category,
@@ -258,14 +318,12 @@ def level_row(level, categories):
         "bigItemGroup": counts[BIG],
         "giantItemGroup": counts[GIANT],
         "itemSequence": patterns_for(level, counts),
-        "levelTime": round5(seconds),
+        "levelTime": float(max(10, round(seconds))),
     }
 
 
-# The player program proves every level at a human pace: a tap at most every 0.6 s, and a level
-# holds when at least a fifth of its time is left. A level with less time than this per item
-# could not hold even when every tap were right.
-HUMAN_TAP_SECONDS = 0.6
+# A level holds when the player program wins it with at least this share of its time left. A level
+# with less time than this per item could not hold even when every tap were right.
 TIME_LEFT_SHARE = 0.2
 
 
@@ -277,7 +335,7 @@ def kinds_of(row):
 
 def check_ramp(rows):
     """The ramp's own rules, beyond what the pack's table check knows: every composed level keeps
-    within its cover budget, leaves a human time to spare, and does not fall behind the level
+    within its cover budgets, leaves a human time to spare, and does not fall behind the level
     five before it in kinds unless one of the two is a breather or a challenge."""
     problems = []
     by_id = {row["id"]: row for row in rows}
@@ -288,6 +346,9 @@ def check_ramp(rows):
         if cover(counts) > cover_budget(level) + 1e-9:
             problems.append(f"level {level}: its items cover {cover(counts):.1f}, above the budget "
                             f"{cover_budget(level):.1f}")
+        if cover(counts, (BIG, GIANT)) > PLAY_AREA * LARGE_COVER_SHARE + 1e-9:
+            problems.append(f"level {level}: its big and giant items cover {cover(counts, (BIG, GIANT)):.1f}, "
+                            f"above {PLAY_AREA * LARGE_COVER_SHARE:.1f}")
         if row["levelTime"] * (1 - TIME_LEFT_SHARE) < ids * HUMAN_TAP_SECONDS:
             problems.append(f"level {level}: {row['levelTime']} s is too short for {ids} items at a human pace")
         before = by_id.get(level - 5)

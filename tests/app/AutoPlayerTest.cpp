@@ -73,6 +73,29 @@ TEST_F(AutoPlayerTest, ItemsThatOnlyCreepAreTappedWhenNothingRests) {
     EXPECT_EQ(AutoPlayer::ChooseItem(), nullptr);
 }
 
+TEST_F(AutoPlayerTest, AnItemCountsAsUnderAnotherWhenTheCameraSeesAnotherInFrontOfPartOfIt) {
+    StartLevel(4);
+    std::vector<Item*> items;
+    for (Item* item : board->items)
+        if (item->CanPlace()) items.push_back(item);
+    ASSERT_GE(items.size(), 2u);
+    ASSERT_LE(items.size(), 16u);
+    // Laid out apart on a grid over the play area: nothing lies under anything.
+    for (size_t i = 0; i < items.size(); ++i)
+        items[i]->GetTransform().SetPosition({-3.6f + 2.4f * static_cast<float>(i % 4), 1,
+                                              -3.0f + 2.4f * static_cast<float>(i / 4)});
+    EXPECT_TRUE(AutoPlayer::UnderOthers().empty());
+    EXPECT_EQ(AutoPlayer::CoveredShare(), 0);
+
+    // One laid over another, a little aside: the one below lies partly under it, the one above does not.
+    items[1]->GetTransform().SetPosition(items[0]->GetTransform().Position() + engine::Vector3{0.3f, 1.5f, 0});
+    EXPECT_EQ(AutoPlayer::UnderOthers(), std::vector<const Item*>{items[0]});
+    EXPECT_DOUBLE_EQ(AutoPlayer::CoveredShare(), 1.0 / static_cast<double>(items.size()));
+    // Items on their way to the tray are not in the play area: what they cover does not count.
+    items[1]->State = Item::ItemState::Placing;
+    EXPECT_TRUE(AutoPlayer::UnderOthers().empty());
+}
+
 TEST_F(AutoPlayerTest, AnItemUnderTheScreensButtonsIsNotVisible) {
     StartLevel(4);
     Item* item = AutoPlayer::ChooseItem();

@@ -5,6 +5,7 @@
 #include "engine/core/Clock.h"
 #include "engine/core/Runtime.h"
 #include "engine/io/Prefs.h"
+#include "engine/net/WebRequest.h"
 #include "tests/app/GameRunFixture.h"
 
 #include <gmock/gmock.h>
@@ -44,9 +45,12 @@ TEST_F(AutoplayRunTest, TwoLevelsArePlayedFromTheLoadingScreenThroughTheMainScre
     EXPECT_EQ(Run(text), 0) << text;
     EXPECT_THAT(text, HasSubstr("loading: registering (install attribution 1)\n"));
     EXPECT_THAT(text, HasSubstr("loading: main screen opened\n"));
-    EXPECT_THAT(text, ContainsRegex("\nlevel 1: won, stars [0-9]+, time left 120 s, taps [0-9]+\n"))
+    EXPECT_THAT(text, ContainsRegex("\nlevel 1: won, stars [0-9]+, time left 120 s of 120 s, taps [0-9]+\n"))
         << "level 1 has no timer";
-    EXPECT_THAT(text, ContainsRegex("\nlevel 2: won, stars [0-9]+, time left [0-9]+ s, taps [0-9]+\n"));
+    EXPECT_THAT(text,
+                ContainsRegex(
+                    "\nlevel 2: won, stars [0-9]+, time left [0-9]+ s of [0-9]+ s, taps [0-9]+, items 9, under 0 %\n"))
+        << "level 2 drops three kinds, side by side";
     EXPECT_THAT(text, ContainsRegex("\nautoplay: levels 1-2: 2 played, 0 lost, 0 tight \\(won with under 20 % of the "
                                     "time left\\), 0 not reached, [0-9.]+ s\n"));
     EXPECT_THAT(text, HasSubstr("controller state Idle")) << "back on the main screen";
@@ -59,6 +63,28 @@ TEST_F(AutoplayRunTest, TwoLevelsArePlayedFromTheLoadingScreenThroughTheMainScre
     EXPECT_EQ(store->GetInt("CurLevel", 0), 3);
 }
 
+// A run on the frame clock is repeatable from its seed: the items fall and settle the same way, the
+// player taps the same items at the same frames, and the server answers at the same frames, so two
+// runs from fresh saves end their levels alike, to the frame.
+TEST_F(AutoplayRunTest, TwoRunsWithOneSeedPlayTheirLevelsAlike) {
+    options.levels = "1-4";
+    std::vector<std::string> runs;
+    for (int run = 0; run < 2; ++run) {
+        options.dataDir = (dir / ("save" + std::to_string(run))).string();
+        std::string text;
+        EXPECT_EQ(Run(text), 0) << text;
+        EXPECT_THAT(text, HasSubstr("trayfall: seed 3\n"));
+        EXPECT_FALSE(engine::WebRequest::Lockstep()) << "the web requests run freely again";
+        static const std::regex played("(level [0-9]+: .*|trayfall: ran .*)\n");
+        std::string lines;
+        for (std::sregex_iterator m(text.begin(), text.end(), played), end; m != end; ++m)
+            lines += m->str();
+        runs.push_back(lines);
+    }
+    EXPECT_THAT(runs[0], HasSubstr("level 4: won"));
+    EXPECT_EQ(runs[0], runs[1]);
+}
+
 TEST_F(AutoplayRunTest, LevelsBeforeTheRangeArePlayedButOnlyTheRangeIsJudged) {
     options.levels = "2-2";
     options.minTimeLeft = 100; // no timed level keeps all its time
@@ -66,7 +92,7 @@ TEST_F(AutoplayRunTest, LevelsBeforeTheRangeArePlayedButOnlyTheRangeIsJudged) {
     EXPECT_EQ(Run(text), 3) << text;
     EXPECT_THAT(text, HasSubstr("\nlevel 1: won,")) << "the way to the range is played";
     EXPECT_THAT(text, HasSubstr("autoplay: levels 2-2: 1 played, 0 lost, 1 tight"));
-    EXPECT_THAT(text, ContainsRegex("\nautoplay: tight: 2 \\([0-9]+ of 55 s left\\)\n"));
+    EXPECT_THAT(text, ContainsRegex("\nautoplay: tight: 2 \\([0-9]+ of [0-9]+ s left\\)\n"));
 
     // The save is now at level 3: a run from level 2 cannot play it again.
     std::string again;

@@ -42,7 +42,10 @@ TEST_F(LevelStartTest, AHeadlessLevelRunsToItsEndAndSaysHowItEnded) {
     options.autoplay = true;
     std::ostringstream won;
     EXPECT_EQ(RunGame(options, "trayfall", won), 0);
-    EXPECT_THAT(won.str(), ::testing::ContainsRegex("\nlevel 4: won, stars [4-9], time left [0-9]+ s, taps [0-9]+\n"))
+    EXPECT_THAT(
+        won.str(),
+        ::testing::ContainsRegex(
+            "\nlevel 4: won, stars [4-9], time left [0-9]+ s of [0-9]+ s, taps [0-9]+, items 12, under [0-9]+ %\n"))
         << "four triples and a star per started 20 s left";
     {
         // Closed again before the next run: a save is used by one game at a time.

@@ -26,7 +26,7 @@ TEST_F(PrintLevelTest, TheSameSeedPrintsTheSameIds) {
     std::string first = Print(30, 7u);
     EXPECT_EQ(Print(30, 7u), first);
     EXPECT_NE(Print(30, 8u), first);
-    EXPECT_THAT(first, StartsWith("level 30: category all, kinds 4 small 3 medium 1 big 1 giant, 27 ids, 135 s\n"
+    EXPECT_THAT(first, StartsWith("level 30: category all, kinds 6 small 4 medium 1 big 1 giant, 36 ids, 42 s\n"
                                   "pattern 1_1,4_1\n"));
     // One line per id: position, id, model name; the pattern puts a small triple first.
     std::istringstream lines(first);
@@ -36,7 +36,7 @@ TEST_F(PrintLevelTest, TheSameSeedPrintsTheSameIds) {
     std::vector<std::string> rows;
     while (std::getline(lines, line))
         rows.push_back(line);
-    ASSERT_EQ(rows.size(), 27u);
+    ASSERT_EQ(rows.size(), 36u);
     EXPECT_EQ(rows[0].substr(4), rows[2].substr(4));
 }
 

@@ -47,6 +47,7 @@ TEST(ReplayFileTest, WhatTheWriterGivesReadsBackAsItWas) {
     EXPECT_EQ(file->utcOffsetMinutes, -300);
     EXPECT_EQ(file->options.level, 2);
     EXPECT_EQ(file->options.ads, host::AdFill::Flaky);
+    EXPECT_FALSE(file->options.frameClock);
     EXPECT_EQ(file->frames, 5u);
     EXPECT_FLOAT_EQ(file->DeltaOf(3), 0.016666668f);
     EXPECT_FLOAT_EQ(file->DeltaOf(4), 0.33333334f);
@@ -81,6 +82,35 @@ std::string With(const std::string& from, const std::string& to) {
     std::string text = Canonical;
     size_t at = text.find(from);
     return text.replace(at, from.size(), to);
+}
+
+// A headless player program's run keeps its clocks to the frame clock, and names the levels the
+// player played; its replay does the same.
+TEST(ReplayFileTest, APlayerProgramsRunOnTheFrameClockSaysSoAndReadsBack) {
+    std::string text = With("option attribution-delay 2\n",
+                            "option attribution-delay 2\noption frame-clock\noption player 1-300\n");
+    std::string error;
+    auto file = ParseReplayFile(text, error);
+    ASSERT_TRUE(file) << error;
+    EXPECT_TRUE(file->options.frameClock);
+    EXPECT_TRUE(file->options.player);
+    EXPECT_EQ(file->options.playerFirst, 1);
+    EXPECT_EQ(file->options.playerLast, 300);
+    EXPECT_EQ(FormatReplayFile(*file), text);
+    // The level of --level alone: no range.
+    std::string level = With("option attribution-delay 2\n", "option attribution-delay 2\noption player\n");
+    file = ParseReplayFile(level, error);
+    ASSERT_TRUE(file) << error;
+    EXPECT_TRUE(file->options.player);
+    EXPECT_EQ(file->options.playerFirst, 0);
+    EXPECT_EQ(FormatReplayFile(*file), level);
+    EXPECT_FALSE(ParseReplayFile(With("option attribution-delay 2\n", "option attribution-delay 2\noption player 9-3\n"),
+                                 error));
+    EXPECT_THAT(error, HasSubstr("line 13: the player's levels \"9-3\" are not a range such as 1-300"));
+    EXPECT_FALSE(ParseReplayFile(With("option attribution-delay 2\n",
+                                      "option attribution-delay 2\noption frame-clock\noption frame-clock\n"),
+                                 error));
+    EXPECT_THAT(error, HasSubstr("line 14: a second option \"frame-clock\""));
 }
 
 class MalformedReplayFile : public ::testing::TestWithParam<Malformed> {};

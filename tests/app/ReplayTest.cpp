@@ -107,6 +107,42 @@ TEST_F(ReplayTest, ARecordedLevelReplaysToTheSameDigestEveryTime) {
     }
 }
 
+// The player program's run over levels, recorded as the level proof records it: judged to fail
+// (no level keeps all its time), it still leaves its recording, which replays on the frame clock to
+// the same end and shows the levels as the run played them.
+TEST_F(ReplayTest, APlayerProgramsRunThatFailsItsJudgementReplaysToTheSameEnd) {
+    fs::path file = dir / "run.rec";
+    AppOptions o;
+    o.headless = true;
+    o.autoplay = true;
+    o.levels = "1-3";
+    o.minTimeLeft = 100;
+    o.seed = 4;
+    o.dataDir = (dir / "save-run").string();
+    o.record = file.string();
+    Run recorded = Start(o, "run");
+    ASSERT_EQ(recorded.rc, 3) << recorded.out;
+    EXPECT_THAT(recorded.out, HasSubstr("autoplay: levels 1-3: 3 played, 0 lost, 2 tight"));
+    std::string text = Slurp(file);
+    EXPECT_THAT(text, HasSubstr("\nclock 1799049600000 0\n")) << "the frame clock's start, in UTC";
+    EXPECT_THAT(text, HasSubstr("\noption frame-clock\noption player 1-3\n"));
+
+    Run replayed = Replay(file, "replayed");
+    EXPECT_EQ(replayed.rc, 0) << replayed.out;
+    EXPECT_EQ(replayed.digest, recorded.digest);
+    EXPECT_EQ(replayed.endState, recorded.endState);
+    // The player looked on as in the run, so the levels' lines are the run's, to the pile's share.
+    auto lines = [](const std::string& out) {
+        static const std::regex line("level [0-9]+: .*\n");
+        std::string all;
+        for (std::sregex_iterator m(out.begin(), out.end(), line), end; m != end; ++m)
+            all += m->str();
+        return all;
+    };
+    EXPECT_THAT(lines(recorded.out), HasSubstr("level 3: won, "));
+    EXPECT_EQ(lines(replayed.out), lines(recorded.out));
+}
+
 TEST_F(ReplayTest, OtherInputEndsElsewhereAndTheReplaySaysSo) {
     fs::path file = dir / "level3.rec";
     Run recorded = RecordLevel(file);
@@ -189,6 +225,19 @@ TEST_F(ReplayTest, RunsThatCannotBeRecordedOrReplayedAreRefusedBeforeTheyStart) 
     Run remote = Start(elsewhere, "remote");
     EXPECT_EQ(remote.rc, 1);
     EXPECT_THAT(remote.out, HasSubstr("trayfall --replay: it needs the built-in game server"));
+
+    // A soak sets the save's next level itself, which no input says.
+    AppOptions soak;
+    soak.headless = true;
+    soak.autoplay = true;
+    soak.soak = 3;
+    soak.dataDir = (dir / "save-soak").string();
+    soak.record = (dir / "soak.rec").string();
+    Run soaked = Start(soak, "soak");
+    EXPECT_EQ(soaked.rc, 1);
+    EXPECT_THAT(soaked.out, HasSubstr("trayfall --record: a soak sets the save's next level outside the recorded "
+                                      "input (drop --soak)"));
+    EXPECT_FALSE(fs::exists(soak.record));
 
     AppOptions missing;
     missing.replay = (dir / "missing.rec").string();
