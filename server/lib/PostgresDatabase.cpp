@@ -146,10 +146,12 @@ std::vector<DbRow> PgConnection::Flush(bool committing) {
         if (status == PGRES_PIPELINE_ABORTED) {
             PQclear(r);
         } else if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
-            const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+            // Both texts live in the result: copied before it is freed.
+            const char* stateField = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+            std::string state = stateField ? stateField : "";
             std::string message = Trimmed(PQresultErrorMessage(r));
             PQclear(r);
-            if (!failure) failure.emplace("PostgreSQL: " + message, state ? state : "", what == Waiting::Commit);
+            if (!failure) failure.emplace("PostgreSQL: " + message, state, what == Waiting::Commit);
         } else if (waiting_.empty()) {
             rows = Collect(r);
         } else {

@@ -208,6 +208,7 @@ TEST_F(ResultWindowsTest, NextSpendsEnergyThroughTheServerAndWithoutEnergyOffers
     server->now += 61000; // a minute of play
     gc->starCount = 3;
     gc->PassLevel();
+    ASSERT_TRUE(RunUntilAnswered([&] { return UserInfo::CurLevel == account + 2; })) << "the pass was reported";
     WaitForButtons();
     UserInfo::Strength = 0;
     Click(Success()->btnNext.Get());
