@@ -10,6 +10,8 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 using ::testing::Contains;
 using ::testing::HasSubstr;
 
@@ -77,8 +79,10 @@ TEST_P(LoadingBarTest, TheMainScreenOpensOnceWhenTheBarIsFullTheBundlesOpenAndTh
     double start = rt->Time().unscaledTime;
     ASSERT_TRUE(RunUntil([&] { return rt->Time().unscaledTime - start >= c.attributionAt; }));
     SendAttribution();
-    double opened = -1;
+    double opened = -1, signedIn = -1;
     ASSERT_TRUE(RunUntil([&] {
+        if (signedIn < 0 && loading->logined)
+            signedIn = rt->Time().unscaledTime - start;
         if (opened < 0 && Shown("MainWindow"))
             opened = rt->Time().unscaledTime - start;
         if (opened < 0 && loading->loaded) {
@@ -87,7 +91,9 @@ TEST_P(LoadingBarTest, TheMainScreenOpensOnceWhenTheBarIsFullTheBundlesOpenAndTh
         return opened >= 0;
     }));
     EXPECT_GE(opened, c.mainScreenAt);
-    EXPECT_LE(opened, c.mainScreenAt + 0.25) << "it opens as soon as the last of the three is done";
+    // The sign-in's answer comes when the loopback exchange is done (slower under a sanitizer or a
+    // loaded machine): the screen opens within a few frames of the later of the bar and the answer.
+    EXPECT_LE(opened, std::max(c.mainScreenAt, signedIn) + 0.25) << "it opens as soon as the last of the three is done";
     EXPECT_TRUE(loading->loaded && loading->logined && loading->isLoadedAssetBundle);
     rt->RunFor(2);
     EXPECT_EQ(Count(progress, "main screen opened"), 1) << "Completed runs once";
