@@ -121,11 +121,11 @@ void main() {
     float diffuse = clamp((dot(n, l) + 0.3) / 1.3, 0.0, 1.0) * visibility;
     vec3 h = normalize(l + uViewDir);
     float power = mix(uSpecularPower.x, uSpecularPower.y, uGloss);
-    float spec = uSpecular * uGloss * pow(max(dot(n, h), 0.0), power) * (power + 8.0) / 64.0 * visibility;
+    float specular = uSpecular * uGloss * pow(max(dot(n, h), 0.0), power) * (power + 8.0) / 64.0 * visibility;
     float facing = clamp(dot(n, uViewDir), 0.0, 1.0);
     float fresnel = pow(1.0 - facing, uRimPower);
     vec3 ambient = mix(uGroundAmbient, uAmbient, n.y * 0.5 + 0.5) * mix(1.0, visibility, 0.5);
-    vec3 color = base.rgb * (ambient + uLightColor * diffuse) + uLightColor * spec +
+    vec3 color = base.rgb * (ambient + uLightColor * diffuse) + uLightColor * specular +
                  uRimColor * fresnel * (0.5 + 0.5 * uGloss);
     fragColor = vec4(color, base.a);
 }
